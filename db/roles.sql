@@ -1,0 +1,24 @@
+-- Cluster-wide roles; run as superuser. Safe to run again.
+\set ON_ERROR_STOP 1
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tirvanta_owner') THEN
+    CREATE ROLE tirvanta_owner NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tirvanta_search') THEN
+    CREATE ROLE tirvanta_search NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tirvanta_backup') THEN
+    CREATE ROLE tirvanta_backup NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tirvanta_app') THEN
+    CREATE ROLE tirvanta_app LOGIN;
+  END IF;
+END $$;
+ALTER ROLE tirvanta_app WITH LOGIN PASSWORD :'app_password';
+-- The program calls the SP_ functions by their bare names.
+ALTER ROLE tirvanta_app SET search_path = tirvanta, pg_temp;
+-- The owner creates the functions that run as the search and backup roles.
+GRANT tirvanta_search TO tirvanta_owner;
+GRANT tirvanta_backup TO tirvanta_owner;
+GRANT pg_execute_server_program TO tirvanta_backup;

@@ -1,0 +1,577 @@
+#include "StoredProc.h"
+
+#include <libpq-fe.h>
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unordered_map>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Errors
+
+DbError::DbError(Kind kind, const QString &message, const QString &sqlState)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_sqlState(sqlState)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Connection strings
+
+ConnectionInfo ConnectionInfo::parse(const QString &connectionString)
+{
+    ConnectionInfo info;
+    const auto items = connectionString.split(u';', Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        const int eq = item.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = item.left(eq).trimmed().toLower();
+        const QString value = item.mid(eq + 1);
+        if (key == u"password")
+            info.password = value;
+        else if (key == u"user id")
+            info.userId = value;
+        else if (key == u"initial catalog")
+            info.database = value;
+        else if (key == u"data source") {
+            const int comma = value.lastIndexOf(u',');
+            info.server = (comma < 0 ? value : value.left(comma)).trimmed();
+            info.port = comma < 0 ? QString() : value.mid(comma + 1).trimmed();
+        }
+    }
+    return info;
+}
+
+QString ConnectionInfo::build(const QString &password, const QString &userId, const QString &database,
+                              const QString &server)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + password + QStringLiteral(";Persist Security Info=True;User ID=") + userId
+        + QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";Data Source=") + server;
+}
+
+// ---------------------------------------------------------------------------
+// Connection pool: each thread keeps a few open connections per connection
+// string, so "every command its own connection" does not cost a connect per call.
+
+namespace {
+
+QMutex appNameMutex;
+QString appName = QStringLiteral("Tirvanta");
+
+struct PooledConnection
+{
+    PGconn *conn = nullptr;
+    int timeout = -1; // statement_timeout last set on it, in seconds
+};
+
+class ThreadPool
+{
+public:
+    ~ThreadPool() { clear(); }
+    void clear()
+    {
+        for (auto &[key, list] : m_idle)
+            for (auto &c : list)
+                PQfinish(c.conn);
+        m_idle.clear();
+    }
+    bool take(const QString &key, PooledConnection &out)
+    {
+        auto it = m_idle.find(key);
+        if (it == m_idle.end() || it->second.empty())
+            return false;
+        out = it->second.back();
+        it->second.pop_back();
+        return true;
+    }
+    void give(const QString &key, PooledConnection c)
+    {
+        auto &list = m_idle[key];
+        if (list.size() >= 4 || PQstatus(c.conn) != CONNECTION_OK
+            || PQtransactionStatus(c.conn) != PQTRANS_IDLE) {
+            PQfinish(c.conn);
+            return;
+        }
+        list.push_back(c);
+    }
+
+private:
+    std::unordered_map<QString, std::vector<PooledConnection>> m_idle;
+};
+
+thread_local ThreadPool threadPool;
+
+QString cleanMessage(QString message, const ConnectionInfo &info)
+{
+    message = message.trimmed();
+    if (!info.password.isEmpty())
+        message.replace(info.password, QStringLiteral("***"));
+    return message;
+}
+
+PooledConnection connect(const ConnectionInfo &info, const QString &applicationName)
+{
+    const QByteArray host = info.server.toUtf8(), port = info.port.toUtf8(), db = info.database.toUtf8(),
+                     user = info.userId.toUtf8(), password = info.password.toUtf8(),
+                     app = applicationName.toUtf8();
+    std::vector<const char *> keys, values;
+    auto add = [&](const char *k, const QByteArray &v) {
+        if (!v.isEmpty()) {
+            keys.push_back(k);
+            values.push_back(v.constData());
+        }
+    };
+    add("host", host);
+    add("port", port);
+    add("dbname", db);
+    add("user", user);
+    add("password", password);
+    add("application_name", app);
+    keys.push_back("connect_timeout");
+    values.push_back("10");
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    // An empty field must never fall back to the environment's PG* defaults
+    // or a password file: the stored connection string is the whole truth.
+    keys.push_back("passfile");
+    values.push_back("/dev/null");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("out of memory"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = cleanMessage(QString::fromUtf8(PQerrorMessage(conn)), info);
+        PQfinish(conn);
+        throw DbError(DbError::Kind::Connection, message, QStringLiteral("08001"));
+    }
+    return {conn, -1};
+}
+
+bool isConnectionState(const QString &sqlState)
+{
+    return sqlState.startsWith(u"08") || sqlState == u"57P01" || sqlState == u"57P02" || sqlState == u"57P03";
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QByteArray encodeValue(const ProcParam &p)
+{
+    const QVariant &v = p.value;
+    switch (p.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::Word:
+        return QByteArray::number(v.toLongLong());
+    case FieldType::Boolean:
+        return v.toBool() ? "true" : "false";
+    case FieldType::DateTime: {
+        if (v.metaType().id() == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate).toLatin1();
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    }
+    case FieldType::Currency:
+        if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toString().toLatin1();
+        return v.toString().toLatin1();
+    case FieldType::VarBytes:
+        return v.toByteArray();
+    case FieldType::WideString:
+    case FieldType::String:
+        return v.toString().toUtf8();
+    }
+    return {};
+}
+
+// Refuses a value that does not fit its declared type or size; nothing is cut.
+void checkValue(const ProcParam &p)
+{
+    if (p.value.isNull() || p.dir == ParamDir::Out || p.dir == ParamDir::Return)
+        return;
+    auto refuse = [&](const char *why) {
+        throw DbError(DbError::Kind::Parameter, QStringLiteral("parameter %1: %2").arg(p.name, QLatin1String(why)));
+    };
+    bool ok = true;
+    switch (p.type) {
+    case FieldType::Integer: {
+        const qlonglong n = p.value.toLongLong(&ok);
+        if (!ok || n < INT32_MIN || n > INT32_MAX)
+            refuse("not a 32-bit integer");
+        break;
+    }
+    case FieldType::SmallInt: {
+        const qlonglong n = p.value.toLongLong(&ok);
+        if (!ok || n < INT16_MIN || n > INT16_MAX)
+            refuse("not a 16-bit integer");
+        break;
+    }
+    case FieldType::Word: {
+        const qlonglong n = p.value.toLongLong(&ok);
+        if (!ok || n < 0 || n > 65535)
+            refuse("not a word (0..65535)");
+        break;
+    }
+    case FieldType::Currency:
+        if (p.value.metaType() != QMetaType::fromType<Currency>() && !Currency::parse(p.value.toString()))
+            refuse("not a currency value");
+        break;
+    case FieldType::DateTime:
+        if (!p.value.toDateTime().isValid() && !p.value.toDate().isValid())
+            refuse("not a date-time");
+        break;
+    case FieldType::WideString:
+        if (p.size > 0 && p.value.toString().size() > p.size)
+            refuse("text longer than its declared size");
+        break;
+    case FieldType::String: {
+        const QString s = p.value.toString();
+        if (p.size > 0 && s.size() > p.size)
+            refuse("text longer than its declared size");
+        break;
+    }
+    case FieldType::VarBytes:
+    case FieldType::Boolean:
+        break;
+    }
+}
+
+QVariant decode(const char *raw, int length, Oid type)
+{
+    switch (type) {
+    case 16: // bool
+        return QVariant(raw[0] == 't');
+    case 21: // int2
+    case 23: // int4
+        return QVariant(QByteArray::fromRawData(raw, length).toInt());
+    case 20: // int8
+        return QVariant(QByteArray::fromRawData(raw, length).toLongLong());
+    case 26: // oid
+        return QVariant(QByteArray::fromRawData(raw, length).toUInt());
+    case 700:
+    case 701:
+        return QVariant(QByteArray::fromRawData(raw, length).toDouble());
+    case 1700: { // numeric
+        if (auto c = Currency::parse(QString::fromLatin1(raw, length)))
+            return QVariant::fromValue(*c);
+        return QVariant(QByteArray::fromRawData(raw, length).toDouble());
+    }
+    case 1082:
+        return QVariant(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate));
+    case 1083:
+        return QVariant(QTime::fromString(QString::fromLatin1(raw, length).left(12), Qt::ISODateWithMs));
+    case 1114: { // timestamp: local wall-clock time, no zone
+        const QString s = QString::fromLatin1(raw, length);
+        QDateTime dt = QDateTime::fromString(s.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) // fractions shorter than three digits
+            dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).addMSecs(
+                qRound(s.mid(19).toDouble() * 1000));
+        return QVariant(dt);
+    }
+    case 1184: // timestamptz
+        return QVariant(QDateTime::fromString(QString::fromLatin1(raw, length), Qt::ISODateWithMs).toLocalTime());
+    case 17: { // bytea, hex text form
+        size_t n = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &n);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(n));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(raw, length));
+    }
+}
+
+} // namespace
+
+struct StoredProc::Result
+{
+    PGresult *res = nullptr;
+    int rows = 0;
+    int columns = 0;
+    QVector<QString> names;
+    ~Result() { PQclear(res); }
+};
+
+// ---------------------------------------------------------------------------
+
+StoredProc::StoredProc(const QString &connectionString) : m_connectionString(connectionString) {}
+
+StoredProc::~StoredProc() = default;
+
+void StoredProc::setProcName(const QString &name)
+{
+    m_procName = name;
+    // The stored form of a name may carry a ";0" / ";1" group number: PostgreSQL has none.
+    const int semicolon = m_procName.indexOf(u';');
+    if (semicolon >= 0)
+        m_procName.truncate(semicolon);
+}
+
+ProcParam &StoredProc::addParam(const QString &name, FieldType type, ParamDir dir, int size, const QVariant &value)
+{
+    m_params.push_back(ProcParam{name, type, dir, size, value});
+    return m_params.back();
+}
+
+ProcParam &StoredProc::param(const QString &name)
+{
+    for (auto &p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    throw std::out_of_range("unknown parameter " + name.toStdString());
+}
+
+QVariant StoredProc::paramValue(const QString &name) const
+{
+    for (const auto &p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    throw std::out_of_range("unknown parameter " + name.toStdString());
+}
+
+QString StoredProc::callText(bool scalar) const
+{
+    QStringList args;
+    int n = 0;
+    for (const auto &p : m_params)
+        if (p.dir == ParamDir::In || p.dir == ParamDir::InOut)
+            args << u'$' + QString::number(++n);
+    const QString call = quoteIdent(m_procName) + u'(' + args.join(u", ") + u')';
+    return scalar ? QStringLiteral("SELECT ") + call + QStringLiteral(" AS \"@RETURN_VALUE\"") : QStringLiteral("SELECT * FROM ") + call;
+}
+
+void StoredProc::run(const QString &sql, bool keepResult)
+{
+    m_lastError.reset();
+    try {
+        runOnce(sql, keepResult);
+    } catch (const DbError &e) {
+        m_lastError = e;
+        throw;
+    }
+}
+
+bool StoredProc::tryOpen()
+{
+    try {
+        open();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void StoredProc::runOnce(const QString &sql, bool keepResult)
+{
+    close();
+    for (const auto &p : m_params)
+        checkValue(p);
+
+    std::vector<QByteArray> buffers;
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+    for (const auto &p : m_params) {
+        if (p.dir != ParamDir::In && p.dir != ParamDir::InOut)
+            continue;
+        buffers.push_back(p.value.isNull() ? QByteArray() : encodeValue(p));
+        const bool binary = p.type == FieldType::VarBytes;
+        types.push_back(binary ? 17 : 0);
+        formats.push_back(binary ? 1 : 0);
+        lengths.push_back(int(buffers.back().size()));
+    }
+    for (size_t i = 0, k = 0; i < size_t(m_params.size()); ++i) {
+        const auto &p = m_params[qsizetype(i)];
+        if (p.dir != ParamDir::In && p.dir != ParamDir::InOut)
+            continue;
+        values.push_back(p.value.isNull() ? nullptr : buffers[k].constData());
+        ++k;
+    }
+
+    const ConnectionInfo info = ConnectionInfo::parse(m_connectionString);
+    const QString app = applicationName();
+    const QString key = m_connectionString + u'\x1f' + app;
+    const QByteArray statement = sql.toUtf8();
+
+    for (int attempt = 0;; ++attempt) {
+        PooledConnection pc;
+        const bool reused = threadPool.take(key, pc);
+        if (!reused)
+            pc = connect(info, app);
+
+        if (pc.timeout != m_timeout) {
+            const QByteArray set = "SET statement_timeout = " + QByteArray::number(qint64(m_timeout) * 1000);
+            PGresult *r = PQexec(pc.conn, set.constData());
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            if (!ok) {
+                const bool broken = PQstatus(pc.conn) != CONNECTION_OK;
+                const QString message = cleanMessage(QString::fromUtf8(PQerrorMessage(pc.conn)), info);
+                PQfinish(pc.conn);
+                if (broken && reused && attempt == 0)
+                    continue; // a pooled connection the server has since dropped
+                throw DbError(broken ? DbError::Kind::Connection : DbError::Kind::Database, message);
+            }
+            pc.timeout = m_timeout;
+        }
+
+        PGresult *res = PQexecParams(pc.conn, statement.constData(), int(values.size()), types.data(),
+                                     values.data(), lengths.data(), formats.data(), 0);
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const QString sqlState = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+            QString message = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+            if (message.isEmpty())
+                message = QString::fromUtf8(PQerrorMessage(pc.conn));
+            message = cleanMessage(message, info);
+            PQclear(res);
+            const bool broken = PQstatus(pc.conn) != CONNECTION_OK;
+            if (broken)
+                PQfinish(pc.conn);
+            else
+                threadPool.give(key, pc);
+            if (broken && reused && attempt == 0 && sqlState.isEmpty())
+                continue;
+            throw DbError(broken || isConnectionState(sqlState) ? DbError::Kind::Connection : DbError::Kind::Database,
+                          message, sqlState);
+        }
+        threadPool.give(key, pc);
+
+        m_result = std::make_unique<Result>();
+        m_result->res = res;
+        m_result->rows = PQntuples(res);
+        m_result->columns = PQnfields(res);
+        m_result->names.reserve(m_result->columns);
+        for (int c = 0; c < m_result->columns; ++c)
+            m_result->names.push_back(QString::fromUtf8(PQfname(res, c)));
+        m_row = 0;
+
+        // Outputs come back as the columns of the first row, named as declared.
+        for (auto &p : m_params) {
+            if (p.dir == ParamDir::In)
+                continue;
+            const int column = fieldIndex(p.name);
+            if (column >= 0)
+                p.value = m_result->rows > 0 ? value(0, column) : QVariant();
+        }
+        if (!keepResult)
+            close();
+        return;
+    }
+}
+
+void StoredProc::execProc()
+{
+    run(callText(false), false);
+}
+
+QVariant StoredProc::execScalar()
+{
+    bool declared = false;
+    for (const auto &p : m_params)
+        declared = declared || p.dir == ParamDir::Return;
+    if (!declared)
+        m_params.prepend(ProcParam{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, ParamDir::Return, 0, {}});
+    run(callText(true), false);
+    for (const auto &p : m_params)
+        if (p.dir == ParamDir::Return)
+            return p.value;
+    return {};
+}
+
+void StoredProc::open()
+{
+    run(callText(false), true);
+}
+
+void StoredProc::close()
+{
+    m_result.reset();
+    m_row = 0;
+}
+
+bool StoredProc::isOpen() const { return m_result != nullptr; }
+bool StoredProc::eof() const { return !m_result || m_row >= m_result->rows; }
+void StoredProc::next() { ++m_row; }
+void StoredProc::first() { m_row = 0; }
+int StoredProc::recordCount() const { return m_result ? m_result->rows : 0; }
+int StoredProc::fieldCount() const { return m_result ? m_result->columns : 0; }
+
+QString StoredProc::fieldName(int column) const
+{
+    return m_result && column >= 0 && column < m_result->columns ? m_result->names[column] : QString();
+}
+
+int StoredProc::fieldIndex(const QString &name) const
+{
+    if (!m_result)
+        return -1;
+    for (int c = 0; c < m_result->columns; ++c)
+        if (m_result->names[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+bool StoredProc::isNull(int row, int column) const
+{
+    return !m_result || row < 0 || row >= m_result->rows || column < 0 || column >= m_result->columns
+        || PQgetisnull(m_result->res, row, column);
+}
+
+QVariant StoredProc::value(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    return decode(PQgetvalue(m_result->res, row, column), PQgetlength(m_result->res, row, column),
+                  PQftype(m_result->res, column));
+}
+
+QVariant StoredProc::value(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw std::out_of_range("unknown column " + name.toStdString());
+    return value(m_row, column);
+}
+
+QString StoredProc::text(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    return QString::fromUtf8(PQgetvalue(m_result->res, row, column), PQgetlength(m_result->res, row, column));
+}
+
+QString StoredProc::text(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw std::out_of_range("unknown column " + name.toStdString());
+    return text(m_row, column);
+}
+
+void StoredProc::setApplicationName(const QString &name)
+{
+    QMutexLocker lock(&appNameMutex);
+    appName = name;
+}
+
+QString StoredProc::applicationName()
+{
+    QMutexLocker lock(&appNameMutex);
+    return appName;
+}
+
+void StoredProc::releaseThreadConnections()
+{
+    threadPool.clear();
+}
