@@ -1,0 +1,91 @@
+#pragma once
+// The main window: the frame of the running program. It holds the status bar,
+// the navigation bar, the main menu and the commands, the page container with
+// the pages, the general information box and the notification-area icon.
+//
+// Pages with logic of their own are widget classes in their own modules; the
+// frame creates them in createPages() and places each into its tab
+// (opCallsList, opLogs, opReports, ...). They reach the frame's commands and
+// labels through `ui` (the commands are the frame's, so that its menus, its
+// navigation bar and its rights reach them). The live page also implements
+// ILivePage, through which the frame's first showing and its exit reach it.
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class QLabel;
+class QSystemTrayIcon;
+class QMenu;
+class QTimer;
+class StoredProc;
+class TNavBar;
+
+namespace Ui {
+class TMainFrm;
+}
+
+// The frame's view of the live page.
+class ILivePage
+{
+public:
+    virtual ~ILivePage() = default;
+    // Fills the live call list from a result set of TCalls::GetAll and frees it.
+    virtual void LoadCallsList(std::unique_ptr<StoredProc> calls) = 0;
+    // Switches the refresh and the new-call check on.
+    virtual void StartTimers() = 0;
+    // Switches the new-call notices off (whatever the commands show).
+    virtual void HideCallNotify() = 0;
+};
+
+class TMainFrm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int StatusPanels = 8;
+
+    // `arguments`: the program's command-line arguments (without the program).
+    explicit TMainFrm(const QStringList &arguments = {}, QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    Ui::TMainFrm *ui;
+
+    // Closing asks the exit question, may ask the password and writes the sign-out entry.
+    bool ExitWithPrompt = false;
+
+    QLabel *statusPanel(int index) const { return m_panels[index]; }
+    QString panelText(int index) const;
+    TNavBar *navBar() const;
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
+    // Puts a page's own widget into its tab.
+    static void placePage(QWidget *tab, QWidget *content);
+    void setLivePage(ILivePage *page) { m_livePage = page; }
+
+public slots:
+    void ShowHint(const QString &hint);
+    void ShowApp();
+    void HideApp();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildStatusBar();
+    void buildNavBar();
+    void buildTray();
+    void createPages();
+    void tickClock();
+
+    QStringList m_arguments;
+    QLabel *m_panels[StatusPanels] = {};
+    QTimer *m_clock = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    ILivePage *m_livePage = nullptr;
+};
+
+// The one main window of the run (null before it is created and after it is freed).
+extern TMainFrm *MainFrm;
