@@ -41,8 +41,10 @@ std::optional<Currency> Currency::parse(const QString &input)
         return std::nullopt;
     for (int d = std::min(decimals, 4); d < 4; ++d)
         fraction *= 10;
-    int64_t units = int64_t(whole) * Scale + fraction + (roundUp ? 1 : 0);
-    return fromUnits(negative ? -units : units);
+    const __int128 units = whole * Scale + fraction + (roundUp ? 1 : 0);
+    if (units > INT64_MAX) // the last whole amount plus its decimals can still overflow
+        return std::nullopt;
+    return fromUnits(negative ? -int64_t(units) : int64_t(units));
 }
 
 QString Currency::toString() const
@@ -57,8 +59,13 @@ QString Currency::toString() const
 
 int64_t Currency::roundedWhole() const
 {
-    const int64_t half = Scale / 2;
-    return m_units >= 0 ? (m_units + half) / Scale : -((-m_units + half) / Scale);
+    // Quotient and remainder, so that no sum can overflow near the limits.
+    const int64_t whole = m_units / Scale, rest = m_units % Scale;
+    if (rest >= Scale / 2)
+        return whole + 1;
+    if (rest <= -Scale / 2)
+        return whole - 1;
+    return whole;
 }
 
 QString Currency::formatGrouped() const

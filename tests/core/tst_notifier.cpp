@@ -1,0 +1,92 @@
+// The desktop notifier without a tray: notices reach a notification server
+// on a session bus of the test's own, with the texts as given.
+#include "Notifier.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTest>
+#include <QVariantMap>
+
+class FakeNotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList capabilities;
+    struct Notice { QString app, summary, body; };
+    QList<Notice> notices;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
+    uint Notify(const QString &app, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        notices.append({app, summary, body});
+        return uint(notices.size());
+    }
+};
+
+class TstNotifier : public QObject
+{
+    Q_OBJECT
+
+    QProcess m_bus;
+    FakeNotificationServer m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address")});
+        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon is needed (scripts/setup installs it)");
+        QVERIFY(m_bus.waitForReadyRead(5000));
+        const QByteArray address = m_bus.readLine().trimmed();
+        // Read on first use of the session bus, which nothing has touched yet.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QDBusConnection server = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("server"));
+        QVERIFY(server.isConnected());
+        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
+                                      QDBusConnection::ExportAllSlots));
+        QVERIFY(server.interface()->registerService(QStringLiteral("org.freedesktop.Notifications")).value()
+                == QDBusConnectionInterface::ServiceRegistered);
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    void init() { m_server.notices.clear(); }
+
+    void plainServerGetsTextAsIs()
+    {
+        m_server.capabilities = {QStringLiteral("body")};
+        DesktopNotifier notifier;
+        notifier.showNotification(QStringLiteral("VELMORA Tirvanta System"),
+                                  QStringLiteral("تماس ورودی: 0912<1>\r\nنام: A & B"));
+        notifier.showBalloon(QStringLiteral("تماس جدید"), QStringLiteral("تماس ورودی: 44"));
+        QTRY_COMPARE(m_server.notices.size(), 2);
+        QCOMPARE(m_server.notices[0].summary, QStringLiteral("VELMORA Tirvanta System"));
+        QCOMPARE(m_server.notices[0].body, QStringLiteral("تماس ورودی: 0912<1>\nنام: A & B"));
+        QCOMPARE(m_server.notices[1].summary, QStringLiteral("تماس جدید"));
+        QCOMPARE(m_server.notices[1].body, QStringLiteral("تماس ورودی: 44"));
+    }
+
+    // A server that reads markup must get a caller's name escaped, or a "<"
+    // in it would be taken as markup.
+    void markupServerGetsEscapedText()
+    {
+        m_server.capabilities = {QStringLiteral("body"), QStringLiteral("body-markup")};
+        DesktopNotifier notifier;
+        QTRY_VERIFY_WITH_TIMEOUT((notifier.showNotification(QStringLiteral("t"), QStringLiteral("<b>")),
+                                  !m_server.notices.isEmpty() && m_server.notices.last().body == u"&lt;b&gt;"),
+                                 5000);
+    }
+};
+
+QTEST_MAIN(TstNotifier)
+#include "tst_notifier.moc"
