@@ -83,11 +83,26 @@ CREATE TABLE groupspermissions (
     PRIMARY KEY (groupid, facilityid)
 );
 
+-- ---------------------------------------------------------------------------
+-- Password hashing. bcrypt reads at most 72 bytes, which a long Persian
+-- password exceeds, so it hashes the password's SHA-256 digest instead.
+
+CREATE FUNCTION password_hash(pass text) RETURNS text
+LANGUAGE sql VOLATILE SET search_path = tirvanta, pg_temp AS $$
+    SELECT public.crypt(encode(sha256(convert_to(pass, 'UTF8')), 'base64'), public.gen_salt('bf', 10));
+$$;
+
+CREATE FUNCTION password_matches(pass text, hash text) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT hash IS NOT NULL AND pass IS NOT NULL
+       AND public.crypt(encode(sha256(convert_to(pass, 'UTF8')), 'base64'), hash) = hash;
+$$;
+
 -- A new database: the account "Administrator" in the group "مدیر سیستم",
 -- which holds every right. Its first password comes from the set-up
 -- (scripts/db: TIRVANTA_ADMIN_PASSWORD); the program holds none.
 INSERT INTO personnel (userid, passwordhash, firstname, lastname, gender, accountstatus)
-VALUES ('Administrator', public.crypt(:'admin_password', public.gen_salt('bf', 10)),
+VALUES ('Administrator', password_hash(:'admin_password'),
         'مدیر', 'سیستم', true, true);
 INSERT INTO personnelpasswords (pid, passwordhash)
 SELECT pid, passwordhash FROM personnel WHERE userid = 'Administrator';
@@ -98,3 +113,196 @@ WHERE g.groupname = 'مدیر سیستم' AND p.userid = 'Administrator';
 INSERT INTO groupspermissions (groupid, facilityid, reading, writing, deleting, modify, printing)
 SELECT g.groupid, f.facilityid, true, true, true, true, true
 FROM usergroups g, facilities f WHERE g.groupname = 'مدیر سیستم';
+
+-- ---------------------------------------------------------------------------
+-- Sign-in: the person id of an active account whose password matches, else 0.
+CREATE FUNCTION "SP_Personnel_Validate"("@UserID" text, "@Password" text, OUT "@Pid" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    p personnel%ROWTYPE;
+BEGIN
+    SELECT * INTO p FROM personnel WHERE lower(userid) = lower("@UserID");
+    IF NOT FOUND THEN
+        -- The same work as a real check, so that the answer's timing does
+        -- not tell whether the user id exists.
+        PERFORM password_matches("@Password", '$2a$10$Lld3doGu3UUeR4lkx2a1qOD.BFHFTBpjYFrD4ZTOp6MEpWiLUDIZu');
+        "@Pid" := 0;
+    ELSIF p.accountstatus AND password_matches("@Password", p.passwordhash) THEN
+        "@Pid" := p.pid;
+    ELSE
+        "@Pid" := 0;
+    END IF;
+END $$;
+
+-- The user's rights, one row per facility that any of the user's groups
+-- holds: a right is granted when any of those groups grants it. Columns in
+-- the order the program reads them: code, read, write, delete, modify, print.
+CREATE FUNCTION "SP_Personnel_GetPermissions"("@UserID" text)
+RETURNS TABLE ("FacilityID" integer, "Reading" boolean, "Writing" boolean,
+               "Deleting" boolean, "Modify" boolean, "Printing" boolean)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT r.facilityid, bool_or(r.reading), bool_or(r.writing), bool_or(r.deleting),
+           bool_or(r.modify), bool_or(r.printing)
+    FROM personnel p
+    JOIN groupspersons m ON m.pid = p.pid
+    JOIN groupspermissions r ON r.groupid = m.groupid
+    WHERE lower(p.userid) = lower("@UserID")
+    GROUP BY r.facilityid
+    ORDER BY r.facilityid;
+$$;
+
+-- One person; an unknown id gives NULL outputs.
+CREATE FUNCTION "SP_Personnel_Get"("@Pid" integer,
+    OUT "@UserID" text, OUT "@FirstName" text, OUT "@LastName" text, OUT "@EMailAddr" text,
+    OUT "@Gender" boolean, OUT "@AccountStatus" boolean, OUT "@TelNumber" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT p.userid, p.firstname, p.lastname, p.emailaddr, p.gender, p.accountstatus, p.telnumber
+    FROM (SELECT 1) one LEFT JOIN personnel p ON p.pid = "@Pid";
+$$;
+
+-- 0 changed, 1 shorter than the policy's least length, 2 one of the user's
+-- last "PasswordHistory" passwords (the current one included; 0 checks none).
+-- An unknown user is an error.
+CREATE FUNCTION "SP_Personnel_ChangePass"("@UserID" text, "@NewPass" text, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    person   integer;
+    least_len integer;
+    history  integer;
+    newhash  text;
+BEGIN
+    SELECT pid INTO person FROM personnel WHERE lower(userid) = lower("@UserID") FOR UPDATE;
+    IF NOT FOUND OR "@NewPass" IS NULL THEN
+        RAISE EXCEPTION 'no such user' USING ERRCODE = 'P0002';
+    END IF;
+    SELECT coalesce(s.passwordlenght, 0), coalesce(s.passwordhistory, 0)
+      INTO least_len, history FROM sysparams s WHERE s.officecode = 1;
+    IF char_length("@NewPass") < coalesce(least_len, 0) THEN
+        "@Result" := 1;
+        RETURN;
+    END IF;
+    IF EXISTS (SELECT 1 FROM (SELECT h.passwordhash FROM personnelpasswords h WHERE h.pid = person
+                              ORDER BY h.createdate DESC, h.tblkey DESC LIMIT greatest(history, 0)) last
+               WHERE password_matches("@NewPass", last.passwordhash)) THEN
+        "@Result" := 2;
+        RETURN;
+    END IF;
+    newhash := password_hash("@NewPass");
+    UPDATE personnel SET passwordhash = newhash WHERE pid = person;
+    INSERT INTO personnelpasswords (pid, passwordhash) VALUES (person, newhash);
+    "@Result" := 0;
+END $$;
+
+-- A new user; a user id that exists in any letter case is refused.
+CREATE FUNCTION "SP_Personnel_Insert"(OUT "@Pid" integer, "@UserID" text, "@Password" text,
+    "@FirstName" text, "@LastName" text, "@EMailAddr" text, "@AccountStatus" boolean,
+    "@Gender" boolean, "@TelNumber" text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF "@Password" IS NULL THEN
+        RAISE EXCEPTION 'a password is required' USING ERRCODE = '23502';
+    END IF;
+    INSERT INTO personnel (userid, passwordhash, firstname, lastname, emailaddr, accountstatus, gender, telnumber)
+    VALUES ("@UserID", password_hash("@Password"), "@FirstName", "@LastName", "@EMailAddr",
+            coalesce("@AccountStatus", true), coalesce("@Gender", true), "@TelNumber")
+    RETURNING pid INTO "@Pid";
+    INSERT INTO personnelpasswords (pid, passwordhash)
+    SELECT pid, passwordhash FROM personnel WHERE pid = "@Pid";
+END $$;
+
+-- Changes a user's data, never the password; an unknown id is an error.
+CREATE FUNCTION "SP_Personnel_Update"("@Pid" integer, "@UserID" text, "@FirstName" text,
+    "@LastName" text, "@AccountStatus" boolean, "@EMailAddr" text, "@Gender" boolean, "@TelNumber" text)
+RETURNS void
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    UPDATE personnel
+       SET userid = "@UserID", firstname = "@FirstName", lastname = "@LastName",
+           accountstatus = coalesce("@AccountStatus", accountstatus), emailaddr = "@EMailAddr",
+           gender = coalesce("@Gender", gender), telnumber = "@TelNumber"
+     WHERE pid = "@Pid";
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no such person' USING ERRCODE = 'P0002';
+    END IF;
+END $$;
+
+-- True when the person was deleted; False when there is no such person or
+-- the person has records in the system (activity log entries, or rows of
+-- other tables that keep the person). The person's password history and
+-- group memberships go with the person.
+CREATE FUNCTION "SP_Personnel_Delete"("@Pid" text, OUT "@RetVal" boolean)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    person integer := btrim("@Pid")::integer;
+BEGIN
+    IF EXISTS (SELECT 1 FROM logging l WHERE l.pid = person) THEN
+        "@RetVal" := false;
+        RETURN;
+    END IF;
+    DELETE FROM personnel WHERE pid = person;
+    "@RetVal" := FOUND;
+EXCEPTION WHEN foreign_key_violation THEN
+    "@RetVal" := false;
+END $$;
+
+-- 0 inactive users, 1 active users, any other value all.
+CREATE FUNCTION "SP_Personnel_GetAll"("@AccountStatus" integer)
+RETURNS TABLE ("Pid" integer, "UserID" text, "FirstName" text, "LastName" text, "FLName" text,
+               "EMailAddr" text, "Gender" boolean, "AccountStatus" boolean, "TelNumber" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT pid, userid, firstname, lastname,
+           coalesce(firstname, '') || ' ' || coalesce(lastname, ''),
+           emailaddr, gender, accountstatus, telnumber
+    FROM personnel
+    WHERE CASE "@AccountStatus" WHEN 0 THEN NOT accountstatus WHEN 1 THEN accountstatus ELSE true END
+    ORDER BY pid;
+$$;
+
+CREATE FUNCTION "SP_Personnel_GetFLName"("@Pid" integer, OUT "@FLName" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT coalesce(p.firstname, '') || ' ' || coalesce(p.lastname, '')
+    FROM (SELECT 1) one LEFT JOIN personnel p ON p.pid = "@Pid";
+$$;
+
+-- By name: the person whose first name, a blank and last name equal the
+-- text (the lowest id when several do); NULL when none does.
+CREATE FUNCTION "GetPersonnelUserIDByName"("@PersonName" text) RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT userid FROM personnel
+    WHERE coalesce(firstname, '') || ' ' || coalesce(lastname, '') = "@PersonName"
+    ORDER BY pid LIMIT 1;
+$$;
+
+CREATE FUNCTION "GetPersonnelID"("@PersonName" text) RETURNS integer
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT pid FROM personnel
+    WHERE coalesce(firstname, '') || ' ' || coalesce(lastname, '') = "@PersonName"
+    ORDER BY pid LIMIT 1;
+$$;
+
+-- The people who may keep a personal address book: the active users.
+CREATE FUNCTION "SP_Personnel_GetAddressBookUsers"()
+RETURNS TABLE ("Pid" integer, "UserID" text, "FLName" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT pid, userid, coalesce(firstname, '') || ' ' || coalesce(lastname, '')
+    FROM personnel WHERE accountstatus ORDER BY pid;
+$$;
+
+-- Every facility with the rights the person holds on it through the groups.
+CREATE FUNCTION "SP_Personnel_GetAllPermissions"("@Pid" integer)
+RETURNS TABLE ("FacilityID" integer, "FacilityName" text, "Reading" boolean, "Writing" boolean,
+               "Deleting" boolean, "Modify" boolean, "Printing" boolean)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT f.facilityid, f.facilityname,
+           coalesce(bool_or(r.reading), false), coalesce(bool_or(r.writing), false),
+           coalesce(bool_or(r.deleting), false), coalesce(bool_or(r.modify), false),
+           coalesce(bool_or(r.printing), false)
+    FROM facilities f
+    LEFT JOIN (groupspermissions r JOIN groupspersons m ON m.groupid = r.groupid AND m.pid = "@Pid")
+           ON r.facilityid = f.facilityid
+    GROUP BY f.facilityid, f.facilityname
+    ORDER BY f.facilityid;
+$$;
+
+-- The two scalar functions are not "SP_" functions: granted here.
+GRANT EXECUTE ON FUNCTION "GetPersonnelUserIDByName"(text), "GetPersonnelID"(text) TO tirvanta_app;

@@ -21,4 +21,8 @@ ALTER ROLE tirvanta_app SET search_path = tirvanta, pg_temp;
 -- The owner creates the functions that run as the search and backup roles.
 GRANT tirvanta_search TO tirvanta_owner;
 GRANT tirvanta_backup TO tirvanta_owner;
+-- Membership is only for handing functions over: the owner must not inherit
+-- the right to run server programs (nor the search role's rights), so that
+-- no function running as the owner can reach them.
+ALTER ROLE tirvanta_owner NOINHERIT;
 GRANT pg_execute_server_program TO tirvanta_backup;

@@ -1,0 +1,93 @@
+#pragma once
+// The people who use the program, their accounts and what each may do.
+// Every operation runs its own stored-procedure command on ConnStr[0];
+// failures become results (false, -1, an empty list), never messages.
+
+#include <QString>
+
+#include <memory>
+
+class StoredProc;
+
+struct TPermission
+{
+    bool pRead = false;
+    bool pWrite = false;
+    bool pModify = false;
+    bool pDelete = false;
+    bool pPrint = false;
+};
+
+// One set of rights per facility; the codes are those of the rights rows
+// and of the activity log's window codes.
+struct TFacility
+{
+    TPermission SystemManagement;      // 100
+    TPermission DefUser;               // 101
+    TPermission Groups;                // 102
+    TPermission DefGroupsPermission;   // 103
+    TPermission DefGroupsUser;         // 104
+    TPermission InitValues;            // 109
+    TPermission ViewLogs;              // 110
+    TPermission CreateBackup;          // 113
+    TPermission BaseTables;            // 115
+    TPermission TirvantaSys;           // 200
+    TPermission Reports;               // 210
+    TPermission AddressBook;           // 220
+    TPermission PublicAdrress;         // 221
+    TPermission CallCentersManagement; // 230
+    TPermission AsteriskManagement;    // 240
+    TPermission ReportSurvey;          // 245
+
+    // The rights of a facility by its code; nullptr for a code not listed.
+    TPermission *byCode(int code);
+    const TPermission *byCode(int code) const;
+};
+
+class TPerson
+{
+public:
+    TPerson() = default;
+    virtual ~TPerson() = default;
+
+    int Pid = 0;
+    QString FirstName;
+    QString LastName;
+    QString FLName;
+    bool Gender = true; // true male
+    QString TelNumber;
+    QString EMail;
+
+    // Names, gender, telephone and e-mail of Pid; false on any error.
+    bool LoadPersonInfo();
+};
+
+class TUsers : public TPerson
+{
+public:
+    QString UserID;
+    QString Password; // in clear: the one that signed in or was last set; never read from the database
+    TFacility UserUtils;
+    bool AccountStatus = true;
+    TPerson *Parent = nullptr; // never set or used
+
+    // 1 valid, 0 wrong user id or password (Pid becomes 0), -1 error.
+    int Validate(const QString &UID, const QString &UPass, bool LoadFlag);
+    // Sets the rights of each facility the database lists; others keep theirs.
+    // Throws DbError.
+    void GetUserUtils();
+    bool LoadInfo();
+    // 0 changed, 1 too short, 2 used before, -1 error.
+    int ChangePass(const QString &NewPass);
+    bool Insert();
+    bool Update();
+    // False also when the database refuses (the user has records).
+    bool Delete();
+    // 0 inactive, 1 active, 2 all.
+    std::unique_ptr<StoredProc> GetAll(unsigned short _AccountStatus);
+    QString GetFLName(int _Pid);
+    QString GetUserID(const QString &_PersonName);
+    int GetPid(const QString &_PersonName);
+    std::unique_ptr<StoredProc> GetAddressBookUsers();
+    std::unique_ptr<StoredProc> GetAllPermissions(int _Pid);
+};

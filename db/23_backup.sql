@@ -1,0 +1,80 @@
+-- Backups: "SP_Backup" writes a pg_dump (custom format) of this database
+-- into a folder as the database server sees it, named
+-- "<database> <yyyy-MM-dd>.bak" (an earlier dump of the same day is
+-- replaced).
+--
+-- Running a program on the server needs pg_execute_server_program. Only the
+-- role tirvanta_backup has it, and it owns this one function and nothing
+-- else. Before anything runs the folder must be an absolute path of plain
+-- characters (letters A-Z a-z, digits, "_", "-", ".", blank; no "." or ".."
+-- step) inside the configured root; every word of the command is quoted.
+--
+-- backupconfig is set up with the database (scripts/db: the folder
+-- .run/backup of the project); on another server set it as superuser:
+--   root    the folder that holds every permitted backup folder
+--   pgdump  the pg_dump program of the server's version
+--   dbuser  the role pg_dump signs in as, over the server's own socket and
+--           with the server's operating-system user (no password: the
+--           server's pg_hba.conf must let that user in locally)
+--   dbhost  the socket folder or host; empty: the server's first socket folder
+
+CREATE TABLE backupconfig (
+    onerow boolean PRIMARY KEY DEFAULT true CHECK (onerow),
+    root   text NOT NULL,
+    pgdump text NOT NULL DEFAULT '/usr/lib/postgresql/15/bin/pg_dump',
+    dbuser text NOT NULL DEFAULT 'postgres',
+    dbhost text
+);
+INSERT INTO backupconfig (root) VALUES (:'backup_root');
+GRANT SELECT ON backupconfig TO tirvanta_backup;
+
+CREATE FUNCTION "SP_Backup"("@Path" text)
+RETURNS void
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    cfg    backupconfig%ROWTYPE;
+    folder text := "@Path";
+    root   text;
+    host   text;
+    dbname text := current_database();
+    target text;
+    cmd    text;
+    safe   constant text := '^(/[A-Za-z0-9_. -]+)+$';
+BEGIN
+    SELECT * INTO cfg FROM backupconfig;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'backups are not set up' USING ERRCODE = '55000';
+    END IF;
+    root := rtrim(cfg.root, '/');
+    folder := rtrim(folder, '/');
+    IF folder IS NULL OR folder !~ safe OR folder ~ '(^|/)\.\.?(/|$)' THEN
+        RAISE EXCEPTION 'backup folder refused: not a plain absolute path' USING ERRCODE = '42501';
+    END IF;
+    IF root !~ safe OR root ~ '(^|/)\.\.?(/|$)' THEN
+        RAISE EXCEPTION 'backup root is not a plain absolute path' USING ERRCODE = '55000';
+    END IF;
+    IF folder <> root AND left(folder, length(root) + 1) <> root || '/' THEN
+        RAISE EXCEPTION 'backup folder refused: outside the permitted root' USING ERRCODE = '42501';
+    END IF;
+    IF dbname !~ '^[A-Za-z0-9_-]+$' THEN
+        RAISE EXCEPTION 'database name not fit for a file name' USING ERRCODE = '55000';
+    END IF;
+    host := coalesce(nullif(cfg.dbhost, ''),
+                     btrim(split_part(current_setting('unix_socket_directories'), ',', 1)));
+    IF strpos(cfg.pgdump || cfg.dbuser || host, '''') > 0 THEN
+        RAISE EXCEPTION 'backup configuration holds a quote' USING ERRCODE = '55000';
+    END IF;
+    target := folder || '/' || dbname || ' ' || to_char(current_date, 'YYYY-MM-DD') || '.bak';
+    -- Each word in single quotes; none of them can hold one.
+    cmd := format('''%s'' --format=custom --no-password --file=''%s'' --host=''%s'' --port=''%s'' --username=''%s'' --dbname=''%s''',
+                  cfg.pgdump, target, host, current_setting('port'), cfg.dbuser, dbname);
+    EXECUTE format('COPY (SELECT 1 WHERE false) TO PROGRAM %L', cmd);
+END $$;
+
+-- The program may run it; then it passes to the role that may run programs.
+-- (Changing the owner needs CREATE on the schema for a moment.)
+REVOKE ALL ON FUNCTION "SP_Backup"(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION "SP_Backup"(text) TO tirvanta_app;
+GRANT CREATE ON SCHEMA tirvanta TO tirvanta_backup;
+ALTER FUNCTION "SP_Backup"(text) OWNER TO tirvanta_backup;
+REVOKE CREATE ON SCHEMA tirvanta FROM tirvanta_backup;
