@@ -258,9 +258,10 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     ORDER BY pid;
 $$;
 
+-- NULL for an unknown id.
 CREATE FUNCTION "SP_Personnel_GetFLName"("@Pid" integer, OUT "@FLName" text)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    SELECT coalesce(p.firstname, '') || ' ' || coalesce(p.lastname, '')
+    SELECT CASE WHEN p.pid IS NOT NULL THEN coalesce(p.firstname, '') || ' ' || coalesce(p.lastname, '') END
     FROM (SELECT 1) one LEFT JOIN personnel p ON p.pid = "@Pid";
 $$;
 

@@ -10,22 +10,23 @@
 -- step) inside the configured root; every word of the command is quoted.
 --
 -- backupconfig is set up with the database (scripts/db: the folder
--- .run/backup of the project); on another server set it as superuser:
+-- .run/backup of the project and the cluster's socket folder); on another
+-- server set it as superuser:
 --   root    the folder that holds every permitted backup folder
 --   pgdump  the pg_dump program of the server's version
 --   dbuser  the role pg_dump signs in as, over the server's own socket and
 --           with the server's operating-system user (no password: the
 --           server's pg_hba.conf must let that user in locally)
---   dbhost  the socket folder or host; empty: the server's first socket folder
+--   dbhost  the server's socket folder (or a host name)
 
 CREATE TABLE backupconfig (
     onerow boolean PRIMARY KEY DEFAULT true CHECK (onerow),
     root   text NOT NULL,
     pgdump text NOT NULL DEFAULT '/usr/lib/postgresql/15/bin/pg_dump',
     dbuser text NOT NULL DEFAULT 'postgres',
-    dbhost text
+    dbhost text NOT NULL
 );
-INSERT INTO backupconfig (root) VALUES (:'backup_root');
+INSERT INTO backupconfig (root, dbhost) VALUES (:'backup_root', :'backup_socket');
 GRANT SELECT ON backupconfig TO tirvanta_backup;
 
 CREATE FUNCTION "SP_Backup"("@Path" text)
@@ -35,7 +36,6 @@ DECLARE
     cfg    backupconfig%ROWTYPE;
     folder text := "@Path";
     root   text;
-    host   text;
     dbname text := current_database();
     target text;
     cmd    text;
@@ -59,15 +59,13 @@ BEGIN
     IF dbname !~ '^[A-Za-z0-9_-]+$' THEN
         RAISE EXCEPTION 'database name not fit for a file name' USING ERRCODE = '55000';
     END IF;
-    host := coalesce(nullif(cfg.dbhost, ''),
-                     btrim(split_part(current_setting('unix_socket_directories'), ',', 1)));
-    IF strpos(cfg.pgdump || cfg.dbuser || host, '''') > 0 THEN
+    IF strpos(cfg.pgdump || cfg.dbuser || cfg.dbhost, '''') > 0 THEN
         RAISE EXCEPTION 'backup configuration holds a quote' USING ERRCODE = '55000';
     END IF;
     target := folder || '/' || dbname || ' ' || to_char(current_date, 'YYYY-MM-DD') || '.bak';
     -- Each word in single quotes; none of them can hold one.
     cmd := format('''%s'' --format=custom --no-password --file=''%s'' --host=''%s'' --port=''%s'' --username=''%s'' --dbname=''%s''',
-                  cfg.pgdump, target, host, current_setting('port'), cfg.dbuser, dbname);
+                  cfg.pgdump, target, cfg.dbhost, current_setting('port'), cfg.dbuser, dbname);
     EXECUTE format('COPY (SELECT 1 WHERE false) TO PROGRAM %L', cmd);
 END $$;
 

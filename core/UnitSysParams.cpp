@@ -1,0 +1,234 @@
+#include "UnitSysParams.h"
+
+#include "Clock.h"
+#include "FormatSettings.h"
+#include "StoredProc.h"
+#include "UnitSecurity.h"
+
+#include <QSaveFile>
+
+#include <stdexcept>
+
+TSysParams::TSysParams()
+    : OfficeName(QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا")),
+      EOfficeName(QStringLiteral("VELMORA Tirvanta System")),
+      CurTime(Clock::now().time().toString(FormatSettings.LongTimeFormat))
+{
+    FormatSettings.ShortDateFormat = QStringLiteral("yyyy/MM/dd");
+    FormatSettings.LongTimeFormat = QStringLiteral("HH:mm:ss");
+    FormatSettings.DateSeparator = QStringLiteral("/");
+    FormatSettings.ThousandSeparator = QStringLiteral(",");
+    buildConnectionStrings();
+}
+
+// Slot k := the k-th related database; at most eleven are used.
+void TSysParams::buildConnectionStrings()
+{
+    try {
+        TRelatedDBs related;
+        std::unique_ptr<StoredProc> list = related.GetAll();
+        if (!list) {
+            ErrHandler.ErrMsg = QStringLiteral("خطا در برقراری ارتباط با سرور. RelatedDB");
+            ErrHandler.ErrNo = 100;
+            ErrHandler.ErrType = 2;
+            return;
+        }
+        for (int k = 0; !list->eof() && k < 11; list->next(), ++k)
+            ConnStr[k] = ConnectionInfo::build(DecryptText(list->text(QStringLiteral("DBPassword"))),
+                                               DecryptText(list->text(QStringLiteral("DBUserID"))),
+                                               list->text(QStringLiteral("DBName")),
+                                               DecryptText(list->text(QStringLiteral("ServerName"))));
+    } catch (const std::exception &) {
+        ErrHandler.ErrNo = 100;
+        ErrHandler.ErrType = 2;
+        ErrHandler.ErrMsg = QStringLiteral("خطا در فراخوانی");
+    }
+}
+
+bool TSysParams::Load()
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_SysParam_Get"));
+        sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
+        sp.addParam(QStringLiteral("@OfficeName"), FieldType::WideString, ParamDir::Out, 160, OfficeName);
+        sp.addParam(QStringLiteral("@EOfficeName"), FieldType::WideString, ParamDir::Out, 160, EOfficeName);
+        sp.addParam(QStringLiteral("@OfficeAddress"), FieldType::WideString, ParamDir::Out, 200, OfficeAddress);
+        sp.addParam(QStringLiteral("@OfficeTel"), FieldType::WideString, ParamDir::Out, 30, OfficeTel);
+        sp.addParam(QStringLiteral("@OfficeFax"), FieldType::WideString, ParamDir::Out, 30, OfficeFax);
+        sp.addParam(QStringLiteral("@AppVersion"), FieldType::WideString, ParamDir::Out, 32);
+        sp.addParam(QStringLiteral("@PasswordComplex"), FieldType::Boolean, ParamDir::Out, 0, PasswordComplex);
+        sp.addParam(QStringLiteral("@PasswordLenght"), FieldType::SmallInt, ParamDir::Out, 0, PasswordLenght);
+        sp.addParam(QStringLiteral("@PasswordHistory"), FieldType::SmallInt, ParamDir::Out, 0, PasswordHistory);
+        sp.addParam(QStringLiteral("@PasswordAge"), FieldType::SmallInt, ParamDir::Out, 0, PasswordAge);
+        sp.addParam(QStringLiteral("@CentralPhoneModel"), FieldType::Integer, ParamDir::Out, 0, CentralPhone.Model);
+        sp.addParam(QStringLiteral("@PortType"), FieldType::Word, ParamDir::Out, 0, CentralPhone.PortType);
+        sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, ParamDir::Out, 20, CentralPhone.IPAddress);
+        sp.addParam(QStringLiteral("@CentralPhonePortNo"), FieldType::Integer, ParamDir::Out, 0, CentralPhone.PortNo);
+        sp.addParam(QStringLiteral("@CentralPhoneUserID"), FieldType::WideString, ParamDir::Out, 30, CentralPhone.UserID);
+        sp.addParam(QStringLiteral("@CentralPhonePass"), FieldType::WideString, ParamDir::Out, 50, CentralPhone.Password);
+        sp.addParam(QStringLiteral("@InternalNoLength"), FieldType::SmallInt, ParamDir::Out, 0, InternalNoLength);
+        sp.addParam(QStringLiteral("@RemoveChar"), FieldType::WideString, ParamDir::Out, 10, RemoveChar);
+        sp.addParam(QStringLiteral("@AsteriskSrv"), FieldType::Boolean, ParamDir::Out, 0, AsteriskSrv);
+        sp.addParam(QStringLiteral("@CurDate"), FieldType::String, ParamDir::Out, 10, CurDate);
+        sp.addParam(QStringLiteral("@CurTime"), FieldType::String, ParamDir::Out, 12, CurTime);
+        sp.execProc();
+        auto out = [&sp](const char *name) { return sp.paramValue(QLatin1String(name)); };
+        OfficeName = out("@OfficeName").toString();
+        EOfficeName = out("@EOfficeName").toString();
+        OfficeAddress = out("@OfficeAddress").toString();
+        OfficeTel = out("@OfficeTel").toString();
+        OfficeFax = out("@OfficeFax").toString();
+        AppVersion = DecryptText(out("@AppVersion").toString());
+        PasswordComplex = out("@PasswordComplex").toBool();
+        PasswordLenght = short(out("@PasswordLenght").toInt());
+        PasswordHistory = short(out("@PasswordHistory").toInt());
+        PasswordAge = short(out("@PasswordAge").toInt());
+        CentralPhone.Model = out("@CentralPhoneModel").toInt();
+        CentralPhone.PortType = static_cast<unsigned short>(out("@PortType").toUInt());
+        CentralPhone.IPAddress = out("@CentralPhoneIPAddress").toString();
+        CentralPhone.PortNo = out("@CentralPhonePortNo").toInt();
+        CentralPhone.UserID = out("@CentralPhoneUserID").toString();
+        CentralPhone.Password = out("@CentralPhonePass").toString();
+        InternalNoLength = short(out("@InternalNoLength").toInt());
+        RemoveChar = out("@RemoveChar").toString();
+        AsteriskSrv = out("@AsteriskSrv").toBool();
+        CurDate = out("@CurDate").toString();
+        CurTime = out("@CurTime").toString();
+        CurYear = CurDate.left(4);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+int TSysParams::GetSysParams()
+{
+    return Load() ? 0 : 3;
+}
+
+bool TSysParams::Update()
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_SysParam_Update"));
+        sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
+        sp.addParam(QStringLiteral("@OfficeName"), FieldType::WideString, ParamDir::In, 160, OfficeName);
+        sp.addParam(QStringLiteral("@EOfficeName"), FieldType::WideString, ParamDir::In, 160, EOfficeName);
+        sp.addParam(QStringLiteral("@OfficeAddress"), FieldType::WideString, ParamDir::In, 200, OfficeAddress);
+        sp.addParam(QStringLiteral("@OfficeTel"), FieldType::WideString, ParamDir::In, 30, OfficeTel);
+        sp.addParam(QStringLiteral("@OfficeFax"), FieldType::WideString, ParamDir::In, 30, OfficeFax);
+        sp.addParam(QStringLiteral("@PasswordComplex"), FieldType::Boolean, ParamDir::In, 0, PasswordComplex);
+        sp.addParam(QStringLiteral("@PasswordLenght"), FieldType::SmallInt, ParamDir::In, 0, PasswordLenght);
+        sp.addParam(QStringLiteral("@PasswordHistory"), FieldType::SmallInt, ParamDir::In, 0, PasswordHistory);
+        sp.addParam(QStringLiteral("@PasswordAge"), FieldType::SmallInt, ParamDir::In, 0, PasswordAge);
+        sp.addParam(QStringLiteral("@CentralPhoneModel"), FieldType::Integer, ParamDir::In, 0, CentralPhone.Model);
+        sp.addParam(QStringLiteral("@PortType"), FieldType::Word, ParamDir::In, 0, CentralPhone.PortType);
+        sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, ParamDir::In, 20, CentralPhone.IPAddress);
+        sp.addParam(QStringLiteral("@CentralPhonePortNo"), FieldType::Integer, ParamDir::In, 0, CentralPhone.PortNo);
+        sp.addParam(QStringLiteral("@CentralPhoneUserID"), FieldType::WideString, ParamDir::In, 30, CentralPhone.UserID);
+        sp.addParam(QStringLiteral("@CentralPhonePass"), FieldType::WideString, ParamDir::In, 50, CentralPhone.Password);
+        sp.addParam(QStringLiteral("@InternalNoLength"), FieldType::SmallInt, ParamDir::In, 0, InternalNoLength);
+        sp.addParam(QStringLiteral("@RemoveChar"), FieldType::WideString, ParamDir::In, 10, RemoveChar);
+        sp.addParam(QStringLiteral("@AsteriskSrv"), FieldType::Boolean, ParamDir::In, 0, AsteriskSrv);
+        sp.execProc();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void TSysParams::Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc)
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_Logging_Insert"));
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
+        sp.addParam(QStringLiteral("@LogForm"), FieldType::Integer, ParamDir::In, 0, LogForm);
+        sp.addParam(QStringLiteral("@LogAction"), FieldType::Integer, ParamDir::In, 0, LogAction);
+        sp.addParam(QStringLiteral("@LogDesc"), FieldType::WideString, ParamDir::In, 400, LogDesc);
+        sp.addParam(QStringLiteral("@IPAddress"), FieldType::WideString, ParamDir::In, 15, CurrentMachine.IPAddr);
+        sp.addParam(QStringLiteral("@EthernetAddress"), FieldType::WideString, ParamDir::In, 20, CurrentMachine.EthernetAddress);
+        sp.execProc();
+    } catch (const std::exception &) {
+        // The log never stops the program.
+    }
+}
+
+std::unique_ptr<StoredProc> TSysParams::GetLogging_ByDate(const QDateTime &_Date)
+{
+    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
+    sp->setProcName(QStringLiteral("SP_Logging_GetByDate"));
+    sp->addParam(QStringLiteral("@Date"), FieldType::DateTime, ParamDir::In, 0, _Date);
+    sp->tryOpen();
+    return sp;
+}
+
+std::unique_ptr<StoredProc> TSysParams::GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
+                                                              const QString &_LogDesc, int _Pid)
+{
+    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
+    sp->setProcName(QStringLiteral("SP_Logging_GetByCriteria"));
+    sp->addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, _FromDate);
+    sp->addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, _ToDate);
+    sp->addParam(QStringLiteral("@LogDesc"), FieldType::WideString, ParamDir::In, 50, _LogDesc);
+    sp->addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
+    sp->tryOpen();
+    return sp;
+}
+
+bool TSysParams::Backup(const QString &Path)
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_Backup"));
+        sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, Path);
+        sp.execProc();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void TSysParams::GetLogo()
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_SysParam_GetLogo"));
+        sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
+        sp.open();
+        OfficeLogo.clear();
+        if (!sp.eof()) {
+            const int column = sp.fieldIndex(QStringLiteral("OfficeLogo"));
+            OfficeLogo = sp.value(column).toByteArray();
+        }
+    } catch (const DbError &) {
+        OfficeLogo.clear();
+    }
+}
+
+void TSysParams::SaveLogo(const QString &_Filename)
+{
+    GetLogo();
+    if (OfficeLogo.isEmpty())
+        return;
+    // Written whole or not at all: a reader never sees half a picture.
+    QSaveFile file(_Filename);
+    if (!file.open(QIODevice::WriteOnly) || file.write(OfficeLogo) != OfficeLogo.size() || !file.commit())
+        throw std::runtime_error("the office logo cannot be written to " + _Filename.toStdString() + ": "
+                                 + file.errorString().toStdString());
+}
+
+bool TSysParams::SetLogo()
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_SysParam_SetLogo"));
+        sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
+        sp.addParam(QStringLiteral("@OfficeLogo"), FieldType::VarBytes, ParamDir::In, 0, OfficeLogo);
+        sp.execProc();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The one row of system parameters, with the program's start-up work on the
+// database side (formats, connection strings), the activity log, backups and
+// the office logo. Failures become results; only the constructor records an
+// error, in ErrHandler.
+
+#include "UnitRelatedDBs.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class StoredProc;
+
+struct TCentralPhone
+{
+    int Model = 0;               // the model list's index plus 1; 0 none
+    unsigned short PortType = 0; // 0 serial line, 1 network, 2 USB
+    QString IPAddress;
+    int PortNo = 0;
+    QString UserID;
+    QString Password;            // stored as plain text
+};
+
+struct TMachineInfo
+{
+    QString IPAddr;
+    QString EthernetAddress; // "AA-BB-CC-DD-EE-FF"
+};
+
+class TSysParams
+{
+public:
+    // Sets the program-wide formats and builds ConnStr from the related
+    // databases; never throws (errors land in ErrHandler).
+    TSysParams();
+
+    int OfficeCode = 1;
+    QString OfficeName;
+    QString EOfficeName;
+    QString OfficeAddress;
+    QString OfficeTel;
+    QString OfficeFax;
+    QString AppVersion; // in clear
+    bool PasswordComplex = false;
+    short PasswordLenght = 4;
+    short PasswordHistory = 0;
+    short PasswordAge = 0;
+    TCentralPhone CentralPhone;
+    short InternalNoLength = 3;
+    QString RemoveChar;
+    QString CurYear;
+    QString CurDate; // the server's Persian date, "yyyy/mm/dd"
+    QString CurTime;
+    TErrorHandler ErrHandler;
+    TMachineInfo CurrentMachine;
+    bool AsteriskSrv = false;
+    QByteArray OfficeLogo; // a JPEG file's content
+
+    bool Load();
+    // 0 the row was read, 3 it was not.
+    int GetSysParams();
+    bool Update();
+    // One activity-log entry; a failure is ignored.
+    void Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc);
+    std::unique_ptr<StoredProc> GetLogging_ByDate(const QDateTime &_Date);
+    std::unique_ptr<StoredProc> GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
+                                                      const QString &_LogDesc, int _Pid);
+    // Asks the database server to write a backup into Path (a folder as the
+    // server sees it).
+    bool Backup(const QString &Path);
+    // Writes the stored logo to _Filename, replacing it; no logo writes
+    // nothing. Throws std::runtime_error when the file cannot be written.
+    void SaveLogo(const QString &_Filename);
+    bool SetLogo();
+
+private:
+    void GetLogo();
+    void buildConnectionStrings();
+};
