@@ -18,3 +18,91 @@ CREATE TABLE trunks (
 CREATE INDEX trunks_trunkcatid_idx ON trunks (trunkcatid);
 
 GRANT SELECT ON trunks TO tirvanta_search;
+
+-- Procedures. A read of a key that no row has gives one row of NULLs; an
+-- insert, update or delete that the tables refuse (an unknown category, a
+-- duplicate code, a category that still holds trunks) raises.
+-- Categories are listed by name in Persian order, trunks by code.
+
+CREATE FUNCTION "SP_TrunksCategory_Get"("@TrunkCatID" integer, OUT "@TrunkCatName" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT c.trunkcatname
+    FROM (SELECT 1) one LEFT JOIN trunkscategory c ON c.trunkcatid = "@TrunkCatID";
+$$;
+
+CREATE FUNCTION "SP_TrunksCategory_Insert"(OUT "@TrunkCatID" integer, "@TrunkCatName" text)
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    INSERT INTO trunkscategory (trunkcatname) VALUES ("@TrunkCatName") RETURNING trunkcatid;
+$$;
+
+CREATE FUNCTION "SP_TrunksCategory_Update"("@TrunkCatID" integer, "@TrunkCatName" text)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    UPDATE trunkscategory SET trunkcatname = "@TrunkCatName" WHERE trunkcatid = "@TrunkCatID";
+$$;
+
+CREATE FUNCTION "SP_TrunksCategory_Delete"("@TrunkCatID" integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    DELETE FROM trunkscategory WHERE trunkcatid = "@TrunkCatID";
+$$;
+
+CREATE FUNCTION "SP_TrunksCategory_GetAll"()
+RETURNS TABLE ("TrunkCatID" integer, "TrunkCatName" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT trunkcatid, trunkcatname FROM trunkscategory
+    ORDER BY trunkcatname COLLATE "fa-x-icu", trunkcatid;
+$$;
+
+CREATE FUNCTION "SP_Trunks_GetByCategory"("@TrunkCatID" integer)
+RETURNS TABLE ("TrunkID" integer, "TrunkName" text, "TrunkCode" integer, "TrunkTelNumber" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT trunkid, trunkname, trunkcode, trunktelnumber FROM trunks
+    WHERE trunkcatid = "@TrunkCatID" ORDER BY trunkcode;
+$$;
+
+CREATE FUNCTION "SP_Trunks_Get"("@TrunkID" integer,
+    OUT "@TrunkName" text, OUT "@TrunkCode" integer, OUT "@TrunkTelNumber" text, OUT "@TrunkCatID" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT t.trunkname, t.trunkcode, t.trunktelnumber, t.trunkcatid
+    FROM (SELECT 1) one LEFT JOIN trunks t ON t.trunkid = "@TrunkID";
+$$;
+
+CREATE FUNCTION "SP_Trunks_Insert"(OUT "@TrunkID" integer,
+    "@TrunkName" text, "@TrunkCode" integer, "@TrunkTelNumber" text, "@TrunkCatID" integer)
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid)
+    VALUES ("@TrunkName", "@TrunkCode", "@TrunkTelNumber", "@TrunkCatID")
+    RETURNING trunkid;
+$$;
+
+-- Never moves the trunk: SP_Trunks_UpdateCategory does.
+CREATE FUNCTION "SP_Trunks_Update"("@TrunkID" integer,
+    "@TrunkName" text, "@TrunkCode" integer, "@TrunkTelNumber" text)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    UPDATE trunks SET trunkname = "@TrunkName", trunkcode = "@TrunkCode", trunktelnumber = "@TrunkTelNumber"
+    WHERE trunkid = "@TrunkID";
+$$;
+
+CREATE FUNCTION "SP_Trunks_UpdateCategory"("@TrunkID" integer, "@TrunkCatID" integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    UPDATE trunks SET trunkcatid = "@TrunkCatID" WHERE trunkid = "@TrunkID";
+$$;
+
+CREATE FUNCTION "SP_Trunks_Delete"("@TrunkID" integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    DELETE FROM trunks WHERE trunkid = "@TrunkID";
+$$;
+
+-- The pickers of the reports choose by "TrunkCode" and show "TrunkDesc".
+CREATE FUNCTION "SP_Trunks_GetAll"()
+RETURNS TABLE ("TrunkID" integer, "TrunkCode" integer, "TrunkName" text, "TrunkTelNumber" text,
+               "TrunkCatID" integer, "TrunkDesc" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT trunkid, trunkcode, trunkname, trunktelnumber, trunkcatid,
+           trunkcode || ' - ' || trunkname
+    FROM trunks ORDER BY trunkcode;
+$$;

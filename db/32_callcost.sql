@@ -13,3 +13,60 @@ CREATE TABLE callcost (
     createdate      timestamp NOT NULL DEFAULT localtimestamp
 );
 CREATE INDEX callcost_extensioncatid_idx ON callcost (extensioncatid);
+
+-- Procedures. A read of a key that no row has gives one row of NULLs; an
+-- insert or move to an unknown category raises. Tariffs are listed by
+-- prefix.
+
+CREATE FUNCTION "SP_CallCost_Get"("@CallCostID" integer,
+    OUT "@CallCostPreCode" text, OUT "@CallCostName" text, OUT "@TimeDuration" integer, OUT "@Price" integer,
+    OUT "@ExtraTime" integer, OUT "@ExtraPrice" integer, OUT "@ExtensionCatID" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT c.callcostprecode, c.callcostname, c.timeduration, c.price, c.extratime, c.extraprice, c.extensioncatid
+    FROM (SELECT 1) one LEFT JOIN callcost c ON c.callcostid = "@CallCostID";
+$$;
+
+CREATE FUNCTION "SP_CallCost_Insert"(OUT "@CallCostID" integer,
+    "@CallCostPreCode" text, "@CallCostName" text, "@TimeDuration" integer, "@Price" integer,
+    "@ExtraTime" integer, "@ExtraPrice" integer, "@ExtensionCatID" integer)
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    INSERT INTO callcost (callcostprecode, callcostname, timeduration, price, extratime, extraprice, extensioncatid)
+    VALUES ("@CallCostPreCode", "@CallCostName", "@TimeDuration", "@Price", "@ExtraTime", "@ExtraPrice",
+            "@ExtensionCatID")
+    RETURNING callcostid;
+$$;
+
+-- Never moves the tariff: SP_CallCost_UpdateCategory does.
+CREATE FUNCTION "SP_CallCost_Update"("@CallCostID" integer,
+    "@CallCostPreCode" text, "@CallCostName" text, "@TimeDuration" integer, "@Price" integer,
+    "@ExtraTime" integer, "@ExtraPrice" integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    UPDATE callcost SET callcostprecode = "@CallCostPreCode", callcostname = "@CallCostName",
+           timeduration = "@TimeDuration", price = "@Price", extratime = "@ExtraTime", extraprice = "@ExtraPrice"
+    WHERE callcostid = "@CallCostID";
+$$;
+
+CREATE FUNCTION "SP_CallCost_UpdateCategory"("@CallCostID" integer, "@ExtensionCatID" integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    UPDATE callcost SET extensioncatid = "@ExtensionCatID" WHERE callcostid = "@CallCostID";
+$$;
+
+CREATE FUNCTION "SP_CallCost_Delete"("@CallCostID" integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    DELETE FROM callcost WHERE callcostid = "@CallCostID";
+$$;
+
+-- The tariffs of one extension category.
+CREATE FUNCTION "SP_CallCost_GetAll"("@ExtensionCatID" integer)
+RETURNS TABLE ("CallCostID" integer, "CallCostPreCode" text, "CallCostName" text, "TimeDuration" integer,
+               "Price" integer, "ExtraTime" integer, "ExtraPrice" integer, "ExtensionCatID" integer,
+               "CreateDate" timestamp)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT callcostid, callcostprecode, callcostname, timeduration, price, extratime, extraprice,
+           extensioncatid, createdate
+    FROM callcost WHERE extensioncatid = "@ExtensionCatID"
+    ORDER BY callcostprecode, callcostid;
+$$;

@@ -1,0 +1,120 @@
+#include "CatalogueAccess.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace CatalogueAccess {
+
+bool run(const QString &procName, const std::function<void(StoredProc &)> &declare,
+         const std::function<void(const StoredProc &)> &readBack)
+{
+    try {
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(procName);
+        sp.clearParams();
+        declare(sp);
+        sp.execProc();
+        if (readBack)
+            readBack(sp);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+std::unique_ptr<StoredProc> open(const QString &procName, const std::function<void(StoredProc &)> &declare)
+{
+    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
+    sp->setProcName(procName);
+    sp->clearParams();
+    if (declare)
+        declare(*sp);
+    sp->tryOpen();
+    return sp;
+}
+
+} // namespace CatalogueAccess
+
+namespace CatalogueTree {
+
+namespace {
+
+IconLookup &iconLookup()
+{
+    static IconLookup lookup;
+    return lookup;
+}
+
+QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, text);
+    if (image >= 0) {
+        item->setData(0, ImageIndexRole, image);
+        if (iconLookup())
+            item->setIcon(0, iconLookup()(image));
+    }
+    return item;
+}
+
+} // namespace
+
+void setIconLookup(IconLookup lookup)
+{
+    iconLookup() = std::move(lookup);
+}
+
+int absoluteIndex(const QTreeWidgetItem *item)
+{
+    if (!item || !item->treeWidget())
+        return -1;
+    int index = 0;
+    for (QTreeWidgetItemIterator it(item->treeWidget()); *it; ++it, ++index)
+        if (*it == item)
+            return index;
+    return -1;
+}
+
+QTreeWidgetItem *nodeAt(QTreeWidget *tree, int absoluteIndex)
+{
+    if (absoluteIndex < 0)
+        return nullptr;
+    QTreeWidgetItemIterator it(tree);
+    for (int index = 0; *it && index < absoluteIndex; ++it)
+        ++index;
+    return *it;
+}
+
+int nodeCount(QTreeWidget *tree)
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++count;
+    return count;
+}
+
+void load(QTreeWidget *treeCodes, QTreeWidget *treeNames, const QString &rootTitle,
+          StoredProc &categories, const QString &categoryKeyColumn, const QString &categoryNameColumn,
+          const Children &children)
+{
+    treeCodes->clear();
+    treeNames->clear();
+    QTreeWidgetItem *codesRoot = addNode(treeCodes, nullptr, QStringLiteral("0"), -1);
+    QTreeWidgetItem *namesRoot = addNode(treeNames, nullptr, rootTitle, RootImage);
+
+    for (; !categories.eof(); categories.next()) {
+        const QString key = categories.text(categoryKeyColumn);
+        QTreeWidgetItem *codes = addNode(treeCodes, codesRoot, key, -1);
+        QTreeWidgetItem *names = addNode(treeNames, namesRoot, categories.text(categoryNameColumn), CategoryImage);
+        const auto items = children.list(key.toInt());
+        for (; !items->eof(); items->next()) {
+            addNode(treeCodes, codes, items->text(children.keyColumn), -1);
+            addNode(treeNames, names, children.caption(*items), children.image);
+        }
+    }
+
+    treeCodes->setCurrentItem(codesRoot);
+    treeNames->setCurrentItem(namesRoot);
+}
+
+} // namespace CatalogueTree

@@ -1,0 +1,73 @@
+#pragma once
+// What the catalogue classes share: running one procedure on the program's
+// database with the result rules every data class keeps, and filling a
+// caption tree and its key tree side by side.
+
+#include "StoredProc.h"
+#include "UnitRelatedDBs.h"
+
+#include <QIcon>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace CatalogueAccess {
+
+// Runs an action: `declare` adds the parameters in their declared order,
+// `readBack` copies the outputs into the fields. False on any database
+// error (a refused parameter included), and nothing is reported.
+bool run(const QString &procName, const std::function<void(StoredProc &)> &declare,
+         const std::function<void(const StoredProc &)> &readBack = {});
+
+// Opens a list; a failure leaves it empty (eof at once), lastError() says why.
+std::unique_ptr<StoredProc> open(const QString &procName,
+                                 const std::function<void(StoredProc &)> &declare = {});
+
+// Outputs that came back NULL read as 0 or as an empty text.
+inline int intOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toInt(); }
+inline QString textOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toString(); }
+
+} // namespace CatalogueAccess
+
+// The two trees of a catalogue window: the visible one shows captions and
+// icons, the hidden one holds each node's database key as its text, and the
+// node with absolute (pre-order) index i stands for the same thing in both.
+namespace CatalogueTree {
+
+// Icons are image indexes into the theme's small icon list; each node keeps
+// its index under this role, and the icon itself comes from the lookup.
+constexpr int ImageIndexRole = Qt::UserRole + 1;
+constexpr int RootImage = 42;
+constexpr int CategoryImage = 45;
+constexpr int TariffImage = 49;
+constexpr int ItemImage = 52;
+
+using IconLookup = std::function<QIcon(int imageIndex)>;
+// Sets where the small icons come from (the theme module); none by default.
+void setIconLookup(IconLookup lookup);
+
+int absoluteIndex(const QTreeWidgetItem *item);
+QTreeWidgetItem *nodeAt(QTreeWidget *tree, int absoluteIndex);
+int nodeCount(QTreeWidget *tree);
+
+struct Children
+{
+    std::function<std::unique_ptr<StoredProc>(int categoryKey)> list;
+    QString keyColumn;
+    std::function<QString(const StoredProc &row)> caption;
+    int image = ItemImage;
+};
+
+// Rebuilds both trees: the root ("0" / rootTitle), one node per category of
+// `categories` in its order with its children directly under it, and both
+// roots selected at the end.
+void load(QTreeWidget *treeCodes, QTreeWidget *treeNames, const QString &rootTitle,
+          StoredProc &categories, const QString &categoryKeyColumn, const QString &categoryNameColumn,
+          const Children &children);
+
+} // namespace CatalogueTree

@@ -1,0 +1,129 @@
+#include "UnitTrunks.h"
+
+#include "CatalogueAccess.h"
+
+using namespace CatalogueAccess;
+
+namespace {
+const QString CatID = QStringLiteral("@TrunkCatID");
+const QString CatName = QStringLiteral("@TrunkCatName");
+const QString ID = QStringLiteral("@TrunkID");
+const QString Name = QStringLiteral("@TrunkName");
+const QString Code = QStringLiteral("@TrunkCode");
+const QString TelNumber = QStringLiteral("@TrunkTelNumber");
+
+// Name, code and telephone number, in their declared order.
+void declareLine(StoredProc &sp, const TTrunks &t, ParamDir dir)
+{
+    sp.addParam(Name, FieldType::WideString, dir, 50, t.TrunkName);
+    sp.addParam(Code, FieldType::Integer, dir, 0, t.TrunkCode);
+    sp.addParam(TelNumber, FieldType::WideString, dir, 20, t.TrunkTelNumber);
+}
+} // namespace
+
+bool TTrunksCategory::Load()
+{
+    return run(QStringLiteral("SP_TrunksCategory_Get"), [&](StoredProc &sp) {
+        sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, TrunkCatID);
+        sp.addParam(CatName, FieldType::WideString, ParamDir::Out, 50, TrunkCatName);
+    }, [&](const StoredProc &sp) { TrunkCatName = textOut(sp, CatName); });
+}
+
+bool TTrunksCategory::Insert()
+{
+    return run(QStringLiteral("SP_TrunksCategory_Insert"), [&](StoredProc &sp) {
+        sp.addParam(CatID, FieldType::Integer, ParamDir::Out, 0, TrunkCatID);
+        sp.addParam(CatName, FieldType::WideString, ParamDir::In, 50, TrunkCatName);
+    }, [&](const StoredProc &sp) { TrunkCatID = intOut(sp, CatID); });
+}
+
+bool TTrunksCategory::Update()
+{
+    return run(QStringLiteral("SP_TrunksCategory_Update"), [&](StoredProc &sp) {
+        sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, TrunkCatID);
+        sp.addParam(CatName, FieldType::WideString, ParamDir::In, 50, TrunkCatName);
+    });
+}
+
+bool TTrunksCategory::Delete()
+{
+    return run(QStringLiteral("SP_TrunksCategory_Delete"), [&](StoredProc &sp) {
+        sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, TrunkCatID);
+    });
+}
+
+std::unique_ptr<StoredProc> TTrunksCategory::GetAll()
+{
+    return open(QStringLiteral("SP_TrunksCategory_GetAll"));
+}
+
+std::unique_ptr<StoredProc> TTrunksCategory::GetAllTrunks(int _TrunkCatID)
+{
+    return open(QStringLiteral("SP_Trunks_GetByCategory"), [&](StoredProc &sp) {
+        sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, _TrunkCatID);
+    });
+}
+
+void TTrunksCategory::LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle)
+{
+    const auto categories = GetAll();
+    CatalogueTree::load(TreeCodes, TreeNames, _RootTitle, *categories,
+                        QStringLiteral("TrunkCatID"), QStringLiteral("TrunkCatName"),
+                        {[this](int key) { return GetAllTrunks(key); }, QStringLiteral("TrunkID"),
+                         [](const StoredProc &row) {
+                             return row.text(QStringLiteral("TrunkName")) + QStringLiteral(" - ")
+                                    + row.text(QStringLiteral("TrunkTelNumber"));
+                         },
+                         CatalogueTree::ItemImage});
+}
+
+bool TTrunks::Load()
+{
+    return run(QStringLiteral("SP_Trunks_Get"), [&](StoredProc &sp) {
+        sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, TrunkID);
+        declareLine(sp, *this, ParamDir::Out);
+        sp.addParam(CatID, FieldType::Integer, ParamDir::Out, 0, TrunkCatID);
+    }, [&](const StoredProc &sp) {
+        TrunkName = textOut(sp, Name);
+        TrunkCode = intOut(sp, Code);
+        TrunkTelNumber = textOut(sp, TelNumber);
+        TrunkCatID = intOut(sp, CatID);
+    });
+}
+
+bool TTrunks::Insert()
+{
+    return run(QStringLiteral("SP_Trunks_Insert"), [&](StoredProc &sp) {
+        sp.addParam(ID, FieldType::Integer, ParamDir::Out, 0, TrunkID);
+        declareLine(sp, *this, ParamDir::In);
+        sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, TrunkCatID);
+    }, [&](const StoredProc &sp) { TrunkID = intOut(sp, ID); });
+}
+
+bool TTrunks::Update()
+{
+    return run(QStringLiteral("SP_Trunks_Update"), [&](StoredProc &sp) {
+        sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, TrunkID);
+        declareLine(sp, *this, ParamDir::In);
+    });
+}
+
+bool TTrunks::UpdateCategory(int NewTrunkCatID)
+{
+    return run(QStringLiteral("SP_Trunks_UpdateCategory"), [&](StoredProc &sp) {
+        sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, TrunkID);
+        sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, NewTrunkCatID);
+    });
+}
+
+bool TTrunks::Delete()
+{
+    return run(QStringLiteral("SP_Trunks_Delete"), [&](StoredProc &sp) {
+        sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, TrunkID);
+    });
+}
+
+std::unique_ptr<StoredProc> TTrunks::GetAll()
+{
+    return open(QStringLiteral("SP_Trunks_GetAll"));
+}

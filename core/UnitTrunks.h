@@ -1,0 +1,44 @@
+#pragma once
+// The trunk catalogue: the exchange's outside lines, sorted into categories.
+// A trunk's code is the number by which the call records name it.
+
+#include <QString>
+
+#include <memory>
+
+class QTreeWidget;
+class StoredProc;
+
+class TTrunksCategory
+{
+public:
+    int TrunkCatID = 0;
+    QString TrunkCatName;
+
+    bool Load();
+    bool Insert();
+    bool Update();
+    bool Delete(); // refused while the category still holds trunks
+    std::unique_ptr<StoredProc> GetAll();
+    std::unique_ptr<StoredProc> GetAllTrunks(int _TrunkCatID);
+    // Rebuilds the trunk window's caption tree and its key tree: root,
+    // categories, and each category's trunks as "name - telephone number".
+    void LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle);
+};
+
+class TTrunks
+{
+public:
+    int TrunkID = 0;
+    QString TrunkName;
+    int TrunkCode = 0;
+    QString TrunkTelNumber;
+    int TrunkCatID = 0;
+
+    bool Load();
+    bool Insert();
+    bool Update(); // never changes the category
+    bool UpdateCategory(int NewTrunkCatID);
+    bool Delete();
+    std::unique_ptr<StoredProc> GetAll();
+};
