@@ -1,0 +1,197 @@
+#include "PrintReport.h"
+
+#include "PrintTarget.h"
+#include "ReportPage.h"
+#include "ui_PrintReport.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+namespace {
+
+// Columns from the right: heading, field printed under it, width in mm.
+struct Column
+{
+    const char16_t *heading;
+    const char *field;
+    double width;
+};
+constexpr Column Columns[] = {
+    {u"رديف", nullptr, 8},
+    {u"تاریخ", "CallDateFa", 17},
+    {u"ساعت", "CallDateTime", 10},
+    {u"کد داخلی", "Extension", 12},
+    {u"نام داخلی", "ExtensionName", 23},
+    {u"کد خط", "Trunk", 10},
+    {u"شماره خط", "TrunkTelNumber", 20},
+    {u"شماره تلفن", "DialedNumber", 22},
+    {u"نام مخاطب", "DialedName", 23},
+    {u"مدت مکالمه", "Duration", 19},
+    {u"نوع", "CallTypeDesc", 12},
+    {u"هزینه", "Cost", 14},
+};
+
+// Band geometry in mm from the top of the printable area.
+constexpr double HeaderTop = 0;
+constexpr double HeaderHeight = 30;
+constexpr double ColumnHeaderHeight = 7;
+constexpr double RowHeight = 5;
+constexpr double FooterHeight = 8;
+constexpr double SummaryLineHeight = 6;
+constexpr int SummaryLines = 5;
+
+} // namespace
+
+TPrintReportFrm::TPrintReportFrm(const QString &printDate, const QString &logoFile, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TPrintReportFrm>())
+{
+    ui->setupUi(this);
+
+    ADOStoredProc1.setProcName(QStringLiteral("SP_Calls_GetByCriteria;1"));
+    ADOStoredProc1.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In);
+    ADOStoredProc1.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In);
+    ADOStoredProc1.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, 500);
+    ADOStoredProc2.setProcName(QStringLiteral("SP_Calls_GetStatsByCriteria;1"));
+    ADOStoredProc2.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In);
+    ADOStoredProc2.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In);
+    ADOStoredProc2.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, 500);
+
+    ui->QRLbPrintDate->setText(QStringLiteral("تاریخ چاپ: ") + printDate);
+    // A missing or unreadable logo leaves the box empty.
+    if (!logoFile.isEmpty() && QFileInfo::exists(logoFile) && m_logo.load(logoFile))
+        ui->QRImgLogo->setPixmap(QPixmap::fromImage(m_logo));
+}
+
+TPrintReportFrm::~TPrintReportFrm() = default;
+
+QLabel *TPrintReportFrm::label(const QString &name) const
+{
+    return findChild<QLabel *>(name);
+}
+
+QFrame *TPrintReportFrm::SummaryBand1() const
+{
+    return ui->SummaryBand1;
+}
+
+bool TPrintReportFrm::Preview()
+{
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                             QPageLayout::Millimeter);
+    return PrintTarget::print(ui->QRLbTitle->text(), layout, [this](QPrinter *p) { PaintReport(p); }, this);
+}
+
+void TPrintReportFrm::PaintReport(QPrinter *printer)
+{
+    ReportPage page(printer);
+    m_pages = 0;
+    if (!page.isActive())
+        return;
+
+    const QFont titleFont = ReportPage::font(14, true);
+    const QFont subFont = ReportPage::font(10);
+    const QFont smallFont = ReportPage::font(8);
+    const QFont headFont = ReportPage::font(7, true);
+    const QFont cellFont = ReportPage::font(7.5);
+    const double footerTop = page.height() - FooterHeight;
+    double y = 0;
+
+    auto pageHeader = [&] {
+        ++m_pages;
+        page.image(page.box(0, HeaderTop, 30, 24), m_logo);
+        page.text(page.box(35, HeaderTop, page.width() - 70, 9), ui->QRLbTitle->text(), Qt::AlignHCenter, titleFont);
+        page.text(page.box(35, HeaderTop + 10, page.width() - 70, 7), ui->QRLbSubTitle->text(), Qt::AlignHCenter, subFont);
+        page.text(page.box(35, HeaderTop + 17, page.width() - 70, 12), ui->QRLbSubTitle2->text(), Qt::AlignHCenter,
+                  smallFont, true);
+        page.text(page.box(page.width() - 45, HeaderTop, 45, 6), ui->QRLbPrintDate->text(), Qt::AlignLeft, smallFont);
+        y = HeaderTop + HeaderHeight;
+
+        // Column header.
+        const QRectF band = page.box(0, y, page.width(), ColumnHeaderHeight);
+        page.fill(band, QColor(225, 225, 225));
+        page.frame(band);
+        double right = 0;
+        for (const Column &c : Columns) {
+            page.text(page.box(right, y, c.width, ColumnHeaderHeight), QString::fromUtf16(c.heading), Qt::AlignHCenter,
+                      headFont);
+            right += c.width;
+        }
+        y += ColumnHeaderHeight;
+    };
+    auto pageFooter = [&] {
+        page.hline(footerTop);
+        page.text(page.box(0, footerTop + 1, page.width() / 2, FooterHeight - 1), ui->QRLbCompanyName->text(),
+                  Qt::AlignRight, smallFont);
+        page.text(page.box(page.width() / 2, footerTop + 1, page.width() / 2, FooterHeight - 1),
+                  QStringLiteral("صفحه: ") + QString::number(m_pages), Qt::AlignLeft, smallFont);
+    };
+    auto room = [&](double h) {
+        if (y + h <= footerTop)
+            return;
+        pageFooter();
+        page.newPage();
+        pageHeader();
+    };
+
+    pageHeader();
+
+    // Detail rows.
+    StoredProc &rows = ADOStoredProc1;
+    int fields[std::size(Columns)];
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        fields[i] = Columns[i].field && rows.isOpen() ? rows.fieldIndex(QLatin1String(Columns[i].field)) : -1;
+    constexpr size_t TimeColumn = 2, CostColumn = std::size(Columns) - 1;
+    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    Currency totalCost;
+    for (int r = 0; r < count; ++r) {
+        room(RowHeight);
+        double right = 0;
+        for (size_t i = 0; i < std::size(Columns); ++i) {
+            QString text;
+            if (i == 0) {
+                text = QString::number(r + 1);
+            } else if (fields[i] < 0 || rows.isNull(r, fields[i])) {
+            } else if (i == TimeColumn) {
+                text = rows.value(r, fields[i]).toDateTime().toString(QStringLiteral("HH:mm"));
+            } else if (i == CostColumn) {
+                const Currency cost = rows.value(r, fields[i]).value<Currency>();
+                totalCost += cost;
+                text = cost.formatGrouped();
+            } else {
+                text = rows.text(r, fields[i]);
+            }
+            page.text(page.box(right, y, Columns[i].width, RowHeight), text, Qt::AlignHCenter, cellFont);
+            right += Columns[i].width;
+        }
+        y += RowHeight;
+    }
+    page.hline(y, 0.1);
+
+    if (ui->SummaryBand1->isEnabled()) {
+        room(SummaryLines * SummaryLineHeight + 2);
+        y += 2;
+        StoredProc &stats = ADOStoredProc2;
+        auto stat = [&stats](const char *name) {
+            const int f = stats.isOpen() && stats.recordCount() > 0 ? stats.fieldIndex(QLatin1String(name)) : -1;
+            return f < 0 ? QString() : stats.text(0, f);
+        };
+        auto line = [&](const QString &caption, const QString &value, const QString &duration, bool withDuration) {
+            page.text(page.box(0, y, 38, SummaryLineHeight), caption, Qt::AlignRight, subFont);
+            page.text(page.box(38, y, 40, SummaryLineHeight), value, Qt::AlignRight, subFont);
+            if (withDuration) {
+                page.text(page.box(80, y, 12, SummaryLineHeight), QStringLiteral("مدت:"), Qt::AlignRight, subFont);
+                page.text(page.box(92, y, 30, SummaryLineHeight), duration, Qt::AlignRight, subFont);
+            }
+            y += SummaryLineHeight;
+        };
+        line(QStringLiteral("جمع کل هزینه:"), totalCost.formatGrouped() + QStringLiteral(" ریال"), {}, false);
+        line(QStringLiteral("تعداد کل تماسها:"), stat("TotalCnt"), stat("TotalDuration"), true);
+        line(QStringLiteral("تعداد تماس ورودی:"), stat("InCnt"), stat("InDuration"), true);
+        line(QStringLiteral("تعداد تماس خروجی:"), stat("OutCnt"), stat("OutDuration"), true);
+        line(QStringLiteral("تعداد تماس داخلی:"), stat("InternalCnt"), stat("InternalDuration"), true);
+    }
+    pageFooter();
+}

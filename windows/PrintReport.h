@@ -1,0 +1,53 @@
+#pragma once
+// The printed call report: A4 portrait, right to left. Its page header (office
+// logo, title, the date line, the search title, the print date) and page
+// footer (office name, page number) print on every page; a column header
+// heads the detail rows of every page; the summary (cost total and the call
+// totals) follows the last row when it is enabled. The report prints even
+// when it has no rows.
+//
+// The window is never shown: it holds the report's two commands and the band
+// labels that the search page fills, and only its preview appears. It is
+// kept for the rest of the run, so the print date and the logo it takes when
+// created stay those of the first printout.
+
+#include "StoredProc.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class QPrinter;
+namespace Ui { class TPrintReportFrm; }
+
+class TPrintReportFrm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `printDate` is today's Persian date; `logoFile` the office logo, loaded
+    // only when it exists.
+    TPrintReportFrm(const QString &printDate, const QString &logoFile, QWidget *parent = nullptr);
+    ~TPrintReportFrm() override;
+
+    StoredProc ADOStoredProc1; // the detail rows
+    StoredProc ADOStoredProc2; // the summary's totals
+
+    // The band labels and the summary band, by their names.
+    class QLabel *label(const QString &name) const;
+    class QFrame *SummaryBand1() const;
+
+    // Shows the report on the print target (the preview in the program).
+    // Returns false when the printer or the file could not be opened.
+    bool Preview();
+    // Draws every page; the preview calls it again when it repaints.
+    void PaintReport(QPrinter *printer);
+    // Pages drawn by the last PaintReport.
+    int pageCount() const { return m_pages; }
+
+private:
+    std::unique_ptr<Ui::TPrintReportFrm> ui;
+    QImage m_logo;
+    int m_pages = 0;
+};

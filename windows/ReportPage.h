@@ -1,0 +1,55 @@
+#pragma once
+// Drawing a printed page in millimetres, right to left. Printouts lay their
+// bands out in page millimetres measured from the top-right corner of the
+// printable area, the way a right-to-left report is designed; this class
+// turns them into device pixels of whatever printer the page goes to.
+//
+// Texts are drawn with QPainter rather than through QTextDocument, whose
+// tables do not mirror for right-to-left text.
+
+#include <QFont>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+class QImage;
+class QPrinter;
+
+class ReportPage
+{
+public:
+    explicit ReportPage(QPrinter *printer);
+    ~ReportPage();
+
+    bool isActive() const { return m_painter.isActive(); }
+    QPainter &painter() { return m_painter; }
+    // The printable area in millimetres.
+    double width() const { return m_widthMm; }
+    double height() const { return m_heightMm; }
+    bool newPage();
+
+    // A box `w` millimetres wide whose right edge lies `right` millimetres from
+    // the printable area's right edge, `top` from its top.
+    QRectF box(double right, double top, double w, double h) const;
+
+    // Text in a box; `align` is Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter
+    // (never mirrored), vertically centred. Too long a text is elided, unless
+    // `wrap` lets it take several lines.
+    void text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap = false);
+    void image(const QRectF &mmBox, const QImage &image);
+    void fill(const QRectF &mmBox, const QColor &color);
+    void frame(const QRectF &mmBox, double penMm = 0.2);
+    void hline(double top, double penMm = 0.2);
+
+    // The report font at a point size.
+    static QFont font(double pointSize, bool bold = false);
+
+private:
+    QRectF toDevice(const QRectF &mm) const;
+
+    QPrinter *m_printer;
+    QPainter m_painter;
+    double m_pxPerMm = 1;
+    double m_widthMm = 0;
+    double m_heightMm = 0;
+};
