@@ -1,0 +1,263 @@
+#include "SearchCallsModel.h"
+
+#include "Currency.h"
+#include "StoredProc.h"
+
+#include <QCollator>
+#include <QTime>
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+namespace {
+
+const char16_t *const headers[SearchCallsModel::ColumnCount] = {
+    u"ردیف", u"تاریخ", u"ساعت", u"شماره داخلی", u"نام داخلی", u"پورت شهری", u"شماره خط شهری",
+    u"شماره تلفن مخاطب", u"نام مخاطب", u"مدت مکالمه", u"نوع تماس", u"", u"هزینه مکالمه",
+    u"نظرسنجی", u"فایل مکالمه", u"", u"",
+};
+
+int column(const StoredProc &calls, const char *name)
+{
+    const int index = calls.fieldIndex(QLatin1String(name));
+    if (index < 0)
+        throw std::runtime_error(std::string("the call list has no column ") + name);
+    return index;
+}
+
+} // namespace
+
+SearchCallsModel::SearchCallsModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString SearchCallsModel::durationText(int seconds)
+{
+    // The time of day that many seconds after midnight: whole days drop out.
+    return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
+int SearchCallsModel::imageIndex(int callType, const QString &command)
+{
+    if (command == u"NA")
+        return ImageNoAnswer;
+    switch (callType) {
+    case 0: return ImageIncoming;
+    case 1: return ImageOutgoing;
+    case 2: return ImageInternal;
+    default: return -1;
+    }
+}
+
+void SearchCallsModel::load(StoredProc &calls)
+{
+    // Every column is looked up before any row is touched, so that a list of
+    // the wrong shape leaves the grid as it was.
+    const int id = column(calls, "ID"), date = column(calls, "CallDateFa"), time = column(calls, "CallTime"),
+              extension = column(calls, "Extension"), extensionName = column(calls, "ExtensionName"),
+              trunk = column(calls, "Trunk"), trunkTel = column(calls, "TrunkTelNumber"),
+              dialed = column(calls, "DialedNumber"), dialedName = column(calls, "DialedName"),
+              duration = column(calls, "SecDuration"), typeDesc = column(calls, "CallTypeDesc"),
+              type = column(calls, "CallType"), command = column(calls, "Command"), cost = column(calls, "Cost"),
+              survey = column(calls, "SurveyResult"), recording = column(calls, "RecordingFile");
+
+    QVector<Row> rows;
+    const int count = calls.isOpen() ? calls.recordCount() : 0;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        Row row;
+        row.rowNo = r + 1;
+        row.id = calls.text(r, id).toInt();
+        row.seconds = calls.text(r, duration).toInt(); // NULL reads 0
+        row.costUnits = Currency::parse(calls.text(r, cost)).value_or(Currency()).units();
+        row.typeImage = imageIndex(calls.text(r, type).toInt(), calls.text(r, command));
+        row.text[ColDate] = calls.text(r, date);
+        row.text[ColTime] = calls.text(r, time);
+        row.text[ColExtension] = calls.text(r, extension);
+        row.text[ColExtensionName] = calls.text(r, extensionName);
+        row.text[ColTrunk] = calls.text(r, trunk);
+        row.text[ColTrunkTelNumber] = calls.text(r, trunkTel);
+        row.text[ColDialedNumber] = calls.text(r, dialed);
+        row.text[ColDialedName] = calls.text(r, dialedName);
+        row.text[ColDuration] = durationText(row.seconds);
+        row.text[ColCallTypeDesc] = calls.text(r, typeDesc);
+        row.text[ColCost] = Currency::fromUnits(row.costUnits).formatGrouped();
+        row.text[ColSurvey] = calls.text(r, survey);
+        row.text[ColRecordingFile] = calls.text(r, recording);
+        rows.push_back(std::move(row));
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void SearchCallsModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void SearchCallsModel::removeCall(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (m_rows.size() == 1) {
+        clear(); // the grid keeps one data row, now empty
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    m_rows.remove(row);
+    endRemoveRows();
+}
+
+void SearchCallsModel::setIconSource(std::function<QIcon(int)> source)
+{
+    m_icons = std::move(source);
+    m_iconCache.clear();
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::DecorationRole});
+}
+
+QIcon SearchCallsModel::icon(int image) const
+{
+    if (image < 0 || !m_icons)
+        return {};
+    auto it = m_iconCache.find(image);
+    if (it == m_iconCache.end())
+        it = m_iconCache.insert(image, m_icons(image));
+    return *it;
+}
+
+QString SearchCallsModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= ColumnCount)
+        return {};
+    const Row &r = m_rows[row];
+    switch (column) {
+    case ColRowNo: return QString::number(r.rowNo);
+    case ColId: return QString::number(r.id);
+    default: return r.text[column];
+    }
+}
+
+int SearchCallsModel::callId(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].id : 0;
+}
+
+int SearchCallsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : qMax(1, int(m_rows.size()));
+}
+
+int SearchCallsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SearchCallsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row(), column = index.column();
+    const bool filled = row < m_rows.size();
+    auto image = [&]() -> int {
+        if (!filled)
+            return -1;
+        if (column == ColCallTypeIcon)
+            return m_rows[row].typeImage;
+        if (column == ColRecordingIcon)
+            return m_rows[row].text[ColRecordingFile].isEmpty() ? -1 : ImageRecording;
+        return -1;
+    };
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(row, column);
+    case Qt::TextAlignmentRole:
+        if (column >= ColDate && column <= ColCost)
+            return int(Qt::AlignCenter);
+        return {};
+    case ImageIndexRole:
+        if (column == ColCallTypeIcon || column == ColRecordingIcon)
+            return image();
+        return {};
+    case Qt::DecorationRole:
+        return icon(image());
+    default:
+        return {};
+    }
+}
+
+QVariant SearchCallsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf16(headers[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+void SearchCallsModel::sort(int column, Qt::SortOrder order)
+{
+    if (m_rows.size() < 2 || column < 0 || column >= ColumnCount)
+        return;
+
+    // One key per row, computed once: numbers compare as numbers, texts in
+    // Persian collation.
+    const qsizetype n = m_rows.size();
+    QVector<qint64> numbers;
+    QVector<QCollatorSortKey> texts;
+    auto numeric = [&](auto key) {
+        numbers.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            numbers[i] = key(m_rows[i]);
+    };
+    switch (column) {
+    case ColRowNo: numeric([](const Row &r) { return qint64(r.rowNo); }); break;
+    case ColId: numeric([](const Row &r) { return qint64(r.id); }); break;
+    case ColDuration: numeric([](const Row &r) { return qint64(r.seconds); }); break;
+    case ColCost: numeric([](const Row &r) { return r.costUnits; }); break;
+    case ColCallTypeIcon: numeric([](const Row &r) { return qint64(r.typeImage); }); break;
+    case ColRecordingIcon:
+        numeric([](const Row &r) { return qint64(r.text[ColRecordingFile].isEmpty() ? 0 : 1); });
+        break;
+    default: {
+        QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
+        collator.setNumericMode(true); // "9" before "10" in extension and trunk numbers
+        texts.reserve(n);
+        for (const Row &r : m_rows)
+            texts.push_back(collator.sortKey(r.text[column]));
+    }
+    }
+    auto less = [&](qsizetype a, qsizetype b) {
+        if (!numbers.isEmpty())
+            return numbers[a] < numbers[b];
+        return texts[a].compare(texts[b]) < 0;
+    };
+    QVector<qsizetype> order_(n);
+    std::iota(order_.begin(), order_.end(), 0);
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(order_.begin(), order_.end(), less);
+    else
+        std::stable_sort(order_.begin(), order_.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QVector<Row> sorted;
+    sorted.reserve(n);
+    QVector<int> newPlace(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        sorted.push_back(std::move(m_rows[order_[i]]));
+        newPlace[order_[i]] = int(i);
+    }
+    m_rows = std::move(sorted);
+    // The selection follows its row.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before)
+        after.push_back(i.row() < n ? index(newPlace[i.row()], i.column()) : i);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The calls a search found, as the result grid shows them. Each row keeps its
+// call id and recording file with it (the grid's hidden columns), so sorting
+// by a header click, deleting or reading the selected row always finds the
+// row's own key. Texts are prepared once when the list is loaded, so that a
+// large result paints and scrolls without work; an empty result still shows
+// one blank row, as every result grid of the program does.
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QVector>
+
+#include <array>
+#include <functional>
+
+class StoredProc;
+
+class SearchCallsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        ColRowNo,
+        ColDate,
+        ColTime,
+        ColExtension,
+        ColExtensionName,
+        ColTrunk,
+        ColTrunkTelNumber,
+        ColDialedNumber,
+        ColDialedName,
+        ColDuration,
+        ColCallTypeDesc,
+        ColCallTypeIcon,
+        ColCost,
+        ColSurvey,
+        ColRecordingIcon,
+        ColId,            // hidden
+        ColRecordingFile, // hidden
+        ColumnCount
+    };
+    // Image index in the small icon list (-1 for none), on the two icon columns.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    static constexpr int ImageIncoming = 55, ImageOutgoing = 56, ImageNoAnswer = 57, ImageInternal = 59,
+                         ImageRecording = 68;
+
+    explicit SearchCallsModel(QObject *parent = nullptr);
+
+    // Replaces the rows with those of a call list, in its order. Throws
+    // std::runtime_error, leaving the rows as they were, when the list lacks
+    // a column the grid shows.
+    void load(StoredProc &calls);
+    void clear();
+    // Removes one row; the last row left is emptied instead, as the grid keeps
+    // one data row.
+    void removeCall(int row);
+    void setIconSource(std::function<QIcon(int)> source);
+
+    bool isBlank() const { return m_rows.isEmpty(); }
+    int callCount() const { return int(m_rows.size()); }
+    // The text of a cell as the grid shows it ("" past the rows).
+    QString cellText(int row, int column) const;
+    int callId(int row) const;
+
+    static QString durationText(int seconds);
+    static int imageIndex(int callType, const QString &command);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct Row
+    {
+        std::array<QString, ColumnCount> text; // the icon and number columns stay empty
+        int rowNo = 0;       // place in the result, from 1
+        int id = 0;
+        int seconds = 0;
+        qint64 costUnits = 0;
+        int typeImage = -1;
+    };
+    QIcon icon(int image) const;
+
+    QVector<Row> m_rows;
+    std::function<QIcon(int)> m_icons;
+    mutable QHash<int, QIcon> m_iconCache;
+};
