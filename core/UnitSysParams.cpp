@@ -45,33 +45,45 @@ void TSysParams::buildConnectionStrings()
     }
 }
 
+// The row's parameters in their declared order: outputs for the read
+// (created holding the fields' values), inputs for the update, which has no
+// version and no server clock.
+void TSysParams::addRowParams(StoredProc &sp, ParamDir dir) const
+{
+    const bool read = dir == ParamDir::Out;
+    sp.addParam(QStringLiteral("@OfficeName"), FieldType::WideString, dir, 160, OfficeName);
+    sp.addParam(QStringLiteral("@EOfficeName"), FieldType::WideString, dir, 160, EOfficeName);
+    sp.addParam(QStringLiteral("@OfficeAddress"), FieldType::WideString, dir, 200, OfficeAddress);
+    sp.addParam(QStringLiteral("@OfficeTel"), FieldType::WideString, dir, 30, OfficeTel);
+    sp.addParam(QStringLiteral("@OfficeFax"), FieldType::WideString, dir, 30, OfficeFax);
+    if (read)
+        sp.addParam(QStringLiteral("@AppVersion"), FieldType::WideString, dir, 32);
+    sp.addParam(QStringLiteral("@PasswordComplex"), FieldType::Boolean, dir, 0, PasswordComplex);
+    sp.addParam(QStringLiteral("@PasswordLenght"), FieldType::SmallInt, dir, 0, PasswordLenght);
+    sp.addParam(QStringLiteral("@PasswordHistory"), FieldType::SmallInt, dir, 0, PasswordHistory);
+    sp.addParam(QStringLiteral("@PasswordAge"), FieldType::SmallInt, dir, 0, PasswordAge);
+    sp.addParam(QStringLiteral("@CentralPhoneModel"), FieldType::Integer, dir, 0, CentralPhone.Model);
+    sp.addParam(QStringLiteral("@PortType"), FieldType::Word, dir, 0, CentralPhone.PortType);
+    sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, dir, 20, CentralPhone.IPAddress);
+    sp.addParam(QStringLiteral("@CentralPhonePortNo"), FieldType::Integer, dir, 0, CentralPhone.PortNo);
+    sp.addParam(QStringLiteral("@CentralPhoneUserID"), FieldType::WideString, dir, 30, CentralPhone.UserID);
+    sp.addParam(QStringLiteral("@CentralPhonePass"), FieldType::WideString, dir, 50, CentralPhone.Password);
+    sp.addParam(QStringLiteral("@InternalNoLength"), FieldType::SmallInt, dir, 0, InternalNoLength);
+    sp.addParam(QStringLiteral("@RemoveChar"), FieldType::WideString, dir, 10, RemoveChar);
+    sp.addParam(QStringLiteral("@AsteriskSrv"), FieldType::Boolean, dir, 0, AsteriskSrv);
+    if (read) {
+        sp.addParam(QStringLiteral("@CurDate"), FieldType::String, dir, 10, CurDate);
+        sp.addParam(QStringLiteral("@CurTime"), FieldType::String, dir, 12, CurTime);
+    }
+}
+
 bool TSysParams::Load()
 {
     try {
         StoredProc sp(ConnStr[0]);
         sp.setProcName(QStringLiteral("SP_SysParam_Get"));
         sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
-        sp.addParam(QStringLiteral("@OfficeName"), FieldType::WideString, ParamDir::Out, 160, OfficeName);
-        sp.addParam(QStringLiteral("@EOfficeName"), FieldType::WideString, ParamDir::Out, 160, EOfficeName);
-        sp.addParam(QStringLiteral("@OfficeAddress"), FieldType::WideString, ParamDir::Out, 200, OfficeAddress);
-        sp.addParam(QStringLiteral("@OfficeTel"), FieldType::WideString, ParamDir::Out, 30, OfficeTel);
-        sp.addParam(QStringLiteral("@OfficeFax"), FieldType::WideString, ParamDir::Out, 30, OfficeFax);
-        sp.addParam(QStringLiteral("@AppVersion"), FieldType::WideString, ParamDir::Out, 32);
-        sp.addParam(QStringLiteral("@PasswordComplex"), FieldType::Boolean, ParamDir::Out, 0, PasswordComplex);
-        sp.addParam(QStringLiteral("@PasswordLenght"), FieldType::SmallInt, ParamDir::Out, 0, PasswordLenght);
-        sp.addParam(QStringLiteral("@PasswordHistory"), FieldType::SmallInt, ParamDir::Out, 0, PasswordHistory);
-        sp.addParam(QStringLiteral("@PasswordAge"), FieldType::SmallInt, ParamDir::Out, 0, PasswordAge);
-        sp.addParam(QStringLiteral("@CentralPhoneModel"), FieldType::Integer, ParamDir::Out, 0, CentralPhone.Model);
-        sp.addParam(QStringLiteral("@PortType"), FieldType::Word, ParamDir::Out, 0, CentralPhone.PortType);
-        sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, ParamDir::Out, 20, CentralPhone.IPAddress);
-        sp.addParam(QStringLiteral("@CentralPhonePortNo"), FieldType::Integer, ParamDir::Out, 0, CentralPhone.PortNo);
-        sp.addParam(QStringLiteral("@CentralPhoneUserID"), FieldType::WideString, ParamDir::Out, 30, CentralPhone.UserID);
-        sp.addParam(QStringLiteral("@CentralPhonePass"), FieldType::WideString, ParamDir::Out, 50, CentralPhone.Password);
-        sp.addParam(QStringLiteral("@InternalNoLength"), FieldType::SmallInt, ParamDir::Out, 0, InternalNoLength);
-        sp.addParam(QStringLiteral("@RemoveChar"), FieldType::WideString, ParamDir::Out, 10, RemoveChar);
-        sp.addParam(QStringLiteral("@AsteriskSrv"), FieldType::Boolean, ParamDir::Out, 0, AsteriskSrv);
-        sp.addParam(QStringLiteral("@CurDate"), FieldType::String, ParamDir::Out, 10, CurDate);
-        sp.addParam(QStringLiteral("@CurTime"), FieldType::String, ParamDir::Out, 12, CurTime);
+        addRowParams(sp, ParamDir::Out);
         sp.execProc();
         auto out = [&sp](const char *name) { return sp.paramValue(QLatin1String(name)); };
         OfficeName = out("@OfficeName").toString();
@@ -113,24 +125,7 @@ bool TSysParams::Update()
         StoredProc sp(ConnStr[0]);
         sp.setProcName(QStringLiteral("SP_SysParam_Update"));
         sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
-        sp.addParam(QStringLiteral("@OfficeName"), FieldType::WideString, ParamDir::In, 160, OfficeName);
-        sp.addParam(QStringLiteral("@EOfficeName"), FieldType::WideString, ParamDir::In, 160, EOfficeName);
-        sp.addParam(QStringLiteral("@OfficeAddress"), FieldType::WideString, ParamDir::In, 200, OfficeAddress);
-        sp.addParam(QStringLiteral("@OfficeTel"), FieldType::WideString, ParamDir::In, 30, OfficeTel);
-        sp.addParam(QStringLiteral("@OfficeFax"), FieldType::WideString, ParamDir::In, 30, OfficeFax);
-        sp.addParam(QStringLiteral("@PasswordComplex"), FieldType::Boolean, ParamDir::In, 0, PasswordComplex);
-        sp.addParam(QStringLiteral("@PasswordLenght"), FieldType::SmallInt, ParamDir::In, 0, PasswordLenght);
-        sp.addParam(QStringLiteral("@PasswordHistory"), FieldType::SmallInt, ParamDir::In, 0, PasswordHistory);
-        sp.addParam(QStringLiteral("@PasswordAge"), FieldType::SmallInt, ParamDir::In, 0, PasswordAge);
-        sp.addParam(QStringLiteral("@CentralPhoneModel"), FieldType::Integer, ParamDir::In, 0, CentralPhone.Model);
-        sp.addParam(QStringLiteral("@PortType"), FieldType::Word, ParamDir::In, 0, CentralPhone.PortType);
-        sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, ParamDir::In, 20, CentralPhone.IPAddress);
-        sp.addParam(QStringLiteral("@CentralPhonePortNo"), FieldType::Integer, ParamDir::In, 0, CentralPhone.PortNo);
-        sp.addParam(QStringLiteral("@CentralPhoneUserID"), FieldType::WideString, ParamDir::In, 30, CentralPhone.UserID);
-        sp.addParam(QStringLiteral("@CentralPhonePass"), FieldType::WideString, ParamDir::In, 50, CentralPhone.Password);
-        sp.addParam(QStringLiteral("@InternalNoLength"), FieldType::SmallInt, ParamDir::In, 0, InternalNoLength);
-        sp.addParam(QStringLiteral("@RemoveChar"), FieldType::WideString, ParamDir::In, 10, RemoveChar);
-        sp.addParam(QStringLiteral("@AsteriskSrv"), FieldType::Boolean, ParamDir::In, 0, AsteriskSrv);
+        addRowParams(sp, ParamDir::In);
         sp.execProc();
         return true;
     } catch (const DbError &) {

@@ -4,6 +4,7 @@
 // the office logo. Failures become results; only the constructor records an
 // error, in ErrHandler.
 
+#include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 
 #include <QByteArray>
@@ -11,8 +12,6 @@
 #include <QString>
 
 #include <memory>
-
-class StoredProc;
 
 struct TCentralPhone
 {
@@ -78,5 +77,6 @@ public:
 
 private:
     void GetLogo();
+    void addRowParams(StoredProc &sp, ParamDir dir) const;
     void buildConnectionStrings();
 };
