@@ -409,9 +409,15 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
         if (!reused)
             pc = connect(info, app);
 
-        if (pc.timeout != m_timeout) {
-            const QByteArray set = "SET statement_timeout = " + QByteArray::number(qint64(m_timeout) * 1000);
-            PGresult *r = PQexec(pc.conn, set.constData());
+        // A cursor result lives only inside its transaction.
+        const bool cursor = keepResult && m_cursorResult;
+        QByteArray prelude;
+        if (pc.timeout != m_timeout)
+            prelude = "SET statement_timeout = " + QByteArray::number(qint64(m_timeout) * 1000) + ';';
+        if (cursor)
+            prelude += "BEGIN";
+        if (!prelude.isEmpty()) {
+            PGresult *r = PQexec(pc.conn, prelude.constData());
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
             PQclear(r);
             if (!ok) {
@@ -427,7 +433,16 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
 
         PGresult *res = PQexecParams(pc.conn, statement.constData(), int(values.size()), types.data(),
                                      values.data(), lengths.data(), formats.data(), 0);
-        const ExecStatusType status = PQresultStatus(res);
+        ExecStatusType status = PQresultStatus(res);
+        if (cursor) {
+            if (status == PGRES_TUPLES_OK && PQntuples(res) == 1 && PQnfields(res) == 1 && !PQgetisnull(res, 0, 0)) {
+                const QByteArray fetch = "FETCH ALL FROM " + quoteIdent(QString::fromUtf8(PQgetvalue(res, 0, 0))).toUtf8();
+                PQclear(res);
+                res = PQexec(pc.conn, fetch.constData());
+                status = PQresultStatus(res);
+            }
+            PQclear(PQexec(pc.conn, status == PGRES_TUPLES_OK ? "COMMIT" : "ROLLBACK"));
+        }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QString sqlState = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             QString message = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));

@@ -90,6 +90,10 @@ public:
     int timeout() const { return m_timeout; }
     void setProcName(const QString &name);
     QString procName() const { return m_procName; }
+    // The procedure returns a cursor (a refcursor) instead of rows, because
+    // its columns depend on its arguments; open() then reads that cursor, in
+    // one transaction, as the result set.
+    void setCursorResult(bool cursor) { m_cursorResult = cursor; }
 
     // Parameters in their declared order. The returned reference lives until
     // the next addParam/clearParams.
@@ -155,6 +159,7 @@ private:
     QString m_connectionString;
     QString m_procName;
     int m_timeout = DefaultTimeout;
+    bool m_cursorResult = false;
     QVector<ProcParam> m_params;
     std::unique_ptr<Result> m_result;
     std::optional<DbError> m_lastError;
