@@ -1,0 +1,191 @@
+#include "DateChoose.h"
+
+#include "Clock.h"
+#include "KeyPreview.h"
+#include "UnitDueDate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+TDateChooseFrm *DateChooseFrm = nullptr;
+
+namespace {
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TDateChooseFrm::TDateChooseFrm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setupUi(this);
+    setFixedSize(size());
+    AdvCalendar->hide();
+    AdvGridDay->horizontalHeader()->setFixedHeight(18);
+    // The longest day names must fit a 43-pixel column.
+    QFont headerFont = AdvGridDay->horizontalHeader()->font();
+    headerFont.setPointSizeF(7);
+    AdvGridDay->horizontalHeader()->setFont(headerFont);
+    AdvGridDay->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    AdvGridDay->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int row = 0; row < AdvGridDay->rowCount(); ++row)
+        for (int col = 0; col < AdvGridDay->columnCount(); ++col) {
+            auto *item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            AdvGridDay->setItem(row, col, item);
+        }
+    // The year changes with the spin buttons and arrow keys only.
+    if (auto *edit = spYear->findChild<QLineEdit *>())
+        edit->setReadOnly(true);
+    if (ImageModule)
+        ChangeBtn->setIcon(ImageModule->ImageList_Small.Icon(39));
+    OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
+    CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
+
+    connect(cbMonth, &QComboBox::currentIndexChanged, this, &TDateChooseFrm::cbMonthChange);
+    connect(spYear, &QSpinBox::valueChanged, this, &TDateChooseFrm::cbMonthChange);
+    connect(OKBtn, &QPushButton::clicked, this, &TDateChooseFrm::confirm);
+    connect(CancelBtn, &QPushButton::clicked, this, &TDateChooseFrm::cancel);
+    connect(ChangeBtn, &QPushButton::clicked, this, &TDateChooseFrm::changeClick);
+    connect(AdvCalendar, &QCalendarWidget::activated, this, &TDateChooseFrm::confirm);
+    // Follows every change of the Gregorian selection, by mouse or by keys.
+    connect(AdvCalendar, &QCalendarWidget::selectionChanged, this, &TDateChooseFrm::calendarSelection);
+    connect(AdvGridDay, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        if (AdvGridDay->item(row, col)->text().size() == 2)
+            confirm();
+    });
+    new TKeyPreview(this, [this](QKeyEvent *event) {
+        switch (event->key()) {
+        case Qt::Key_Escape: cancel(); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: confirm(); return true;
+        default: return false;
+        }
+    });
+}
+
+TDateChooseFrm::~TDateChooseFrm() = default;
+
+void TDateChooseFrm::Execute()
+{
+    AdvFormStyler1.CopyFrom(AppStyler());
+    pCalendar = std::make_unique<TPersianCalendar>();
+    try {
+        ShowMonth(SelectedDate.isEmpty() ? Clock::now() : pCalendar->ConvertToGregorian(SelectedDate));
+    } catch (...) {
+        pCalendar.reset();
+        throw;
+    }
+    exec();
+}
+
+void TDateChooseFrm::done(int r)
+{
+    pCalendar.reset();
+    QDialog::done(r);
+}
+
+void TDateChooseFrm::ClearGrid()
+{
+    for (int row = 0; row < AdvGridDay->rowCount(); ++row)
+        for (int col = 0; col < AdvGridDay->columnCount(); ++col) {
+            QTableWidgetItem *item = AdvGridDay->item(row, col);
+            item->setText(QString());
+            item->setToolTip(QString());
+            item->setIcon(QIcon());
+            item->setBackground(col == 6 ? FridayColour : QColor(Qt::white));
+        }
+}
+
+void TDateChooseFrm::ShowMonth(const QDateTime &gDate)
+{
+    const QSignalBlocker yearBlocker(spYear);
+    const QSignalBlocker monthBlocker(cbMonth);
+    ClearGrid();
+    const QString text = pCalendar->GetDate(gDate);
+    const int y = text.left(4).toInt();
+    const int m = text.mid(5, 2).toInt();
+    const int d = text.mid(8, 2).toInt();
+
+    // Weekday of the month's first day, Saturday 0 ... Friday 6, from
+    // gDate's weekday counted Sunday 1 ... Saturday 7.
+    int w = gDate.date().dayOfWeek() % 7 + 1;
+    if (d != 1) {
+        w = d <= 7 ? w + (8 - d) : w + 1 - (d % 7);
+        if (w <= 0)
+            w += 7;
+    }
+    const int c0 = w % 7;
+
+    const QString prefix = QString::number(y) + QLatin1Char('/') + twoDigits(m) + QLatin1Char('/');
+    const int last = pCalendar->LastDay(m, y);
+    for (int day = 1; day <= last; ++day) {
+        const int p = c0 + day - 1;
+        QTableWidgetItem *item = AdvGridDay->item(p / 7, p % 7);
+        item->setText(twoDigits(day));
+        item->setToolTip(prefix + twoDigits(day));
+    }
+    const int p = c0 + d - 1;
+    AdvGridDay->setCurrentCell(p / 7, p % 7);
+    spYear->setValue(y);
+    cbMonth->setCurrentIndex(m - 1);
+}
+
+void TDateChooseFrm::cbMonthChange()
+{
+    if (!pCalendar)
+        return;
+    const int month = cbMonth->currentIndex() + 1;
+    const QString text = QString::number(spYear->value()) + QLatin1Char('/') + twoDigits(month)
+        + (month == 1 ? QStringLiteral("/05") : QStringLiteral("/01"));
+    ShowMonth(pCalendar->ConvertToGregorian(text));
+}
+
+void TDateChooseFrm::takeSelection()
+{
+    const QTableWidgetItem *item = AdvGridDay->currentItem();
+    StrDay = item ? item->text().left(2) : QString();
+    SelectedDate = QString::number(spYear->value()) + QLatin1Char('/') + twoDigits(cbMonth->currentIndex() + 1)
+        + QLatin1Char('/') + StrDay;
+}
+
+void TDateChooseFrm::confirm()
+{
+    takeSelection();
+    accept();
+}
+
+void TDateChooseFrm::cancel()
+{
+    SelectedDate.clear();
+    reject();
+}
+
+void TDateChooseFrm::changeClick()
+{
+    if (AdvCalendar->isVisible()) {
+        AdvCalendar->hide();
+        return;
+    }
+    takeSelection();
+    const QDateTime gregorian = TPersianCalendar().ConvertToGregorian(SelectedDate);
+    {
+        const QSignalBlocker blocker(AdvCalendar);
+        AdvCalendar->setSelectedDate(gregorian.date());
+    }
+    AdvCalendar->show();
+    AdvCalendar->raise();
+    AdvCalendar->setFocus();
+}
+
+void TDateChooseFrm::calendarSelection()
+{
+    if (pCalendar)
+        ShowMonth(AdvCalendar->selectedDate().startOfDay());
+}

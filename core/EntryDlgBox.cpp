@@ -1,0 +1,50 @@
+#include "EntryDlgBox.h"
+
+#include "EditFilter.h"
+#include "General.h"
+#include "KeyPreview.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+
+TEntryDlgBoxFrm *EntryDlgBoxFrm = nullptr;
+
+TEntryDlgBoxFrm::TEntryDlgBoxFrm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setupUi(this);
+    setFixedSize(size());
+    OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
+    CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
+    connect(OKBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::confirm);
+    connect(CancelBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::cancel);
+    TEditFilter::install(EditBox, [this] { return int(EntryType); });
+    // Enter and Esc belong to the window and never reach the edit.
+    new TKeyPreview(this, [this](QKeyEvent *event) {
+        switch (event->key()) {
+        case Qt::Key_Escape: cancel(); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: confirm(); return true;
+        default: return false;
+        }
+    });
+}
+
+void TEntryDlgBoxFrm::showEvent(QShowEvent *event)
+{
+    DlgResult = 0;
+    EditBox->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TEntryDlgBoxFrm::confirm()
+{
+    DlgResult = 1;
+    accept();
+}
+
+void TEntryDlgBoxFrm::cancel()
+{
+    DlgResult = 0;
+    reject();
+}

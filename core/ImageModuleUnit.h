@@ -1,0 +1,143 @@
+#pragma once
+// The theme module: the application-wide style that windows copy into their
+// own form stylers, the fixed panel and menu styles, and the three icon lists
+// (16, 24 and 48 pixels, 69 icons each, the same index meaning the same
+// picture in every list).
+//
+// Creating the module also gives the application its look: right to left,
+// the Fusion style, the font Noto Sans Arabic UI (DejaVu Sans where a glyph
+// is missing) and the freedesktop icon theme (Breeze, then Adwaita).
+
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+class QWidget;
+
+// The twenty styles a theme number chooses from.
+enum TTMSStyle {
+    tsOffice2007Luna,
+    tsOffice2007Obsidian,
+    tsOffice2007Silver,
+    tsOffice2003Classic,
+    tsOffice2003Blue,
+    tsOffice2003Olive,
+    tsOffice2003Silver,
+    tsWhidbey,
+    tsWindowsXP,
+    tsWindowsVista,
+    tsWindows7,
+    tsOffice2010Black,
+    tsOffice2010Blue,
+    tsOffice2010Silver,
+    tsOffice2013White,
+    tsOffice2013Gray,
+    tsOffice2013LightGray,
+    tsOffice2016White,
+    tsOffice2016Gray,
+    tsOffice2016Black,
+};
+
+// A style as Qt applies it to a window: its palette and its style sheet.
+struct TThemeLook
+{
+    QPalette palette;
+    QString styleSheet;
+};
+
+// The theme number (as stored in the "Theme" setting) → style: 1 to 20 in
+// order; 0, negative numbers and numbers above 20 give tsOffice2007Luna.
+TTMSStyle StyleForTheme(int index);
+TThemeLook LookOf(TTMSStyle style);
+
+// The application-wide style.
+class TAppStyler
+{
+public:
+    TTMSStyle Style = tsOffice2003Classic;
+};
+
+// A window's own copy of the application-wide style.
+class TFormStyler
+{
+public:
+    explicit TFormStyler(QWidget *form) : m_form(form) {}
+
+    std::optional<TTMSStyle> Style() const { return m_style; }
+    // Sets the style and restyles the window.
+    void SetStyle(TTMSStyle style);
+    // Takes the application's style when the two differ; true when it did.
+    bool CopyFrom(const TAppStyler &app);
+
+private:
+    QWidget *m_form;
+    std::optional<TTMSStyle> m_style;
+};
+
+// A fixed style for one panel.
+class TPanelStyler
+{
+public:
+    void Apply(QWidget *panel) const;
+};
+
+// A fixed style for menus and menu bars.
+class TMenuOfficeStyler
+{
+public:
+    QString StyleSheet() const;
+};
+
+// Icons by index: the table at the top of ImageModuleUnit.cpp says what each
+// index shows (IconName gives its freedesktop name).
+class TImageList
+{
+public:
+    explicit TImageList(int size) : m_size(size) {}
+    // Renders the icons; the module does it once the icon theme is set.
+    void Build();
+
+    int Width() const { return m_size; }
+    int Height() const { return m_size; }
+    int Count() const { return int(m_pixmaps.size()); }
+    // A null icon / pixmap outside 0 .. Count() - 1.
+    QIcon Icon(int index) const;
+    QPixmap Pixmap(int index) const;
+
+private:
+    int m_size;
+    QVector<QPixmap> m_pixmaps;
+};
+
+class TImageModule
+{
+public:
+    static constexpr int IconCount = 69;
+
+    TImageModule();
+
+    TAppStyler AdvAppStyler1;
+    TPanelStyler AdvPanelStyler1;
+    TMenuOfficeStyler AdvMenuOfficeStyler1;
+    TImageList ImageList_Small{16};
+    TImageList ImageList_Medium{24};
+    TImageList ImageList_Large{48};
+
+    // Sets the application-wide style by theme number (StyleForTheme).
+    void SetAppTheme(int _Index);
+
+    // The freedesktop icon name behind each index (for reference; "" where
+    // the picture is the program's own).
+    static QString IconName(int index);
+};
+
+// Created first at start-up; lives until the program ends.
+extern TImageModule *ImageModule;
+
+// The application-wide style of ImageModule (tsOffice2003Classic when the
+// module has not been created, as in some tests).
+const TAppStyler &AppStyler();
