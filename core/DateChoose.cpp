@@ -5,7 +5,6 @@
 #include "UnitDueDate.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -60,14 +59,8 @@ TDateChooseFrm::TDateChooseFrm(QWidget *parent)
         if (AdvGridDay->item(row, col)->text().size() == 2)
             confirm();
     });
-    new TKeyPreview(this, [this](QKeyEvent *event) {
-        switch (event->key()) {
-        case Qt::Key_Escape: cancel(); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: confirm(); return true;
-        default: return false;
-        }
-    });
+    TKeyPreview::confirmCancel(
+        this, [this] { confirm(); }, [this] { cancel(); });
 }
 
 TDateChooseFrm::~TDateChooseFrm() = default;

@@ -5,7 +5,6 @@
 #include "KeyPreview.h"
 
 #include <QIcon>
-#include <QKeyEvent>
 
 TEntryDlgBoxFrm *EntryDlgBoxFrm = nullptr;
 
@@ -20,14 +19,8 @@ TEntryDlgBoxFrm::TEntryDlgBoxFrm(QWidget *parent)
     connect(CancelBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::cancel);
     TEditFilter::install(EditBox, [this] { return int(EntryType); });
     // Enter and Esc belong to the window and never reach the edit.
-    new TKeyPreview(this, [this](QKeyEvent *event) {
-        switch (event->key()) {
-        case Qt::Key_Escape: cancel(); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: confirm(); return true;
-        default: return false;
-        }
-    });
+    TKeyPreview::confirmCancel(
+        this, [this] { confirm(); }, [this] { cancel(); });
 }
 
 void TEntryDlgBoxFrm::showEvent(QShowEvent *event)

@@ -11,6 +11,7 @@
 #include "SystemVersion.h"
 #include "UnitDueDate.h"
 #include "UnitRelatedDBs.h"
+#include "UnitUsers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -254,6 +255,11 @@ bool IsComplexPassword(const QString &Text)
         }
     }
     return digit && letter && punctuation;
+}
+
+void CreateCurrentUser()
+{
+    CurUser = new TUsers();
 }
 
 double GetWindowsVersion()

@@ -112,6 +112,8 @@ void SaveInstallDir(const QString &Dir);
 QString GetConnectionString(int DBType);
 // At least one digit, one letter (any script) and one punctuation character.
 bool IsComplexPassword(const QString &Text);
+// CurUser := a new TUsers with its constructor's defaults.
+void CreateCurrentUser();
 // Major + minor / 100 of the reported system version (10 on every desktop here).
 double GetWindowsVersion();
 // 4 running, 1 stopped, 2 start pending, 3 stop pending; 0 when it cannot be

@@ -21,3 +21,20 @@ bool TKeyPreview::eventFilter(QObject *watched, QEvent *event)
         return false;
     return m_handler(static_cast<QKeyEvent *>(event));
 }
+
+TKeyPreview *TKeyPreview::confirmCancel(QWidget *window, std::function<void()> confirm,
+                                        std::function<void()> cancel, bool spaceConfirms)
+{
+    return new TKeyPreview(window, [=](QKeyEvent *event) {
+        switch (event->key()) {
+        case Qt::Key_Escape: cancel(); return true;
+        case Qt::Key_Space:
+            if (!spaceConfirms)
+                return false;
+            [[fallthrough]];
+        case Qt::Key_Return:
+        case Qt::Key_Enter: confirm(); return true;
+        default: return false;
+        }
+    });
+}

@@ -17,6 +17,11 @@ public:
 
     TKeyPreview(QWidget *window, Handler handler);
 
+    // The common dialog keys: Enter (and Space when asked) confirms, Esc
+    // cancels; both are consumed.
+    static TKeyPreview *confirmCancel(QWidget *window, std::function<void()> confirm,
+                                      std::function<void()> cancel, bool spaceConfirms = false);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

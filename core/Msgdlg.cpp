@@ -3,7 +3,6 @@
 #include "General.h"
 #include "KeyPreview.h"
 
-#include <QKeyEvent>
 
 TDialogFrm *DialogFrm = nullptr;
 
@@ -26,15 +25,8 @@ TDialogFrm::TDialogFrm(QWidget *parent)
     CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
     connect(OKBtn, &QPushButton::clicked, this, &TDialogFrm::confirm);
     connect(CancelBtn, &QPushButton::clicked, this, &TDialogFrm::cancel);
-    new TKeyPreview(this, [this](QKeyEvent *event) {
-        switch (event->key()) {
-        case Qt::Key_Escape: cancel(); return true;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: confirm(); return true;
-        default: return false;
-        }
-    });
+    TKeyPreview::confirmCancel(
+        this, [this] { confirm(); }, [this] { cancel(); }, true);
     AdvFormStyler1.CopyFrom(AppStyler());
 }
 
