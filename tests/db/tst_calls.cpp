@@ -1,0 +1,623 @@
+// Call lists, the search condition, totals, the live list's person filter, the
+// new-call check, traffic, reports and invoices, against the real server.
+#include "StoredProc.h"
+#include "TestDb.h"
+#include "UnitCalls.h"
+#include "UnitDueDate.h"
+#include "UnitRelatedDBs.h"
+
+#include <QHash>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QDate Day(2024, 5, 1); // a Wednesday, 1403/02/12
+
+QDateTime at(QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); }
+QDateTime dayStart() { return at(Day, 0, 0); }
+QDateTime dayEnd() { return at(Day, 23, 59); } // as the search page's "to 23:59"
+
+// The values of one column over the whole set, joined by ",".
+QString column(const TCalls::ResultSet &set, const char *name)
+{
+    QStringList values;
+    const int c = set->fieldIndex(QString::fromUtf8(name));
+    for (int r = 0; r < set->recordCount(); ++r)
+        values << set->text(r, c);
+    return values.join(u',');
+}
+
+QStringList fieldNames(const TCalls::ResultSet &set)
+{
+    QStringList names;
+    for (int c = 0; c < set->fieldCount(); ++c)
+        names << set->fieldName(c);
+    return names;
+}
+
+// The table as text, so a refused condition can be shown to have changed nothing.
+QString callsFingerprint()
+{
+    return TestDb::scalar(QStringLiteral("SELECT count(*) || ':' || md5(string_agg(c::text, '|' ORDER BY id)) FROM calls c"));
+}
+
+const char *WorkedExample = "(C.CallType = 0) AND (C.Extension BETWEEN 100 AND 120)AND (E.ExtensionName = N'x')";
+const char *City = "(LEN(DialedNumber) BETWEEN 4 AND 9)";
+const char *InterCity = "NOT (DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%') AND (LEN(DialedNumber) > 9)";
+const char *Mobile = "(DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%')";
+
+} // namespace
+
+class TstCalls : public QObject
+{
+    Q_OBJECT
+
+    int m_granted = 0;  // person who may see extensions 101 and 102
+    int m_nobody = 0;   // person without grants
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestDb::create(QStringLiteral("calls"));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+            INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
+            INSERT INTO extension (extensionid, extensionname, extensioncode, extensioncatid) VALUES
+                (1, 'مدیر', 101, 1), (2, 'منشی', 102, 1), (3, 'حسابداری', 103, 1), (4, 'x', 104, 1), (5, 'O''Neil', 105, 1);
+            INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid) VALUES
+                ('خط ۵', 5, '22334400', 1), ('خط ۶', 6, '02188541206', 1);
+            INSERT INTO callcost (callcostprecode, callcostname, timeduration, price, extratime, extraprice, extensioncatid) VALUES
+                ('09', 'همراه', 60, 500, 30, 250, 1), ('031', 'اصفهان', 60, 300, 60, 300, 1), ('021', 'تهران', 180, 100, 180, 100, 1);
+            INSERT INTO calls (id, calldatetime, calltype, extension, trunk, dialednumber, secduration, cost, command) VALUES
+                (1,  '2024-05-01 09:10:00', 1, 101, 5, '09121234567', 155, 1500, ''),
+                (2,  '2024-05-01 09:30:00', 0, 102, 6, '22334455',      0,    0, 'NA'),
+                (12, '2024-05-01 09:45:00', 0, 103, 5, '26667777',     15,    0, 'NA'),
+                (3,  '2024-05-01 10:00:00', 2, 103, 0, '101',          70,    0, ''),
+                (4,  '2024-05-01 11:00:00', 1, 103, 6, '44556677',    300,  200, ''),
+                (5,  '2024-05-01 11:30:00', 0, 101, 5, '09351112233',  95,    0, ''),
+                (6,  '2024-05-01 12:00:00', 1, 102, 5, '03112345678',  61,  600, ''),
+                (8,  '2024-05-01 13:00:00', 0, 104, 5, '88776655',     40,    0, ''),
+                (9,  '2024-05-01 14:00:00', 1, 105, 6, '12345678  ',   30,  100, ''),
+                (7,  '2024-05-01 23:59:30', 0, 101, 6, '118',          20,    0, ''),
+                (10, '2024-05-02 08:00:00', 1, 101, 5, '22223333',     10,   50, ''),
+                (11, '2024-04-30 17:00:00', 0, 102, 6, '09129998877',   0,    0, 'NA');
+            SELECT setval(pg_get_serial_sequence('calls', 'id'), 1000);
+            INSERT INTO callslog (logdate, calllog) VALUES
+                ('2024-05-01 09:12:35', 'line one'), ('2024-05-01 09:30:40', 'line two'), ('2024-05-02 08:00:10', 'next day');
+        )SQL"));
+        m_granted = TestDb::scalar(QStringLiteral("INSERT INTO personnel (userid, passwordhash) VALUES ('granted', 'x') RETURNING pid")).toInt();
+        m_nobody = TestDb::scalar(QStringLiteral("INSERT INTO personnel (userid, passwordhash) VALUES ('nobody', 'x') RETURNING pid")).toInt();
+        TestDb::exec(QStringLiteral("INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 1), (%1, 2)").arg(m_granted));
+    }
+
+    void callRowColumns()
+    {
+        auto set = TCalls().GetBy(dayStart(), dayEnd(), QString());
+        QVERIFY(set->isOpen());
+        QCOMPARE(fieldNames(set), (QStringList{"ID", "CallDateFa", "CallTime", "CallDateTime", "Extension", "ExtensionName", "Trunk",
+                                               "TrunkTelNumber", "DialedNumber", "DialedName", "SecDuration", "Duration",
+                                               "CallTypeDesc", "CallType", "Command", "Cost", "SurveyResult", "RecordingFile"}));
+        // In call order; the call at 23:59:30 belongs to a range that ends "at 23:59".
+        QCOMPARE(column(set, "ID"), QStringLiteral("1,2,12,3,4,5,6,8,9,7"));
+        set->setRecNo(3); // the internal call 3: extension 103 called 101
+        QCOMPARE(set->value(QStringLiteral("CallDateFa")).toString(), QStringLiteral("1403/02/12"));
+        QCOMPARE(set->value(QStringLiteral("CallTime")).toString(), QStringLiteral("10:00:00"));
+        QCOMPARE(set->value(QStringLiteral("CallDateTime")).toDateTime(), at(Day, 10, 0));
+        QCOMPARE(set->value(QStringLiteral("ExtensionName")).toString(), QStringLiteral("حسابداری"));
+        QCOMPARE(set->value(QStringLiteral("DialedName")).toString(), QStringLiteral("مدیر"));
+        QCOMPARE(set->value(QStringLiteral("Trunk")).toInt(), 0);
+        QCOMPARE(set->value(QStringLiteral("Duration")).toString(), QStringLiteral("0h01m10s"));
+        QCOMPARE(set->value(QStringLiteral("CallTypeDesc")).toString(), QStringLiteral("داخلی"));
+        set->setRecNo(0); // the outgoing call 1
+        QCOMPARE(set->value(QStringLiteral("TrunkTelNumber")).toString(), QStringLiteral("22334400"));
+        QCOMPARE(set->value(QStringLiteral("Cost")).value<Currency>(), Currency::fromInt(1500));
+        QCOMPARE(set->value(QStringLiteral("CallType")).toInt(), 1);
+        QCOMPARE(set->value(QStringLiteral("DialedName")).toString(), QString());
+        set->setRecNo(1);
+        QCOMPARE(set->value(QStringLiteral("Command")).toString(), QStringLiteral("NA"));
+    }
+
+    void searchConditions_data()
+    {
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("worked example") << WorkedExample << "8";
+        QTest::newRow("call type, trailing blank") << "(C.CallType = 1) " << "1,4,6,9";
+        QTest::newRow("extension list, last comma") << "(C.Extension IN (101,103,))" << "1,12,3,4,5,7";
+        QTest::newRow("extension") << "(C.Extension = 102)" << "2,6";
+        QTest::newRow("trunk list") << "(C.Trunk IN (6))" << "2,4,9,7";
+        QTest::newRow("trunk range") << "(C.Trunk BETWEEN 5 AND 5)" << "1,12,5,6,8";
+        QTest::newRow("trunk number fragment") << "(T.TrunkTelNumber LIKE N'%541%')" << "2,4,9,7";
+        QTest::newRow("dialled fragment") << "(C.DialedNumber LIKE N'%1234%')" << "1,6,9";
+        QTest::newRow("underscore is a wildcard") << "(C.DialedNumber LIKE N'%2233445_%')" << "2";
+        QTest::newRow("duration") << "(C.SecDuration >=60)" << "1,3,4,5,6";
+        QTest::newRow("cost") << "(C.Cost >500)" << "1,6";
+        QTest::newRow("two operators") << "(C.SecDuration <>0)AND (C.Cost <100)" << "12,3,5,8,7";
+        QTest::newRow("city, trailing blanks not counted") << City << "2,12,4,8,9";
+        QTest::newRow("inter-city") << InterCity << "6";
+        QTest::newRow("mobile") << Mobile << "1,5";
+        QTest::newRow("incoming from mobiles") << QString(QStringLiteral("(C.CallType = 0) AND ") + QLatin1String(Mobile)) << "5";
+        QTest::newRow("any letter case") << "(c.extension in (101)) and (c.calltype = 1)" << "1";
+        QTest::newRow("doubled quote in a name") << "(E.ExtensionName = N'O''Neil')" << "9";
+        QTest::newRow("name with trailing blanks") << "(E.ExtensionName = N'x  ')" << "8";
+        QTest::newRow("every box") << "(C.CallType = 0) AND (C.Extension IN (101,104))AND (E.ExtensionName = N'x')AND (C.Trunk = 5)"
+                                      "AND (T.TrunkTelNumber LIKE N'%2233%')AND (C.DialedNumber LIKE N'%8877%')AND (C.SecDuration >30)"
+                                      "AND (C.Cost <1)AND (LEN(DialedNumber) BETWEEN 4 AND 9)" << "8";
+    }
+
+    void searchConditions()
+    {
+        QFETCH(QString, criteria);
+        QFETCH(QString, ids);
+        auto set = TCalls().GetBy(dayStart(), dayEnd(), criteria);
+        QVERIFY2(set->isOpen(), set->lastError() ? qPrintable(set->lastError()->message()) : "");
+        QCOMPARE(column(set, "ID"), ids);
+    }
+
+    void refusedConditions_data()
+    {
+        QTest::addColumn<QString>("criteria");
+        QTest::newRow("quote in a name") << "(E.ExtensionName = N'O'Neil')";
+        QTest::newRow("pasted OR") << "(C.Extension = 1) OR (1=1)";
+        QTest::newRow("OR between fragments") << "(C.Extension = 101) OR (C.Extension > 0)";
+        QTest::newRow("comment") << "(C.Extension = 101) -- AND (C.CallType = 0)";
+        QTest::newRow("block comment") << "(C.Extension = 101) /* x */";
+        QTest::newRow("statement after") << "(C.Extension = 101); DELETE FROM calls";
+        QTest::newRow("quote then statement") << "(E.ExtensionName = N'x'); DELETE FROM calls; --')";
+        QTest::newRow("function call") << "(C.Extension = pg_sleep(1))";
+        QTest::newRow("function as fragment") << "(len(C.DialedNumber) > 3)";
+        QTest::newRow("subquery") << "(C.Extension IN (SELECT extensioncode FROM extension))";
+        QTest::newRow("other table") << "(P.UserID = N'admin')";
+        QTest::newRow("open range") << "(C.Extension BETWEEN 100 AND )";
+        QTest::newRow("empty value") << "(C.Extension = )";
+        QTest::newRow("range inside a list") << "(C.Extension IN (100,105-110))";
+        QTest::newRow("empty list") << "(C.Extension IN ())";
+        QTest::newRow("number too large") << "(C.Extension = 99999999999)";
+        QTest::newRow("negative") << "(C.SecDuration > -1)";
+        QTest::newRow("dangling AND") << "(C.Extension = 101)AND ";
+        QTest::newRow("leading AND") << "AND (C.Extension = 101)";
+        QTest::newRow("missing AND") << "(C.Extension = 101)(C.CallType = 0)";
+        QTest::newRow("unclosed text") << "(C.DialedNumber LIKE N'%12";
+        QTest::newRow("changed fixed fragment") << "(LEN(DialedNumber) BETWEEN 1 AND 99)";
+        QTest::newRow("text for a number") << "(C.Cost > N'1')";
+    }
+
+    // A condition outside the grammar is an error: the lists read empty, the
+    // totals are zero, and nothing changes.
+    void refusedConditions()
+    {
+        QFETCH(QString, criteria);
+        const QString before = callsFingerprint();
+        TCalls calls;
+        TCalls::ResultSet sets[] = {calls.GetBy(dayStart(), dayEnd(), criteria), calls.GetMissCalls(dayStart(), dayEnd(), criteria),
+                                    calls.GetAnsweredCalls(dayStart(), dayEnd(), criteria)};
+        for (const auto &set : sets) {
+            QVERIFY(!set->isOpen());
+            QVERIFY(set->eof());
+            QVERIFY(set->lastError());
+            QCOMPARE(set->lastError()->kind(), DbError::Kind::Database);
+        }
+        const TCallStats totals = calls.GetStatsBy(dayStart(), dayEnd(), criteria);
+        QCOMPARE(totals.DayCalls, 0);
+        QCOMPARE(totals.CallsDuration, QString());
+        QCOMPARE(callsFingerprint(), before);
+    }
+
+    void overLongCondition()
+    {
+        QString criteria = QStringLiteral("(C.Extension = 101)");
+        while (criteria.size() <= 500)
+            criteria += QStringLiteral("AND (C.Extension = 101)");
+        // The command refuses it before sending...
+        auto set = TCalls().GetBy(dayStart(), dayEnd(), criteria);
+        QVERIFY(!set->isOpen());
+        QCOMPARE(set->lastError()->kind(), DbError::Kind::Parameter);
+        // ...and so does the server, for a caller that does not check.
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_Calls_GetByCriteria"));
+        sp.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, dayStart());
+        sp.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, dayEnd());
+        sp.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, 0, criteria);
+        QVERIFY(!sp.tryOpen());
+        QCOMPARE(sp.lastError()->sqlState(), QStringLiteral("22001"));
+        // The same condition within 500 characters runs.
+        criteria.truncate(criteria.lastIndexOf(QStringLiteral("AND"), 499));
+        QCOMPARE(column(TCalls().GetBy(dayStart(), dayEnd(), criteria), "ID"), QStringLiteral("1,5,7"));
+    }
+
+    void missedAndAnswered()
+    {
+        TCalls calls;
+        QCOMPARE(column(calls.GetMissCalls(dayStart(), dayEnd(), QString()), "ID"), QStringLiteral("2,12"));
+        QCOMPARE(column(calls.GetAnsweredCalls(dayStart(), dayEnd(), QString()), "ID"), QStringLiteral("5,8,7"));
+        QCOMPARE(column(calls.GetMissCalls(dayStart(), dayEnd(), QStringLiteral("(C.CallType = 0) ")), "ID"),
+                 QStringLiteral("2,12"));
+        QCOMPARE(column(calls.GetAnsweredCalls(dayStart(), dayEnd(), QStringLiteral("(C.Extension = 101)")), "ID"),
+                 QStringLiteral("5,7"));
+    }
+
+    void totalsAgreeWithLists_data()
+    {
+        QTest::addColumn<QString>("criteria");
+        QTest::newRow("all") << QString();
+        QTest::newRow("incoming") << "(C.CallType = 0) ";
+        QTest::newRow("extensions") << "(C.Extension IN (101,102))";
+        QTest::newRow("city") << City;
+        QTest::newRow("nothing") << "(C.Extension = 999)";
+    }
+
+    void totalsAgreeWithLists()
+    {
+        QFETCH(QString, criteria);
+        TCalls calls;
+        auto all = calls.GetBy(dayStart(), dayEnd(), criteria);
+        auto missed = calls.GetMissCalls(dayStart(), dayEnd(), criteria);
+        auto answered = calls.GetAnsweredCalls(dayStart(), dayEnd(), criteria);
+        const TCallStats t = calls.GetStatsBy(dayStart(), dayEnd(), criteria);
+        int byType[3] = {0, 0, 0};
+        qint64 seconds[3] = {0, 0, 0};
+        for (int r = 0; r < all->recordCount(); ++r) {
+            const int type = all->value(r, all->fieldIndex(QStringLiteral("CallType"))).toInt();
+            ++byType[type];
+            seconds[type] += all->value(r, all->fieldIndex(QStringLiteral("SecDuration"))).toInt();
+        }
+        auto text = [](qint64 s) {
+            return QStringLiteral("%1h%2m%3s").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar(u'0')).arg(s % 60, 2, 10, QChar(u'0'));
+        };
+        QCOMPARE(t.DayCalls, all->recordCount());
+        QCOMPARE(t.DayInCalls, byType[0]);
+        QCOMPARE(t.DayOutCalls, byType[1]);
+        QCOMPARE(t.DayInternalCalls, byType[2]);
+        QCOMPARE(t.DayMissCalls, missed->recordCount());
+        QCOMPARE(t.DayInCalls - t.DayMissCalls, answered->recordCount());
+        QCOMPARE(t.CallsDuration, text(seconds[0] + seconds[1] + seconds[2]));
+        QCOMPARE(t.InCallsDuration, text(seconds[0]));
+        QCOMPARE(t.OutCallsDuration, text(seconds[1]));
+        QCOMPARE(t.InternalCallsDuration, text(seconds[2]));
+    }
+
+    void todaysCounters()
+    {
+        const TCallStats s = TCalls().GetStats(at(Day, 15, 0));
+        QCOMPARE(s.DayCalls, 10);
+        QCOMPARE(s.DayInCalls, 5);
+        QCOMPARE(s.DayOutCalls, 4);
+        QCOMPARE(s.DayInternalCalls, 1);
+        QCOMPARE(s.DayMissCalls, 2);
+        QCOMPARE(s.CallsDuration, QString()); // the counters carry no durations
+    }
+
+    void liveListFollowsGrants()
+    {
+        TCalls calls;
+        auto mine = calls.GetAll(dayStart(), at(Day, 23, 59, 59), m_granted);
+        QCOMPARE(column(mine, "ID"), QStringLiteral("7,6,5,2,1")); // extensions 101 and 102, newest first
+        auto none = calls.GetAll(dayStart(), at(Day, 23, 59, 59), m_nobody);
+        QVERIFY(none->isOpen());
+        QCOMPARE(none->recordCount(), 0);
+        // Granting one more extension shows its calls at the next refresh.
+        TestDb::exec(QStringLiteral("INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 4)").arg(m_nobody));
+        QCOMPARE(column(calls.GetAll(dayStart(), at(Day, 23, 59, 59), m_nobody), "ID"), QStringLiteral("8"));
+        TestDb::exec(QStringLiteral("DELETE FROM extensionpermissions WHERE pid = %1").arg(m_nobody));
+    }
+
+    void receivedLines()
+    {
+        QCOMPARE(column(TCalls().GetLogs(at(Day, 18, 0)), "CallLog"), QStringLiteral("line one,line two"));
+    }
+
+    // Each workstation is told of each new incoming call once; a workstation's
+    // first check starts from the newest call. The check runs on a worker
+    // thread with its own connection, as the program runs it.
+    void newCallsPerWorkstation()
+    {
+        const QString appName = StoredProc::applicationName();
+        auto check = [](const QString &workstation) {
+            QString found;
+            QThread *worker = QThread::create([&] {
+                StoredProc::setApplicationName(workstation);
+                auto set = TCalls().CheckReceiveCall();
+                found = set->isOpen() ? column(set, "DialedNumber") : QStringLiteral("error");
+                set.reset();
+                StoredProc::releaseThreadConnections();
+            });
+            worker->start();
+            worker->wait();
+            delete worker;
+            return found;
+        };
+        QCOMPARE(check(QStringLiteral("ws-a")), QString());
+        QCOMPARE(check(QStringLiteral("ws-b")), QString());
+
+        TCalls in1, out, in2, in3;
+        QVERIFY(in1.Insert(QStringLiteral("2024/05/01 15:00:00 I 101 5 09121110000 0:00:10")));
+        QVERIFY(out.Insert(QStringLiteral("2024/05/01 15:00:05 O 102 5 22220000 0:00:20")));
+        QVERIFY(in2.Insert(QStringLiteral("2024/05/01 15:00:09 I 102 6 22221111 0:00:00 NA")));
+        QVERIFY(in1.ID > 1000 && out.ID > in1.ID && in2.ID > out.ID);
+
+        QCOMPARE(check(QStringLiteral("ws-a")), QStringLiteral("09121110000,22221111"));
+        QCOMPARE(check(QStringLiteral("ws-a")), QString());
+        QVERIFY(in3.Insert(QStringLiteral("2024/05/01 15:01:00 I 103 5 22223333 0:01:00")));
+        QCOMPARE(check(QStringLiteral("ws-b")), QStringLiteral("09121110000,22221111,22223333"));
+        QCOMPARE(check(QStringLiteral("ws-a")), QStringLiteral("22223333"));
+        QCOMPARE(check(QStringLiteral("ws-b")), QString());
+
+        // Internal calls are not announced either.
+        TCalls internal;
+        QVERIFY(internal.Insert(QStringLiteral("2024/05/01 15:02:00 N 101 0 104 0:00:05")));
+        QCOMPARE(check(QStringLiteral("ws-a")), QString());
+        StoredProc::setApplicationName(appName);
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id > 1000; DELETE FROM callslog WHERE calllog LIKE '2024/05/01 15:%'"));
+    }
+
+    void insertStoresLineAndCall()
+    {
+        TCalls call;
+        QVERIFY(call.Insert(QStringLiteral("2024/05/03 10:15:23 O 101 5 09121234567 0:02:35")));
+        auto last = TCalls().GetLast();
+        QCOMPARE(column(last, "ID"), QString::number(call.ID));
+        QCOMPARE(column(last, "CallDateFa"), QStringLiteral("1403/02/14"));
+        QCOMPARE(column(last, "SecDuration"), QStringLiteral("155"));
+        // The "09" tariff: 500 for the first 60 s, 250 for each started 30 s more.
+        QCOMPARE(last->value(0, last->fieldIndex(QStringLiteral("Cost"))).value<Currency>(), Currency::fromInt(1500));
+        // A local number is priced with the area code of its trunk's number ("021").
+        TCalls local;
+        QVERIFY(local.Insert(QStringLiteral("2024/05/03 10:20:00 O 101 6 88001122 0:04:00")));
+        last = TCalls().GetLast();
+        QCOMPARE(last->value(0, last->fieldIndex(QStringLiteral("Cost"))).value<Currency>(), Currency::fromInt(200));
+        // The raw lines are kept under the moment they arrived.
+        const QString lines = column(TCalls().GetLogs(QDateTime::currentDateTime()), "CallLog");
+        QVERIFY(lines.contains(QStringLiteral("2024/05/03 10:15:23 O 101 5 09121234567 0:02:35")));
+        QVERIFY(lines.contains(QStringLiteral("2024/05/03 10:20:00 O 101 6 88001122 0:04:00")));
+
+        const int before = call.ID;
+        QVERIFY(!call.Insert(QStringLiteral("not a call line")));
+        QCOMPARE(call.ID, before);
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id > 1000"));
+    }
+
+    void deleteCall()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, calltype, extension) VALUES (500, '2020-01-01 10:00', 0, 101)"));
+        TCalls call;
+        call.ID = 500;
+        QVERIFY(call.Delete());
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM calls WHERE id = 500")), QStringLiteral("0"));
+        QVERIFY(!call.Delete()); // no such call any more
+        call.ID = 0;
+        QVERIFY(!call.Delete());
+    }
+
+    void traffic_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<QString>("firstCaption");
+        QTest::addColumn<QString>("busyCaption");
+        QTest::addColumn<int>("busyIn");
+        QTest::addColumn<int>("busyOut");
+        const TPersianCalendar cal;
+        // Day: hours; 09:00 holds the incoming calls 2 and 12 and the outgoing call 1.
+        QTest::newRow("day") << 0 << at(Day, 0, 0) << 24 << "00:00" << "09:00" << 2 << 1;
+        // Week from Saturday 27 April: the Wednesday holds every call of the day.
+        QTest::newRow("week") << 1 << at(QDate(2024, 4, 27), 0, 0) << 7 << cal.pDay[7] << cal.pDay[4] << 5 << 4;
+        // Month: Ordibehesht 1403 has 31 days; day 11 is 30 April.
+        QTest::newRow("month") << 2 << at(QDate(2024, 4, 20), 0, 0) << 31 << "01" << "11" << 1 << 0;
+        // Year 1403: Ordibehesht holds all fixture calls.
+        QTest::newRow("year") << 3 << at(QDate(2024, 3, 20), 0, 0) << 12 << cal.pMonth[1].trimmed() << cal.pMonth[2].trimmed()
+                              << 6 << 5;
+    }
+
+    // Each slot gives its incoming row and then its outgoing row, zeros included.
+    void traffic()
+    {
+        QFETCH(int, type);
+        QFETCH(QDateTime, date);
+        QFETCH(int, slotCount);
+        QFETCH(QString, firstCaption);
+        QFETCH(QString, busyCaption);
+        QFETCH(int, busyIn);
+        QFETCH(int, busyOut);
+        auto set = TCalls().GetTrafficReport(date, ushort(type));
+        QCOMPARE(set->recordCount(), 2 * slotCount);
+        QCOMPARE(set->text(0, set->fieldIndex(QStringLiteral("Caption"))), firstCaption);
+        QHash<QString, QPair<int, int>> counts;
+        for (int r = 0; r < set->recordCount(); r += 2) {
+            const QString caption = set->text(r, 0);
+            QCOMPARE(set->text(r + 1, 0), caption);
+            QCOMPARE(set->value(r, set->fieldIndex(QStringLiteral("CallType"))).toInt(), 0);
+            QCOMPARE(set->value(r + 1, set->fieldIndex(QStringLiteral("CallType"))).toInt(), 1);
+            counts[caption] = {set->value(r, 2).toInt(), set->value(r + 1, 2).toInt()};
+        }
+        QCOMPARE(counts.size(), slotCount);
+        QCOMPARE(counts.value(busyCaption), qMakePair(busyIn, busyOut));
+    }
+
+    void trafficOfOneLine()
+    {
+        TCalls calls;
+        calls.Extension = 101;
+        calls.Trunk = 6;
+        auto ext = calls.GetExtensionTrafficReport(at(Day, 0, 0), TCalls::TrafficDay);
+        auto trunk = calls.GetTrunkTrafficReport(at(Day, 0, 0), TCalls::TrafficDay);
+        QCOMPARE(ext->recordCount(), 48);
+        QCOMPARE(ext->value(2 * 9 + 1, 2).toInt(), 1);  // 09:00 out: call 1
+        QCOMPARE(ext->value(2 * 23, 2).toInt(), 1);     // 23:00 in: call 7
+        QCOMPARE(trunk->value(2 * 9, 2).toInt(), 1);    // 09:00 in: call 2
+        QCOMPARE(trunk->value(2 * 11 + 1, 2).toInt(), 1); // 11:00 out: call 4
+        QVERIFY(!calls.GetTrafficReport(at(Day, 0, 0), 4)->isOpen());
+    }
+
+    void invoices()
+    {
+        TCalls calls;
+        // Extension 101's outgoing calls of the day: call 1, mobile, 155 s, 1500.
+        TCallInvoice e = calls.GetInvoice(dayStart(), dayEnd(), 101, 0);
+        QCOMPARE(e.TotalCnt, 1);
+        QCOMPARE(e.TotalDuration, QStringLiteral("0h02m35s"));
+        QCOMPARE(e.TotalCost, Currency::fromInt(1500));
+        QCOMPARE(e.CntMobile, 1);
+        QCOMPARE(e.CostMobile, Currency::fromInt(1500));
+        QCOMPARE(e.CntCity, 0);
+        QCOMPARE(e.DurationCity, QStringLiteral("0h00m00s"));
+        // Trunk 6: calls 4 (city, 300 s, 200) and 9 (city by its length, 30 s, 100).
+        TCallInvoice t = calls.GetInvoice(dayStart(), dayEnd(), 0, 6);
+        QCOMPARE(t.TotalCnt, 2);
+        QCOMPARE(t.CntCity, 2);
+        QCOMPARE(t.DurationCity, QStringLiteral("0h05m30s"));
+        QCOMPARE(t.CostCity, Currency::fromInt(300));
+        // Everything: one call of each class.
+        TCallInvoice all = calls.GetInvoice(dayStart(), dayEnd(), 0, 0);
+        QCOMPARE(all.TotalCnt, 4);
+        QCOMPARE(QList<int>({all.CntCity, all.CntOutCity, all.CntMobile}), QList<int>({2, 1, 1}));
+        QCOMPARE(all.TotalCost, Currency::fromInt(2400));
+        QCOMPARE(all.CostCity + all.CostOutCity + all.CostMobile, all.TotalCost);
+        // The invoice counts the outgoing calls of the search on that extension.
+        QCOMPARE(e.TotalCnt, calls.GetStatsBy(dayStart(), dayEnd(), QStringLiteral("(C.Extension = 101)")).DayOutCalls);
+    }
+
+    void invoiceList_data()
+    {
+        QTest::addColumn<QString>("extensions");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("all") << "" << "101,102,103,104,105";
+        QTest::newRow("list") << "101,103," << "101,103";
+        QTest::newRow("range") << "102-104" << "102,103,104";
+        QTest::newRow("one") << "105" << "105";
+        QTest::newRow("unknown number") << "999" << "";
+        QTest::newRow("not a list") << "10a" << "error";
+        QTest::newRow("open range") << "100-" << "error";
+    }
+
+    void invoiceList()
+    {
+        QFETCH(QString, extensions);
+        QFETCH(QString, rows);
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_Calls_GetInvoiceList;1"));
+        sp.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, dayStart());
+        sp.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, dayEnd());
+        sp.addParam(QStringLiteral("@Extension"), FieldType::WideString, ParamDir::In, 50, extensions);
+        if (!sp.tryOpen()) {
+            QCOMPARE(QStringLiteral("error"), rows);
+            return;
+        }
+        QStringList numbers;
+        for (; !sp.eof(); sp.next()) {
+            const int ext = sp.value(QStringLiteral("Extension")).toInt();
+            numbers << QString::number(ext);
+            // Each row holds the figures of that extension's single invoice.
+            const TCallInvoice one = TCalls().GetInvoice(dayStart(), dayEnd(), ext, 0);
+            QCOMPARE(sp.value(QStringLiteral("TotalCnt")).toInt(), one.TotalCnt);
+            QCOMPARE(sp.value(QStringLiteral("TotalDuration")).toString(), one.TotalDuration);
+            QCOMPARE(sp.value(QStringLiteral("TotalCost")).value<Currency>(), one.TotalCost);
+            QCOMPARE(sp.value(QStringLiteral("CntCity")).toInt(), one.CntCity);
+            QCOMPARE(sp.value(QStringLiteral("DurationOutCity")).toString(), one.DurationOutCity);
+            QCOMPARE(sp.value(QStringLiteral("CostMobile")).value<Currency>(), one.CostMobile);
+        }
+        QCOMPARE(numbers.join(u','), rows);
+        QVERIFY(sp.fieldIndex(QStringLiteral("ExtensionName")) >= 0);
+    }
+
+    void statisticsReports_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QString>("lines");
+        const QString ext = QStringLiteral("شماره داخلی"), name = QStringLiteral("نام داخلی");
+        const QString trunk = QStringLiteral("پورت شهری"), tel = QStringLiteral("شماره خط شهری");
+        QTest::newRow("0") << 0 << QStringList{ext, name, "ورودی", "خروجی", "داخلی", "بی پاسخ", "کل تماسها"} << "101,102,103,104,105";
+        QTest::newRow("1") << 1 << QStringList{trunk, tel, "ورودی", "خروجی", "بی پاسخ", "کل تماسها"} << "5,6";
+        QTest::newRow("2") << 2 << QStringList{ext, name, "تعداد تماس"} << "101,103,102,104,105";
+        QTest::newRow("3") << 3 << QStringList{trunk, tel, "تعداد تماس"} << "5,6";
+        QTest::newRow("4") << 4 << QStringList{ext, name, "تعداد تماس خروجی", "هزینه مکالمه"} << "101,102,103,105,104";
+        QTest::newRow("5") << 5 << QStringList{trunk, tel, "تعداد تماس خروجی", "هزینه مکالمه"} << "5,6";
+        QTest::newRow("6") << 6 << QStringList{ext, name, "تعداد تماس", "مدت مکالمه"} << "103,101,102,104,105";
+        QTest::newRow("7") << 7 << QStringList{trunk, tel, "تعداد تماس", "مدت مکالمه"} << "5,6";
+    }
+
+    // The columns depend on the type; the grid shows them as they come.
+    void statisticsReports()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, headers);
+        QFETCH(QString, lines);
+        auto set = TCalls().GetReports(dayStart(), dayStart().addDays(1), ushort(type));
+        QVERIFY2(set->isOpen(), set->lastError() ? qPrintable(set->lastError()->message()) : "");
+        QCOMPARE(fieldNames(set), headers);
+        QStringList firsts;
+        for (int r = 0; r < set->recordCount(); ++r)
+            firsts << set->text(r, 0);
+        QCOMPARE(firsts.join(u','), lines);
+        if (type == 4) { // costs as the grid shows them
+            QCOMPARE(set->text(0, 3), QStringLiteral("1,500"));
+        }
+        if (type == 6) {
+            QCOMPARE(set->text(0, 3), QStringLiteral("0h06m25s")); // extension 103: 15 + 70 + 300 s
+        }
+    }
+
+    void singleLineAndCostReports()
+    {
+        TCalls calls;
+        QVERIFY(!calls.GetReports(dayStart(), dayStart().addDays(1), 8)->isOpen());
+        calls.Extension = 101;
+        auto ext = calls.GetExtensionStatsReport(at(QDate(2024, 4, 30), 0, 0), at(QDate(2024, 5, 3), 0, 0));
+        QCOMPARE(fieldNames(ext), (QStringList{"تاریخ", "ورودی", "خروجی", "داخلی", "بی پاسخ", "کل تماسها", "مدت مکالمه", "هزینه مکالمه"}));
+        QCOMPARE(column(ext, "تاریخ"), QStringLiteral("1403/02/12,1403/02/13"));
+        QCOMPARE(column(ext, "کل تماسها"), QStringLiteral("3,1"));
+        calls.Trunk = 6;
+        auto trunk = calls.GetTrunkStatsReport(at(QDate(2024, 4, 30), 0, 0), at(QDate(2024, 5, 3), 0, 0));
+        QCOMPARE(column(trunk, "کل تماسها"), QStringLiteral("1,4"));
+        QCOMPARE(column(trunk, "بی پاسخ"), QStringLiteral("1,1"));
+        // Ten at most; least costly first, or most costly first.
+        QCOMPARE(column(calls.GetStatsCosts(dayStart(), dayStart().addDays(1), TCalls::LeastCostly), "شماره داخلی"),
+                 QStringLiteral("105,103,102,101"));
+        QCOMPARE(column(calls.GetStatsCosts(dayStart(), dayStart().addDays(1), TCalls::MostCostly), "شماره داخلی"),
+                 QStringLiteral("101,102,103,105"));
+        QVERIFY(!calls.GetStatsCosts(dayStart(), dayStart().addDays(1), 3)->isOpen());
+        // Reports take [start, end): the same day as start and end is empty.
+        QCOMPARE(calls.GetReports(dayStart(), dayStart(), 0)->recordCount(), 0);
+    }
+
+    // The call date the server writes is the program's own Persian date, day
+    // by day across several year ends.
+    void persianCallDatesAgreeWithProgram()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, calltype, extension) "
+                                    "SELECT 100000 + row_number() OVER (), d + interval '12 hours', 2, 999 "
+                                    "FROM generate_series('2019-01-01'::date, '2030-12-31'::date, '1 day') d"));
+        auto set = TCalls().GetBy(QDateTime(QDate(2019, 1, 1), QTime(0, 0)), QDateTime(QDate(2030, 12, 31), QTime(23, 59)),
+                                  QStringLiteral("(C.Extension = 999)"));
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE extension = 999"));
+        QCOMPARE(set->recordCount(), int(QDate(2019, 1, 1).daysTo(QDate(2030, 12, 31)) + 1));
+        TPersianCalendar cal;
+        for (int r = 0; r < set->recordCount(); ++r) {
+            const QDateTime when = set->value(r, set->fieldIndex(QStringLiteral("CallDateTime"))).toDateTime();
+            QCOMPARE(set->text(r, set->fieldIndex(QStringLiteral("CallDateFa"))), cal.GetDate(when));
+        }
+    }
+
+    // The second forms run on the connection string they are given; an
+    // unreachable server reads as empty results and zeros.
+    void otherConnection()
+    {
+        TCalls calls;
+        QCOMPARE(column(calls.GetBy(dayStart(), dayEnd(), QStringLiteral("(C.Extension = 102)"), ConnStr[0]), "ID"),
+                 QStringLiteral("2,6"));
+        QCOMPARE(calls.GetAll(dayStart(), at(Day, 23, 59, 59), ConnStr[0])->recordCount(), 10);
+        const QString nowhere = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
+                                                      QStringLiteral("127.0.0.1,1"));
+        auto set = calls.GetBy(dayStart(), dayEnd(), QString(), nowhere);
+        QVERIFY(set->eof());
+        QCOMPARE(set->lastError()->kind(), DbError::Kind::Connection);
+        QCOMPARE(calls.GetStats(dayStart(), nowhere).DayCalls, 0);
+        QCOMPARE(calls.GetStatsBy(dayStart(), dayEnd(), QString(), nowhere).DayCalls, 0);
+        QVERIFY(!calls.Insert(QStringLiteral("2024/05/03 10:15:23 O 101 5 09121234567 0:02:35"), nowhere));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCalls)
+#include "tst_calls.moc"
