@@ -1,5 +1,7 @@
 #include "CatalogueAccess.h"
 
+#include "ImageModuleUnit.h"
+
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -39,30 +41,19 @@ namespace CatalogueTree {
 
 namespace {
 
-IconLookup &iconLookup()
-{
-    static IconLookup lookup;
-    return lookup;
-}
-
 QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image)
 {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     item->setText(0, text);
     if (image >= 0) {
         item->setData(0, ImageIndexRole, image);
-        if (iconLookup())
-            item->setIcon(0, iconLookup()(image));
+        if (ImageModule) // not created in some tests
+            item->setIcon(0, ImageModule->ImageList_Small.Icon(image));
     }
     return item;
 }
 
 } // namespace
-
-void setIconLookup(IconLookup lookup)
-{
-    iconLookup() = std::move(lookup);
-}
 
 int absoluteIndex(const QTreeWidgetItem *item)
 {

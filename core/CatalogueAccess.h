@@ -6,7 +6,6 @@
 #include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 
-#include <QIcon>
 #include <QString>
 #include <QVariant>
 
@@ -39,17 +38,13 @@ inline QString textOut(const StoredProc &sp, const QString &name) { return sp.pa
 // node with absolute (pre-order) index i stands for the same thing in both.
 namespace CatalogueTree {
 
-// Icons are image indexes into the theme's small icon list; each node keeps
-// its index under this role, and the icon itself comes from the lookup.
+// Icons are image indexes into the theme module's small icon list; each node
+// keeps its index under this role beside the icon itself.
 constexpr int ImageIndexRole = Qt::UserRole + 1;
 constexpr int RootImage = 42;
 constexpr int CategoryImage = 45;
 constexpr int TariffImage = 49;
 constexpr int ItemImage = 52;
-
-using IconLookup = std::function<QIcon(int imageIndex)>;
-// Sets where the small icons come from (the theme module); none by default.
-void setIconLookup(IconLookup lookup);
 
 int absoluteIndex(const QTreeWidgetItem *item);
 QTreeWidgetItem *nodeAt(QTreeWidget *tree, int absoluteIndex);

@@ -2,6 +2,7 @@
 // tariffs, their categories, the two catalogue trees and the per-user
 // extension grants.
 #include "CatalogueAccess.h"
+#include "ImageModuleUnit.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitCallCosts.h"
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestDb::create(QStringLiteral("catalogue"));
+        ImageModule = new TImageModule;
         people["p1"] = newPerson(QStringLiteral("catalogue-p1"));
         people["p2"] = newPerson(QStringLiteral("catalogue-p2"));
     }
@@ -442,6 +444,13 @@ private Q_SLOTS:
         for (int i = 0; i < captions.size(); ++i) {
             QCOMPARE(dump(codes).at(i).section(u'|', 0, 0), captions.at(i).section(u'|', 0, 0));
             QCOMPARE(dump(codes).at(i).section(u'|', 2), QStringLiteral("-1"));
+        }
+        // The captions' icons are the theme's small icons of those indexes.
+        for (int i = 0; i < captions.size(); ++i) {
+            const QTreeWidgetItem *node = CatalogueTree::nodeAt(&names, i);
+            const QPixmap expected = ImageModule->ImageList_Small.Pixmap(node->data(0, CatalogueTree::ImageIndexRole).toInt());
+            QVERIFY(!expected.isNull());
+            QCOMPARE(node->icon(0).pixmap(expected.size()).toImage(), expected.toImage());
         }
         QCOMPARE(codes.currentItem(), codes.topLevelItem(0));
         QCOMPARE(names.currentItem(), names.topLevelItem(0));
