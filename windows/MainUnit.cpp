@@ -1,7 +1,13 @@
 #include "MainUnit.h"
 #include "ui_MainUnit.h"
 
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "LiveCallsPage.h"
+#include "LiveMonitor.h"
 #include "NavBar.h"
+#include "Notifier.h"
+#include "UnitUsers.h"
 
 #include <QDateTime>
 #include <QStatusTipEvent>
@@ -67,10 +73,27 @@ void TMainFrm::placePage(QWidget *tab, QWidget *content)
 
 void TMainFrm::createPages()
 {
-    // Each page class is created here and placed into its tab, e.g.
-    //   auto *live = new TLiveCallsPage(this);
-    //   placePage(ui->opCallsList, live);
-    //   setLivePage(live);
+    // Each page class is created here and placed into its tab.
+    auto *notices = new DesktopNotifier(this);
+    notices->setObjectName(QStringLiteral("VELMORANotificationCenter"));
+    notices->setTrayIcon(m_tray);
+    LiveMonitor::Parts live;
+    live.pager = ui->AdvOfficePager1;
+    live.opCallsList = ui->opCallsList;
+    live.opLogs = ui->opLogs;
+    live.LbCurrentDayCalls = ui->LbCurrentDayCalls;
+    live.LbCurrentDayInCalls = ui->LbCurrentDayInCalls;
+    live.LbCurrentDayOutCalls = ui->LbCurrentDayOutCalls;
+    live.LbCurrentDayInternalCalls = ui->LbCurrentDayInternalCalls;
+    live.LbCurrentDayMissCalls = ui->LbCurrentDayMissCalls;
+    live.ShowCallNotifyAction = ui->ShowCallNotifyAction;
+    live.HideCallNotifyAction = ui->HideCallNotifyAction;
+    auto *liveMonitor = new LiveMonitor(live, notices, [] { return CurUser ? CurUser->Pid : 0; }, this);
+    liveMonitor->setObjectName(QStringLiteral("LiveMonitor"));
+    liveMonitor->callsPage()->setIconSource([](int image) {
+        return ImageModule ? ImageModule->ImageList_Small.Icon(image) : QIcon();
+    });
+    setLivePage(liveMonitor);
 }
 
 QString TMainFrm::panelText(int index) const

@@ -4,7 +4,6 @@
 #include "StoredProc.h"
 
 #include <QCollator>
-#include <QTime>
 
 #include <algorithm>
 #include <numeric>
@@ -12,19 +11,10 @@
 
 namespace {
 
-const char16_t *const headers[SearchCallsModel::ColumnCount] = {
-    u"ردیف", u"تاریخ", u"ساعت", u"شماره داخلی", u"نام داخلی", u"پورت شهری", u"شماره خط شهری",
-    u"شماره تلفن مخاطب", u"نام مخاطب", u"مدت مکالمه", u"نوع تماس", u"", u"هزینه مکالمه",
+// The columns after the ones every call grid shares.
+const char16_t *const ownHeaders[int(SearchCallsModel::ColumnCount) - int(CallRows::SharedColumns)] = {
     u"نظرسنجی", u"فایل مکالمه", u"", u"",
 };
-
-int column(const StoredProc &calls, const char *name)
-{
-    const int index = calls.fieldIndex(QLatin1String(name));
-    if (index < 0)
-        throw std::runtime_error(std::string("the call list has no column ") + name);
-    return index;
-}
 
 } // namespace
 
@@ -32,55 +22,33 @@ SearchCallsModel::SearchCallsModel(QObject *parent) : QAbstractTableModel(parent
 
 QString SearchCallsModel::durationText(int seconds)
 {
-    // The time of day that many seconds after midnight: whole days drop out.
-    return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+    return CallRows::durationText(seconds);
 }
 
 int SearchCallsModel::imageIndex(int callType, const QString &command)
 {
-    if (command == u"NA")
-        return ImageNoAnswer;
-    switch (callType) {
-    case 0: return ImageIncoming;
-    case 1: return ImageOutgoing;
-    case 2: return ImageInternal;
-    default: return -1;
-    }
+    return CallRows::imageIndex(callType, command);
 }
 
 void SearchCallsModel::load(StoredProc &calls)
 {
     // Every column is looked up before any row is touched, so that a list of
     // the wrong shape leaves the grid as it was.
-    const int id = column(calls, "ID"), date = column(calls, "CallDateFa"), time = column(calls, "CallTime"),
-              extension = column(calls, "Extension"), extensionName = column(calls, "ExtensionName"),
-              trunk = column(calls, "Trunk"), trunkTel = column(calls, "TrunkTelNumber"),
-              dialed = column(calls, "DialedNumber"), dialedName = column(calls, "DialedName"),
-              duration = column(calls, "SecDuration"), typeDesc = column(calls, "CallTypeDesc"),
-              type = column(calls, "CallType"), command = column(calls, "Command"), cost = column(calls, "Cost"),
-              survey = column(calls, "SurveyResult"), recording = column(calls, "RecordingFile");
+    const CallRows::Reader reader(calls);
+    const int survey = CallRows::column(calls, "SurveyResult"), recording = CallRows::column(calls, "RecordingFile");
 
     QVector<Row> rows;
     const int count = calls.isOpen() ? calls.recordCount() : 0;
     rows.reserve(count);
     for (int r = 0; r < count; ++r) {
+        const CallRows::Call call = reader.read(r);
         Row row;
         row.rowNo = r + 1;
-        row.id = calls.text(r, id).toInt();
-        row.seconds = calls.text(r, duration).toInt(); // NULL reads 0
-        row.costUnits = Currency::parse(calls.text(r, cost)).value_or(Currency()).units();
-        row.typeImage = imageIndex(calls.text(r, type).toInt(), calls.text(r, command));
-        row.text[ColDate] = calls.text(r, date);
-        row.text[ColTime] = calls.text(r, time);
-        row.text[ColExtension] = calls.text(r, extension);
-        row.text[ColExtensionName] = calls.text(r, extensionName);
-        row.text[ColTrunk] = calls.text(r, trunk);
-        row.text[ColTrunkTelNumber] = calls.text(r, trunkTel);
-        row.text[ColDialedNumber] = calls.text(r, dialed);
-        row.text[ColDialedName] = calls.text(r, dialedName);
-        row.text[ColDuration] = durationText(row.seconds);
-        row.text[ColCallTypeDesc] = calls.text(r, typeDesc);
-        row.text[ColCost] = Currency::fromUnits(row.costUnits).formatGrouped();
+        row.id = call.id;
+        row.seconds = call.seconds;
+        row.costUnits = call.costUnits;
+        row.typeImage = call.image;
+        std::copy(call.text.begin(), call.text.end(), row.text.begin());
         row.text[ColSurvey] = calls.text(r, survey);
         row.text[ColRecordingFile] = calls.text(r, recording);
         rows.push_back(std::move(row));
@@ -193,7 +161,8 @@ QVariant SearchCallsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return QString::fromUtf16(headers[section]);
+        return section < CallRows::SharedColumns ? CallRows::header(section)
+                                                 : QString::fromUtf16(ownHeaders[section - CallRows::SharedColumns]);
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};

@@ -6,6 +6,8 @@
 // large result paints and scrolls without work; an empty result still shows
 // one blank row, as every result grid of the program does.
 
+#include "CallRows.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QVector>
@@ -20,21 +22,10 @@ class SearchCallsModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // Columns 0 to 12 as every call grid shows them, then the search's own.
+    using enum CallRows::Column;
     enum Column {
-        ColRowNo,
-        ColDate,
-        ColTime,
-        ColExtension,
-        ColExtensionName,
-        ColTrunk,
-        ColTrunkTelNumber,
-        ColDialedNumber,
-        ColDialedName,
-        ColDuration,
-        ColCallTypeDesc,
-        ColCallTypeIcon,
-        ColCost,
-        ColSurvey,
+        ColSurvey = CallRows::SharedColumns,
         ColRecordingIcon,
         ColId,            // hidden
         ColRecordingFile, // hidden

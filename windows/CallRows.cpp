@@ -1,0 +1,88 @@
+#include "CallRows.h"
+
+#include "Currency.h"
+#include "FormatSettings.h"
+#include "StoredProc.h"
+
+#include <QTime>
+
+#include <stdexcept>
+
+namespace CallRows {
+
+QString header(int column)
+{
+    static const char16_t *const headers[SharedColumns] = {
+        u"ردیف", u"تاریخ", u"ساعت", u"شماره داخلی", u"نام داخلی", u"پورت شهری", u"شماره خط شهری",
+        u"شماره تلفن مخاطب", u"نام مخاطب", u"مدت مکالمه", u"نوع تماس", u"", u"هزینه مکالمه",
+    };
+    return column >= 0 && column < SharedColumns ? QString::fromUtf16(headers[column]) : QString();
+}
+
+QString durationText(int seconds)
+{
+    return QTime(0, 0).addSecs(seconds).toString(FormatSettings.LongTimeFormat);
+}
+
+int imageIndex(int callType, const QString &command)
+{
+    if (command == u"NA")
+        return ImageNoAnswer;
+    switch (callType) {
+    case 0: return ImageIncoming;
+    case 1: return ImageOutgoing;
+    case 2: return ImageInternal;
+    default: return -1;
+    }
+}
+
+int column(const StoredProc &list, const char *name)
+{
+    const int index = list.fieldIndex(QLatin1String(name));
+    if (index < 0)
+        throw std::runtime_error(std::string("the list has no column ") + name);
+    return index;
+}
+
+Reader::Reader(const StoredProc &calls)
+    : m_calls(calls),
+      m_id(column(calls, "ID")),
+      m_date(column(calls, "CallDateFa")),
+      m_time(column(calls, "CallTime")),
+      m_extension(column(calls, "Extension")),
+      m_extensionName(column(calls, "ExtensionName")),
+      m_trunk(column(calls, "Trunk")),
+      m_trunkTel(column(calls, "TrunkTelNumber")),
+      m_dialed(column(calls, "DialedNumber")),
+      m_dialedName(column(calls, "DialedName")),
+      m_seconds(column(calls, "SecDuration")),
+      m_typeDesc(column(calls, "CallTypeDesc")),
+      m_type(column(calls, "CallType")),
+      m_command(column(calls, "Command")),
+      m_cost(column(calls, "Cost"))
+{
+}
+
+Call Reader::read(int r) const
+{
+    // NULL numbers read 0, as the grids always did.
+    Call call;
+    call.id = m_calls.text(r, m_id).toInt();
+    call.seconds = m_calls.text(r, m_seconds).toInt();
+    call.costUnits = Currency::parse(m_calls.text(r, m_cost)).value_or(Currency()).units();
+    call.image = imageIndex(m_calls.text(r, m_type).toInt(), m_calls.text(r, m_command));
+    call.text[ColDate] = m_calls.text(r, m_date);
+    call.text[ColTime] = m_calls.text(r, m_time);
+    call.text[ColExtension] = m_calls.text(r, m_extension);
+    call.text[ColExtensionName] = m_calls.text(r, m_extensionName);
+    call.text[ColTrunk] = m_calls.text(r, m_trunk);
+    call.text[ColTrunkTelNumber] = m_calls.text(r, m_trunkTel);
+    call.text[ColDialedNumber] = m_calls.text(r, m_dialed);
+    call.text[ColDialedName] = m_calls.text(r, m_dialedName);
+    call.text[ColDuration] = durationText(call.seconds);
+    call.text[ColCallTypeDesc] = m_calls.text(r, m_typeDesc);
+    call.text[ColCost] = Currency::fromUnits(call.costUnits).formatGrouped();
+    return call;
+}
+
+} // namespace CallRows

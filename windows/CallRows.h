@@ -1,0 +1,66 @@
+#pragma once
+// A call as the call grids show it. The live call list and the search result
+// show a call alike in their first thirteen columns (row number to cost);
+// this reads those from a call list and formats them once for both.
+
+#include <QString>
+
+#include <array>
+
+class StoredProc;
+
+namespace CallRows {
+
+enum Column {
+    ColRowNo,
+    ColDate,
+    ColTime,
+    ColExtension,
+    ColExtensionName,
+    ColTrunk,
+    ColTrunkTelNumber,
+    ColDialedNumber,
+    ColDialedName,
+    ColDuration,
+    ColCallTypeDesc,
+    ColCallTypeIcon,
+    ColCost,
+    SharedColumns
+};
+
+// Small icon list indexes of the call-type column.
+inline constexpr int ImageIncoming = 55, ImageOutgoing = 56, ImageNoAnswer = 57, ImageInternal = 59;
+
+// The header text of a shared column.
+QString header(int column);
+// Whole seconds as the time of day that many seconds after midnight: a day or more wraps.
+QString durationText(int seconds);
+// The call-type icon: "NA" calls show the handset whatever their type; -1 for none.
+int imageIndex(int callType, const QString &command);
+// The index of a column of a list; throws std::runtime_error naming it when missing.
+int column(const StoredProc &list, const char *name);
+
+struct Call
+{
+    std::array<QString, SharedColumns> text; // ColRowNo and ColCallTypeIcon stay empty
+    int id = 0;
+    int seconds = 0;
+    qint64 costUnits = 0;
+    int image = -1;
+};
+
+class Reader
+{
+public:
+    // Looks every column up at once, so that a list of the wrong shape is
+    // refused before any row is read.
+    explicit Reader(const StoredProc &calls);
+    Call read(int row) const;
+
+private:
+    const StoredProc &m_calls;
+    int m_id, m_date, m_time, m_extension, m_extensionName, m_trunk, m_trunkTel, m_dialed, m_dialedName,
+        m_seconds, m_typeDesc, m_type, m_command, m_cost;
+};
+
+} // namespace CallRows

@@ -1,0 +1,111 @@
+#include "LiveCallsModel.h"
+
+#include "StoredProc.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+using namespace CallRows;
+
+LiveCallsModel::LiveCallsModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void LiveCallsModel::load(StoredProc &calls)
+{
+    const Reader reader(calls);
+    QVector<Call> rows;
+    const int count = calls.isOpen() ? calls.recordCount() : 0;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows.push_back(reader.read(r));
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void LiveCallsModel::setIconSource(std::function<QIcon(int)> source)
+{
+    m_icons = std::move(source);
+    m_iconCache.clear();
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, ColCallTypeIcon), index(rowCount() - 1, ColCallTypeIcon), {Qt::DecorationRole});
+}
+
+QVector<int> LiveCallsModel::longestRows(int column, int count) const
+{
+    QVector<int> best; // kept sorted, longest first
+    auto length = [&](int row) { return m_rows[row].text[column].size(); };
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (best.size() == count && length(r) <= length(best.back()))
+            continue;
+        best.insert(std::find_if(best.begin(), best.end(), [&](int b) { return length(b) < length(r); }), r);
+        if (best.size() > count)
+            best.removeLast();
+    }
+    return best;
+}
+
+int LiveCallsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : qMax(1, int(m_rows.size()));
+}
+
+int LiveCallsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString LiveCallsModel::cellText(int row, int column) const
+{
+    if (row >= m_rows.size())
+        return {};
+    if (column == ColRowNo)
+        return QString::number(row + 1);
+    if (column == ColId)
+        return QString::number(m_rows[row].id);
+    return m_rows[row].text[column];
+}
+
+QVariant LiveCallsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row(), column = index.column();
+    const int image = column == ColCallTypeIcon && row < m_rows.size() ? m_rows[row].image : -1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(row, column);
+    case Qt::TextAlignmentRole:
+        if (column > ColRowNo && column < ColId)
+            return int(Qt::AlignCenter);
+        return {};
+    case Qt::BackgroundRole:
+        if (column == ColRowNo) // the fixed column looks like the header
+            return QApplication::palette().button();
+        return {};
+    case ImageIndexRole:
+        return column == ColCallTypeIcon ? QVariant(image) : QVariant();
+    case Qt::DecorationRole: {
+        if (image < 0 || !m_icons)
+            return {};
+        auto it = m_iconCache.find(image);
+        if (it == m_iconCache.end())
+            it = m_iconCache.insert(image, m_icons(image));
+        return *it;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant LiveCallsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return header(section);
+    if (role == Qt::TextAlignmentRole && section > ColRowNo)
+        return int(Qt::AlignCenter);
+    return {};
+}

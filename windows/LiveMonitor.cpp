@@ -1,0 +1,354 @@
+#include "LiveMonitor.h"
+
+#include "Clock.h"
+#include "FormatSettings.h"
+#include "General.h"
+#include "LiveCallsPage.h"
+#include "Notifier.h"
+#include "ReceivedDataPage.h"
+#include "StoredProc.h"
+#include "Timer.h"
+#include "UnitCalls.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMutex>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+namespace live {
+
+struct Mailbox
+{
+    QMutex mutex;
+    LiveMonitor *receiver = nullptr;
+
+    // Queues work for the interface thread. Workers never wait for it: a
+    // worker blocked on an interface thread that is itself waiting for the
+    // worker at close would never end.
+    void deliver(std::function<void(LiveMonitor &)> work)
+    {
+        QMutexLocker lock(&mutex);
+        if (!receiver)
+            return;
+        LiveMonitor *to = receiver;
+        QMetaObject::invokeMethod(to, [to, work = std::move(work)] { work(*to); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace live
+
+namespace {
+
+std::atomic<int> workerCount{0};
+
+void placeInto(QWidget *tab, QWidget *content)
+{
+    if (!tab)
+        return;
+    QLayout *layout = tab->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(content);
+}
+
+void setCount(QLabel *label, int value)
+{
+    if (label)
+        label->setText(QString::number(value));
+}
+
+// What a page says above its data when it could not be refreshed.
+QString staleText(const QDateTime &lastGood)
+{
+    if (!lastGood.isValid())
+        return QStringLiteral("دریافت اطلاعات از بانک اطلاعاتی ناموفق بود؛ اطلاعات نمایش داده شده به روز نیست.");
+    return QStringLiteral("به روز رسانی اطلاعات ناموفق بود؛ آخرین به روز رسانی موفق: ")
+        + lastGood.toString(FormatSettings.LongTimeFormat);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TWorkerThread::TWorkerThread(std::function<void()> job) : m_job(std::move(job))
+{
+    ++workerCount;
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TWorkerThread::~TWorkerThread()
+{
+    --workerCount;
+}
+
+int TWorkerThread::instances()
+{
+    return workerCount;
+}
+
+void TWorkerThread::run()
+{
+    m_job();
+    StoredProc::releaseThreadConnections();
+}
+
+// ---------------------------------------------------------------------------
+
+struct LiveMonitor::Refresh
+{
+    Page page = Page::Other;
+    bool fromTimer = false;
+    QDateTime at;
+    std::unique_ptr<StoredProc> rows; // the calls or the raw lines
+    TCallStats stats;
+};
+
+LiveMonitor::LiveMonitor(const Parts &parts, Notifier *notifier, std::function<int()> personId, QObject *parent)
+    : QObject(parent),
+      m_parts(parts),
+      m_notifier(notifier),
+      m_personId(std::move(personId)),
+      m_checkQuery([] { return TCalls().CheckReceiveCall(); }),
+      m_mailbox(std::make_shared<live::Mailbox>()),
+      m_callsPage(new LiveCallsPage),
+      m_logsPage(new ReceivedDataPage),
+      m_loadTimer(new Timer(RefreshInterval, false, this)),
+      m_timerCheck(new Timer(CheckInterval, false, this))
+{
+    m_mailbox->receiver = this;
+    placeInto(parts.opCallsList, m_callsPage);
+    placeInto(parts.opLogs, m_logsPage);
+
+    m_loadTimer->setObjectName(QStringLiteral("LoadTimer"));
+    m_timerCheck->setObjectName(QStringLiteral("TimerCheck"));
+    connect(m_loadTimer, &Timer::timeout, this, &LiveMonitor::LoadTimerTimer);
+    connect(m_timerCheck, &Timer::timeout, this, &LiveMonitor::TimerCheckTimer);
+
+    if (parts.ShowCallNotifyAction)
+        connect(parts.ShowCallNotifyAction, &QAction::triggered, this, &LiveMonitor::ShowCallNotify);
+    if (parts.HideCallNotifyAction)
+        connect(parts.HideCallNotifyAction, &QAction::triggered, this, &LiveMonitor::HideCallNotify);
+    connect(StopReadDataAction(), &QAction::triggered, this, &LiveMonitor::StopReadData);
+    connect(StartReadDataAction(), &QAction::triggered, this, &LiveMonitor::StartReadData);
+    if (parts.pager)
+        connect(parts.pager, &QTabWidget::currentChanged, this, &LiveMonitor::AdvOfficePager1Change);
+}
+
+LiveMonitor::~LiveMonitor()
+{
+    {
+        QMutexLocker lock(&m_mailbox->mutex);
+        m_mailbox->receiver = nullptr;
+    }
+    // Work normally ends within milliseconds; work stuck on an unreachable
+    // server is left to end on its own rather than holding up the close.
+    QDeadlineTimer deadline(CloseWait);
+    for (const auto &worker : std::as_const(m_workers))
+        if (worker)
+            worker->wait(deadline);
+}
+
+QAction *LiveMonitor::StopReadDataAction() const { return m_logsPage->StopReadDataAction(); }
+QAction *LiveMonitor::StartReadDataAction() const { return m_logsPage->StartReadDataAction(); }
+
+void LiveMonitor::startWorker(std::function<void()> job)
+{
+    auto *worker = new TWorkerThread(std::move(job));
+    m_workers.removeAll(nullptr);
+    m_workers.append(worker);
+    worker->start(QThread::NormalPriority);
+}
+
+// ---- the pages ------------------------------------------------------------
+
+void LiveMonitor::LoadCallsList(std::unique_ptr<StoredProc> calls)
+{
+    const QDateTime now = Clock::now();
+    bool ok = false;
+    try {
+        ok = calls && calls->lastError() == nullptr;
+        m_callsPage->LoadCallsList(std::move(calls));
+    } catch (const std::exception &) {
+        ok = false; // a list of the wrong shape: the grid keeps its rows
+    }
+    if (ok)
+        m_callsRefreshed = now;
+    m_callsPage->setStaleNotice(ok ? QString() : staleText(m_callsRefreshed));
+}
+
+void LiveMonitor::showDeviceLog(std::unique_ptr<StoredProc> lines)
+{
+    const QDateTime now = Clock::now();
+    bool ok = false;
+    try {
+        ok = lines && lines->lastError() == nullptr;
+        m_logsPage->LoadDeviceLog(std::move(lines));
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (ok)
+        m_logsRefreshed = now;
+    m_logsPage->setStaleNotice(ok ? QString() : staleText(m_logsRefreshed));
+}
+
+LiveMonitor::Page LiveMonitor::shownPage() const
+{
+    QWidget *shown = m_parts.pager ? m_parts.pager->currentWidget() : nullptr;
+    if (shown && shown == m_parts.opCallsList)
+        return Page::Calls;
+    if (shown && shown == m_parts.opLogs)
+        return Page::Logs;
+    return Page::Other;
+}
+
+void LiveMonitor::LoadTimerTimer()
+{
+    m_loadTimer->setEnabled(false);
+    startRefresh(shownPage(), true);
+}
+
+void LiveMonitor::startRefresh(Page page, bool fromTimer)
+{
+    const int pid = m_personId ? m_personId() : 0;
+    startWorker([page, fromTimer, pid, mailbox = m_mailbox] {
+        auto refresh = std::make_shared<Refresh>();
+        refresh->page = page;
+        refresh->fromTimer = fromTimer;
+        refresh->at = Clock::now();
+        const QDateTime now = refresh->at;
+        try {
+            if (page == Page::Calls)
+                refresh->rows = TCalls().GetAll(QDateTime(now.date(), QTime(0, 0)), now, pid);
+            else if (page == Page::Logs)
+                refresh->rows = TCalls().GetLogs(now);
+            if (fromTimer)
+                refresh->stats = TCalls().GetStats(now);
+        } catch (const std::exception &) {
+            // Reads as a list that could not be opened.
+        }
+        if (page != Page::Other && !refresh->rows)
+            refresh->rows = std::make_unique<StoredProc>();
+        mailbox->deliver([refresh](LiveMonitor &monitor) { monitor.applyRefresh(*refresh); });
+    });
+}
+
+void LiveMonitor::applyRefresh(Refresh &refresh)
+{
+    if (refresh.page == Page::Calls)
+        LoadCallsList(std::move(refresh.rows));
+    else if (refresh.page == Page::Logs)
+        showDeviceLog(std::move(refresh.rows));
+    if (!refresh.fromTimer)
+        return;
+    setCount(m_parts.LbCurrentDayCalls, refresh.stats.DayCalls);
+    setCount(m_parts.LbCurrentDayInCalls, refresh.stats.DayInCalls);
+    setCount(m_parts.LbCurrentDayOutCalls, refresh.stats.DayOutCalls);
+    setCount(m_parts.LbCurrentDayInternalCalls, refresh.stats.DayInternalCalls);
+    setCount(m_parts.LbCurrentDayMissCalls, refresh.stats.DayMissCalls);
+    // The next refresh comes one interval after this one ended, whether it
+    // worked or not, unless reading was stopped meanwhile.
+    if (!StartReadDataAction()->isVisible())
+        m_loadTimer->setEnabled(true);
+}
+
+void LiveMonitor::AdvOfficePager1Change()
+{
+    if (shownPage() == Page::Logs)
+        startRefresh(Page::Logs, false);
+    else if (StartReadDataAction()->isVisible())
+        StartReadData();
+}
+
+void LiveMonitor::StopReadData()
+{
+    StopReadDataAction()->setVisible(false);
+    StartReadDataAction()->setVisible(true);
+    m_loadTimer->setEnabled(false);
+}
+
+void LiveMonitor::StartReadData()
+{
+    StartReadDataAction()->setVisible(false);
+    StopReadDataAction()->setVisible(true);
+    m_loadTimer->setEnabled(true);
+}
+
+void LiveMonitor::StartTimers()
+{
+    m_loadTimer->setEnabled(true);
+    m_timerCheck->setEnabled(true);
+}
+
+// ---- new calls --------------------------------------------------------------
+
+void LiveMonitor::TimerCheckTimer()
+{
+    m_timerCheck->setEnabled(false);
+    startWorker([query = m_checkQuery, mailbox = m_mailbox] {
+        std::shared_ptr<StoredProc> tmpDataSet;
+        try {
+            tmpDataSet = query();
+        } catch (...) {
+            // A failed query reads as no new calls.
+        }
+        if (!tmpDataSet)
+            tmpDataSet = std::make_shared<StoredProc>();
+        mailbox->deliver([tmpDataSet](LiveMonitor &monitor) { monitor.NotifyNewCalls(*tmpDataSet); });
+    });
+}
+
+void LiveMonitor::NotifyNewCalls(StoredProc &tmpDataSet)
+{
+    try {
+        if (!tmpDataSet.eof()) {
+            for (; !tmpDataSet.eof(); tmpDataSet.next()) {
+                QString text = QStringLiteral("تماس ورودی: ") + tmpDataSet.value(QStringLiteral("DialedNumber")).toString();
+                const QString name = tmpDataSet.value(QStringLiteral("DialedName")).toString();
+                if (!name.isEmpty())
+                    text += QStringLiteral("\r\nنام: ") + name;
+                if (!m_notifier)
+                    continue;
+                if (GetWindowsVersion() >= 8.0)
+                    m_notifier->showNotification(QStringLiteral("VELMORA Tirvanta System"), text);
+                else
+                    m_notifier->showBalloon(QStringLiteral("تماس جدید"), text);
+            }
+            m_loadTimer->setInterval(RefreshIntervalAfterCalls);
+        }
+        m_timerCheck->setEnabled(true);
+    } catch (...) {
+        m_timerCheck->setInterval(CheckIntervalAfterError);
+        m_timerCheck->setEnabled(true);
+    }
+}
+
+void LiveMonitor::showNotifyCommands(bool switchOn)
+{
+    for (auto [action, show] : {std::pair{m_parts.ShowCallNotifyAction, switchOn},
+                                std::pair{m_parts.HideCallNotifyAction, !switchOn}}) {
+        if (action) {
+            action->setEnabled(show);
+            action->setVisible(show);
+        }
+    }
+}
+
+void LiveMonitor::ShowCallNotify()
+{
+    m_timerCheck->setInterval(CheckInterval);
+    m_timerCheck->setEnabled(true);
+    showNotifyCommands(false);
+}
+
+void LiveMonitor::HideCallNotify()
+{
+    m_timerCheck->setInterval(0);
+    m_timerCheck->setEnabled(false);
+    showNotifyCommands(true);
+}

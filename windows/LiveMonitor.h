@@ -1,0 +1,142 @@
+#pragma once
+// What keeps the main window's first two pages live: the refresh of the shown
+// page and of today's counters, and the new-call check with its notices.
+//
+// Database work runs on short-lived worker threads, each with its own
+// connection, so that a slow or unreachable server never freezes the window;
+// the results are handed to the interface thread, which fills the pages and
+// raises the notices. Each timer is off while its own work runs.
+//
+// The main window creates one and hands it its page container, the two tabs
+// that this fills (`opCallsList`, `opLogs`), today's counter labels, the two
+// notice commands and the notifier; its first showing and its close reach it
+// through ILivePage.
+
+#include "MainUnit.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+class LiveCallsPage;
+class LiveMonitor;
+class Notifier;
+class QAction;
+class QLabel;
+class QTabWidget;
+class ReceivedDataPage;
+class StoredProc;
+class Timer;
+
+namespace live {
+// The hand-over point between the workers and the interface thread; it
+// outlives the monitor, so that a worker still running at close hands its
+// result to nobody instead of to a freed window.
+struct Mailbox;
+}
+
+// Runs one piece of database work off the interface thread and frees itself
+// when it ends.
+class TWorkerThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit TWorkerThread(std::function<void()> job);
+    ~TWorkerThread() override;
+    // Workers that have not been freed yet.
+    static int instances();
+
+protected:
+    void run() override;
+
+private:
+    std::function<void()> m_job;
+};
+
+class LiveMonitor : public QObject, public ILivePage
+{
+    Q_OBJECT
+
+public:
+    struct Parts
+    {
+        QTabWidget *pager = nullptr; // AdvOfficePager1
+        QWidget *opCallsList = nullptr;
+        QWidget *opLogs = nullptr;
+        QLabel *LbCurrentDayCalls = nullptr;
+        QLabel *LbCurrentDayInCalls = nullptr;
+        QLabel *LbCurrentDayOutCalls = nullptr;
+        QLabel *LbCurrentDayInternalCalls = nullptr;
+        QLabel *LbCurrentDayMissCalls = nullptr;
+        QAction *ShowCallNotifyAction = nullptr;
+        QAction *HideCallNotifyAction = nullptr;
+    };
+    using Query = std::function<std::unique_ptr<StoredProc>()>;
+
+    // `notifier` raises the new-call notices; `personId` gives the signed-in
+    // user's person id for the live list.
+    LiveMonitor(const Parts &parts, Notifier *notifier, std::function<int()> personId, QObject *parent = nullptr);
+    ~LiveMonitor() override;
+
+    // Replaceable: the notifier and the new-call query (it runs on a worker thread).
+    void setNotifier(Notifier *notifier) { m_notifier = notifier; }
+    void setCheckQuery(Query query) { m_checkQuery = std::move(query); }
+
+    LiveCallsPage *callsPage() const { return m_callsPage; }
+    ReceivedDataPage *logsPage() const { return m_logsPage; }
+    Timer *LoadTimer() const { return m_loadTimer; }
+    Timer *TimerCheck() const { return m_timerCheck; }
+    QAction *StopReadDataAction() const;
+    QAction *StartReadDataAction() const;
+
+    // ILivePage: the main window's first showing and its close. A list that
+    // cannot be read or shown leaves the page saying so; nothing is thrown.
+    void LoadCallsList(std::unique_ptr<StoredProc> calls) override;
+    void StartTimers() override;
+    void HideCallNotify() override;
+
+    // The handlers, public so that the main window and tests can run them.
+    void LoadTimerTimer();
+    void TimerCheckTimer();
+    void AdvOfficePager1Change();
+    void NotifyNewCalls(StoredProc &tmpDataSet);
+    void StopReadData();
+    void StartReadData();
+    void ShowCallNotify();
+
+    static const int RefreshInterval = 4000, RefreshIntervalAfterCalls = 5000;
+    static const int CheckInterval = 1000, CheckIntervalAfterError = 10000;
+    // How long closing waits for running workers before leaving them to end alone.
+    static const int CloseWait = 1000;
+
+private:
+    enum class Page { Other, Calls, Logs };
+    struct Refresh;
+    Page shownPage() const;
+    // Reads the page (and, for the timer, today's counters) on a worker.
+    void startRefresh(Page page, bool fromTimer);
+    void applyRefresh(Refresh &refresh);
+    void showDeviceLog(std::unique_ptr<StoredProc> lines);
+    void startWorker(std::function<void()> job);
+    // Shows the command that switches the notices on, or the one that switches them off.
+    void showNotifyCommands(bool switchOn);
+
+    Parts m_parts;
+    Notifier *m_notifier;
+    std::function<int()> m_personId;
+    Query m_checkQuery;
+    std::shared_ptr<live::Mailbox> m_mailbox;
+    QList<QPointer<TWorkerThread>> m_workers;
+
+    LiveCallsPage *m_callsPage;
+    ReceivedDataPage *m_logsPage;
+    Timer *m_loadTimer;
+    Timer *m_timerCheck;
+    QDateTime m_callsRefreshed, m_logsRefreshed; // last refresh that worked
+};
