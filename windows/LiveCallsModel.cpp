@@ -13,12 +13,13 @@ LiveCallsModel::LiveCallsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void LiveCallsModel::load(StoredProc &calls)
 {
-    const Reader reader(calls);
     QVector<Call> rows;
-    const int count = calls.isOpen() ? calls.recordCount() : 0;
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r)
-        rows.push_back(reader.read(r));
+    if (calls.isOpen()) { // a list that failed to open reads as empty
+        const Reader reader(calls);
+        rows.reserve(calls.recordCount());
+        for (int r = 0; r < calls.recordCount(); ++r)
+            rows.push_back(reader.read(r));
+    }
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();

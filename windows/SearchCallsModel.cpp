@@ -32,15 +32,18 @@ int SearchCallsModel::imageIndex(int callType, const QString &command)
 
 void SearchCallsModel::load(StoredProc &calls)
 {
+    if (!calls.isOpen()) { // a query that failed reads as an empty result
+        clear();
+        return;
+    }
     // Every column is looked up before any row is touched, so that a list of
     // the wrong shape leaves the grid as it was.
     const CallRows::Reader reader(calls);
     const int survey = CallRows::column(calls, "SurveyResult"), recording = CallRows::column(calls, "RecordingFile");
 
     QVector<Row> rows;
-    const int count = calls.isOpen() ? calls.recordCount() : 0;
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r) {
+    rows.reserve(calls.recordCount());
+    for (int r = 0; r < calls.recordCount(); ++r) {
         const CallRows::Call call = reader.read(r);
         Row row;
         row.rowNo = r + 1;

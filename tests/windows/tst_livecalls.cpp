@@ -3,15 +3,22 @@
 #include "LiveCallsModel.h"
 #include "LiveCallsPage.h"
 #include "LiveMonitor.h"
+#include "MainUnit.h"
 #include "Notifier.h"
 #include "ReceivedDataPage.h"
 #include "StoredProc.h"
 #include "SystemVersion.h"
 #include "TestDb.h"
 #include "Timer.h"
+#include "Clock.h"
+#include "CallRows.h"
 #include "UnitRelatedDBs.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QTableView>
 #include <QLabel>
 #include <QSemaphore>
 #include <QTabWidget>
@@ -90,6 +97,56 @@ std::unique_ptr<StoredProc> newCallsFrom(const QString &procedure)
     return sp;
 }
 
+// Runs one refresh as the timer would and waits for it to end (the timer is
+// switched on again at its end).
+bool refresh(Harness &h)
+{
+    h.monitor->LoadTimerTimer();
+    if (h.load()->isEnabled())
+        return false; // must be off while its refresh runs
+    return QTest::qWaitFor([&] { return h.load()->isEnabled(); });
+}
+
+QTableView *grid(Harness &h)
+{
+    return h.monitor->callsPage()->findChild<QTableView *>(u"AdvGridCallsLog"_qs);
+}
+
+QListWidget *lines(Harness &h)
+{
+    return h.monitor->logsPage()->findChild<QListWidget *>(u"lbDeviceData"_qs);
+}
+
+QLabel *staleNotice(Harness &h)
+{
+    return h.monitor->callsPage()->findChild<QLabel *>(u"LbCallsStale"_qs);
+}
+
+QString cell(Harness &h, int row, int column)
+{
+    return grid(h)->model()->index(row, column).data().toString();
+}
+
+// The call ids of the grid, top to bottom (the hidden last column).
+QList<int> gridIds(Harness &h)
+{
+    QList<int> ids;
+    const auto *model = static_cast<LiveCallsModel *>(grid(h)->model());
+    for (int r = 0; r < model->callCount(); ++r)
+        ids << cell(h, r, LiveCallsModel::ColId).toInt();
+    return ids;
+}
+
+QStringList counters(Harness &h)
+{
+    QStringList texts;
+    for (const QLabel &label : h.counters)
+        texts << label.text();
+    return texts;
+}
+
+const QDateTime Today(QDate(2024, 8, 2), QTime(15, 0)); // Persian 1403/05/12
+
 } // namespace
 
 Q_DECLARE_METATYPE(SystemVersion::Version)
@@ -108,10 +165,260 @@ private Q_SLOTS:
             CREATE FUNCTION "SP_Test_OddCalls"() RETURNS TABLE ("Number" text)
             LANGUAGE sql AS $$ VALUES ('1') $$;
             GRANT EXECUTE ON FUNCTION "SP_Test_ThreeCalls"(), "SP_Test_OddCalls"() TO tirvanta_app;
+            CREATE FUNCTION "SP_Test_NotACallList"() RETURNS TABLE ("X" integer) LANGUAGE sql AS $$ VALUES (1) $$;
+            GRANT EXECUTE ON FUNCTION "SP_Test_NotACallList"() TO tirvanta_app;
+
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+            INSERT INTO extension (extensionid, extensionname, extensioncode, extensioncatid)
+                VALUES (1, 'فروش', 201, 1), (2, 'انبار', 202, 1), (3, 'مدیریت', 203, 1);
+            INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
+            INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid) VALUES ('خط یک', 5, '02144001122', 1);
+            -- person 7 sees extension 201, person 8 all three, person 9 none
+            INSERT INTO personnel (pid, userid, passwordhash) VALUES (7, 'u7', '-'), (8, 'u8', '-'), (9, 'u9', '-');
+            INSERT INTO extensionpermissions (extensionid, pid) VALUES (1, 7), (1, 8), (2, 8), (3, 8);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
+                (1, '2024-08-02 09:00', 201, '09121234567', 3725, 1234.5, 5, 0, ''),
+                (2, '2024-08-02 09:10', 201, '02188776655', 59, 1234.4, 5, 1, ''),
+                (3, '2024-08-02 09:20', 202, '203', 0, 0, 0, 2, ''),
+                (4, '2024-08-02 09:30', 203, '09350001111', 90000, 999999.5, 5, 1, ''),
+                (5, '2024-08-02 09:40', 201, '02122223333', 0, 0.5, 5, 1, 'NA'),
+                (6, '2024-08-02 09:50', 202, '02155556666', 86400, 2.4999, 5, 0, ''),
+                (8, '2024-08-02 10:00', 203, '02177778888', 0, 0, 5, 0, 'NA'),
+                (9, '2024-08-01 22:00', 201, '02111112222', 10, 1, 5, 0, '');
+            INSERT INTO callslog (logdate, calllog) VALUES
+                ('2024-08-01 23:59', 'yesterday'),
+                ('2024-08-02 09:00:01', '08/02/24 09:00 201 05 09121234567      01:02:05'),
+                ('2024-08-02 09:10:01', '08/02/24 09:10 201 05 02188776655      00:00:59'),
+                ('2024-08-02 09:20:01', '08/02/24 09:20 202    203              00:00:00');
         )SQL"_qs);
     }
 
-    void cleanup() { SystemVersion::setReported({}); }
+    void init() { Clock::setFixed(Today); }
+
+    void cleanup()
+    {
+        SystemVersion::setReported({});
+        Clock::reset();
+        ConnStr[0] = TestDb::appConnectionString();
+    }
+
+    // The main window holds both pages in its tabs and switches the notices
+    // off through its own command.
+    void wiredIntoMainWindow()
+    {
+        TMainFrm frm;
+        QVERIFY(frm.findChild<QWidget *>(u"opCallsList"_qs)->findChild<QTableView *>(u"AdvGridCallsLog"_qs));
+        QVERIFY(frm.findChild<QWidget *>(u"opLogs"_qs)->findChild<QListWidget *>(u"lbDeviceData"_qs));
+        QVERIFY(frm.findChild<QObject *>(u"VELMORANotificationCenter"_qs));
+        auto *check = frm.findChild<Timer *>(u"TimerCheck"_qs);
+        QVERIFY(check && frm.findChild<Timer *>(u"LoadTimer"_qs));
+        frm.findChild<QAction *>(u"ShowCallNotifyAction"_qs)->trigger();
+        QVERIFY(check->isArmed());
+        frm.findChild<QAction *>(u"HideCallNotifyAction"_qs)->trigger();
+        QCOMPARE(check->interval(), 0);
+        QVERIFY(!check->isArmed());
+    }
+
+    // Each call's duration, cost and icon as the grid shows them.
+    void gridFormats_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<int>("image");
+        QTest::newRow("incoming, 3725 s, half up") << 1 << "01:02:05" << "1,235" << 55;
+        QTest::newRow("outgoing, below half") << 2 << "00:00:59" << "1,234" << 56;
+        QTest::newRow("internal, nothing") << 3 << "00:00:00" << "0" << 59;
+        QTest::newRow("over a day wraps, new digit group") << 4 << "01:00:00" << "1,000,000" << 56;
+        QTest::newRow("outgoing NA: handset") << 5 << "00:00:00" << "1" << 57;
+        QTest::newRow("one day exactly, just below half") << 6 << "00:00:00" << "2" << 55;
+        QTest::newRow("incoming NA: handset") << 8 << "00:00:00" << "0" << 57;
+    }
+
+    void gridFormats()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, duration);
+        QFETCH(QString, cost);
+        QFETCH(int, image);
+        Harness h;
+        h.personId = 8;
+        QVERIFY(refresh(h));
+        const int row = gridIds(h).indexOf(id);
+        QVERIFY(row >= 0);
+        QCOMPARE(cell(h, row, CallRows::ColDuration), duration);
+        QCOMPARE(cell(h, row, CallRows::ColCost), cost);
+        QCOMPARE(grid(h)->model()->index(row, CallRows::ColCallTypeIcon).data(LiveCallsModel::ImageIndexRole).toInt(),
+                 image);
+    }
+
+    // Every column of two calls, the row numbers, the hidden id and the order
+    // (newest first, today only).
+    void gridRows()
+    {
+        Harness h;
+        h.personId = 8;
+        QVERIFY(refresh(h));
+        QCOMPARE(gridIds(h), (QList<int>{8, 6, 5, 4, 3, 2, 1}));
+        QVERIFY(grid(h)->isColumnHidden(LiveCallsModel::ColId));
+        QCOMPARE(grid(h)->model()->columnCount(), 14);
+        const QStringList incoming = {u"7"_qs, u"1403/05/12"_qs, u"09:00:00"_qs, u"201"_qs, u"فروش"_qs, u"5"_qs,
+                                      u"02144001122"_qs, u"09121234567"_qs, u""_qs, u"01:02:05"_qs, u"ورودی"_qs,
+                                      u""_qs, u"1,235"_qs, u"1"_qs};
+        const QStringList internal = {u"5"_qs, u"1403/05/12"_qs, u"09:20:00"_qs, u"202"_qs, u"انبار"_qs, u"0"_qs,
+                                      u""_qs, u"203"_qs, u"مدیریت"_qs, u"00:00:00"_qs, u"داخلی"_qs,
+                                      u""_qs, u"0"_qs, u"3"_qs};
+        for (int c = 0; c < 14; ++c) {
+            QCOMPARE(cell(h, 6, c), incoming[c]);
+            QCOMPARE(cell(h, 4, c), internal[c]);
+        }
+        QCOMPARE(grid(h)->model()->index(0, 5).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+
+    // The server limits the list to the user's extensions; today's counters
+    // count every call whoever looks.
+    void perUserListAndCounters_data()
+    {
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("one extension") << 7 << QList<int>{5, 2, 1};
+        QTest::newRow("all three") << 8 << QList<int>{8, 6, 5, 4, 3, 2, 1};
+        QTest::newRow("no grants") << 9 << QList<int>{};
+    }
+
+    void perUserListAndCounters()
+    {
+        QFETCH(int, pid);
+        QFETCH(QList<int>, ids);
+        Harness h;
+        h.personId = pid;
+        QVERIFY(refresh(h));
+        QCOMPARE(gridIds(h), ids);
+        // all, incoming, outgoing, internal, missed
+        QCOMPARE(counters(h), (QStringList{u"7"_qs, u"3"_qs, u"3"_qs, u"1"_qs, u"1"_qs}));
+    }
+
+    void emptyDay()
+    {
+        Clock::setFixed(Today.addDays(1));
+        Harness h;
+        h.personId = 8;
+        QVERIFY(refresh(h));
+        QCOMPARE(grid(h)->model()->rowCount(), 1); // one blank row
+        for (int c = 0; c < 14; ++c)
+            QVERIFY(cell(h, 0, c).isEmpty());
+        QCOMPARE(grid(h)->model()->index(0, CallRows::ColCallTypeIcon).data(LiveCallsModel::ImageIndexRole).toInt(), -1);
+        QCOMPARE(counters(h), QStringList(5, u"0"_qs));
+        QVERIFY(staleNotice(h)->isHidden());
+    }
+
+    // A refresh that cannot read the list keeps the refreshes going and says
+    // that the page is not up to date, until a refresh works again.
+    void failedRefreshSaysSoAndGoesOn()
+    {
+        Harness h;
+        h.personId = 8;
+        QVERIFY(refresh(h));
+        QVERIFY(staleNotice(h)->isHidden());
+
+        ConnStr[0] = ConnectionInfo::build(u"x"_qs, u"tirvanta_app"_qs, u"no_such_database"_qs, u"127.0.0.1"_qs);
+        QVERIFY(refresh(h));
+        QVERIFY(h.load()->isArmed());
+        QVERIFY(!staleNotice(h)->isHidden());
+        QVERIFY(staleNotice(h)->text().contains(u"15:00:00"_qs)); // the last refresh that worked
+        QCOMPARE(grid(h)->model()->rowCount(), 1);
+
+        ConnStr[0] = TestDb::appConnectionString();
+        QVERIFY(refresh(h));
+        QVERIFY(staleNotice(h)->isHidden());
+        QCOMPARE(gridIds(h).size(), 7);
+
+        // A list of the wrong shape leaves the rows as they were.
+        h.monitor->LoadCallsList(newCallsFrom(u"SP_Test_NotACallList"_qs));
+        QCOMPARE(gridIds(h).size(), 7);
+        QVERIFY(!staleNotice(h)->isHidden());
+    }
+
+    // Today's raw lines, left to right, the last one selected; showing the
+    // page loads it at once, also while reading is stopped; any other page
+    // resumes reading.
+    void receivedData()
+    {
+        Harness h;
+        QListWidget *list = lines(h);
+        QCOMPARE(list->layoutDirection(), Qt::LeftToRight);
+        h.monitor->StartTimers();
+        h.pager.setCurrentWidget(h.opLogs);
+        QTRY_COMPARE(list->count(), 3);
+        QCOMPARE(list->item(0)->text(), u"08/02/24 09:00 201 05 09121234567      01:02:05"_qs);
+        QCOMPARE(list->currentRow(), 2);
+
+        h.monitor->StopReadDataAction()->trigger();
+        QVERIFY(!h.load()->isEnabled());
+        QVERIFY(h.monitor->StartReadDataAction()->isVisible() && !h.monitor->StopReadDataAction()->isVisible());
+
+        TestDb::exec(u"INSERT INTO callslog (logdate, calllog) VALUES ('2024-08-02 14:00', 'new line')"_qs);
+        h.pager.setCurrentWidget(h.opReports);
+        QVERIFY(h.load()->isEnabled()); // resumed
+        QVERIFY(!h.monitor->StartReadDataAction()->isVisible() && h.monitor->StopReadDataAction()->isVisible());
+        h.monitor->StopReadDataAction()->trigger();
+        h.pager.setCurrentWidget(h.opLogs);
+        QTRY_COMPARE(list->count(), 4);
+        QVERIFY(!h.load()->isEnabled()); // still stopped
+        TestDb::exec(u"DELETE FROM callslog WHERE calllog = 'new line'"_qs);
+    }
+
+    void copyLine()
+    {
+        Harness h;
+        h.pager.setCurrentWidget(h.opLogs);
+        QListWidget *list = lines(h);
+        QTRY_COMPARE(list->count(), 3);
+        list->setCurrentRow(1);
+        auto *copy = h.monitor->logsPage()->findChild<QAction *>(u"CopyMenuItem"_qs);
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), list->item(1)->text());
+
+        // An empty list: nothing is copied, nothing breaks.
+        Clock::setFixed(Today.addDays(1));
+        h.pager.setCurrentWidget(h.opCallsList);
+        h.pager.setCurrentWidget(h.opLogs);
+        QTRY_COMPARE(list->count(), 0);
+        QGuiApplication::clipboard()->setText(u"before"_qs);
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+    }
+
+    // New incoming calls from the server's check: the first check only marks
+    // where this workstation stands; then each new incoming call gives one
+    // notice, in call order, and no call is told twice.
+    void newCallsFromTheServer()
+    {
+        Harness h;
+        auto check = [&] {
+            h.monitor->TimerCheckTimer();
+            return QTest::qWaitFor([&] { return h.check()->isEnabled(); });
+        };
+        QVERIFY(check());
+        QVERIFY(h.notifier.notices.isEmpty());
+        TestDb::exec(uR"SQL(
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES
+                (101, '2024-09-01 10:00', 201, '09120000001', 0),
+                (102, '2024-09-01 10:01', 202, '09120000002', 0),
+                (103, '2024-09-01 10:02', 202, '02100000003', 1),
+                (104, '2024-09-01 10:03', 203, '09120000004', 0);
+        )SQL"_qs);
+        QVERIFY(check());
+        QCOMPARE(h.notifier.notices.size(), 3);
+        const QStringList numbers = {u"09120000001"_qs, u"09120000002"_qs, u"09120000004"_qs};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(h.notifier.notices[i].title, u"VELMORA Tirvanta System"_qs);
+            QCOMPARE(h.notifier.notices[i].body, u"تماس ورودی: "_qs + numbers[i]);
+        }
+        QVERIFY(check());
+        QCOMPARE(h.notifier.notices.size(), 3);
+        TestDb::exec(u"DELETE FROM calls WHERE id > 100"_qs);
+    }
 
     // One notice per new call, in row order, with its own text; the refresh
     // slows to 5 s and the check is armed again.
