@@ -72,6 +72,25 @@ QString staleText(const QDateTime &lastGood)
         + lastGood.toString(FormatSettings.LongTimeFormat);
 }
 
+// Fills a page from a list and says on the page whether that worked: after a
+// list that failed to open or has the wrong shape, the page tells since when
+// its data has not changed.
+template <typename Page>
+void fillPage(Page *page, void (Page::*fill)(std::unique_ptr<StoredProc>), std::unique_ptr<StoredProc> list,
+              QDateTime &lastGood)
+{
+    const QDateTime now = Clock::now();
+    bool ok = list && list->lastError() == nullptr;
+    try {
+        (page->*fill)(std::move(list));
+    } catch (const std::exception &) {
+        ok = false; // the page keeps what it showed
+    }
+    if (ok)
+        lastGood = now;
+    page->setStaleNotice(ok ? QString() : staleText(lastGood));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -169,32 +188,7 @@ void LiveMonitor::startWorker(std::function<void()> job)
 
 void LiveMonitor::LoadCallsList(std::unique_ptr<StoredProc> calls)
 {
-    const QDateTime now = Clock::now();
-    bool ok = false;
-    try {
-        ok = calls && calls->lastError() == nullptr;
-        m_callsPage->LoadCallsList(std::move(calls));
-    } catch (const std::exception &) {
-        ok = false; // a list of the wrong shape: the grid keeps its rows
-    }
-    if (ok)
-        m_callsRefreshed = now;
-    m_callsPage->setStaleNotice(ok ? QString() : staleText(m_callsRefreshed));
-}
-
-void LiveMonitor::showDeviceLog(std::unique_ptr<StoredProc> lines)
-{
-    const QDateTime now = Clock::now();
-    bool ok = false;
-    try {
-        ok = lines && lines->lastError() == nullptr;
-        m_logsPage->LoadDeviceLog(std::move(lines));
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (ok)
-        m_logsRefreshed = now;
-    m_logsPage->setStaleNotice(ok ? QString() : staleText(m_logsRefreshed));
+    fillPage(m_callsPage, &LiveCallsPage::LoadCallsList, std::move(calls), m_callsRefreshed);
 }
 
 LiveMonitor::Page LiveMonitor::shownPage() const
@@ -243,7 +237,7 @@ void LiveMonitor::applyRefresh(Refresh &refresh)
     if (refresh.page == Page::Calls)
         LoadCallsList(std::move(refresh.rows));
     else if (refresh.page == Page::Logs)
-        showDeviceLog(std::move(refresh.rows));
+        fillPage(m_logsPage, &ReceivedDataPage::LoadDeviceLog, std::move(refresh.rows), m_logsRefreshed);
     if (!refresh.fromTimer)
         return;
     setCount(m_parts.LbCurrentDayCalls, refresh.stats.DayCalls);

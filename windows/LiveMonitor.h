@@ -122,7 +122,6 @@ private:
     // Reads the page (and, for the timer, today's counters) on a worker.
     void startRefresh(Page page, bool fromTimer);
     void applyRefresh(Refresh &refresh);
-    void showDeviceLog(std::unique_ptr<StoredProc> lines);
     void startWorker(std::function<void()> job);
     // Shows the command that switches the notices on, or the one that switches them off.
     void showNotifyCommands(bool switchOn);
