@@ -1,23 +1,41 @@
 #include "MainUnit.h"
 #include "ui_MainUnit.h"
 
+#include "Application.h"
+#include "Clock.h"
+#include "FormatSettings.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "LiveCallsPage.h"
 #include "LiveMonitor.h"
+#include "LoginUnit.h"
 #include "NavBar.h"
 #include "Notifier.h"
+#include "Opener.h"
+#include "PrivateDir.h"
+#include "ServiceSetup.h"
+#include "StoredProc.h"
+#include "UnitCalls.h"
+#include "UnitSysParams.h"
 #include "UnitUsers.h"
 
-#include <QDateTime>
-#include <QStatusTipEvent>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QStatusBar>
+#include <QMessageBox>
+#include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 
 TMainFrm *MainFrm = nullptr;
+
+const QString TMainFrm::ServiceName = QStringLiteral("VelmoraTirvantaService");
+const QString TMainFrm::ServiceProgram = QStringLiteral("TirvantaService");
+const QString TMainFrm::HelpFileName = QStringLiteral("VelmoraTirvanta.pdf");
+const QString TMainFrm::WebSiteAddress = QStringLiteral("https://www.velmora.example/tirvanta");
 
 namespace {
 
@@ -34,17 +52,78 @@ constexpr PanelLayout Panels[TMainFrm::StatusPanels] = {
     {285, Qt::AlignLeading | Qt::AlignVCenter}, {225, Qt::AlignLeading | Qt::AlignVCenter},
     {90, Qt::AlignCenter}, {75, Qt::AlignLeading | Qt::AlignVCenter},
 };
-
 constexpr int UnusedPanel = 4;
 
+const QString AppTitle = QStringLiteral("VELMORA Tirvanta System");
+const QString WindowTitle = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا");
+const QString ServiceDisplayName = QStringLiteral("VELMORA Tirvanta Service");
+const QString ServiceRunningText = QStringLiteral("وضعیت: ارتباط با دستگاه");
 const QString ServiceStoppedText = QStringLiteral("وضعیت: قطع ارتباط");
+const QString UserPanelPrefix = QStringLiteral("کاربر: ");
+const QString ExitQuestionText = QStringLiteral("آیا میخواهید خارج شوید؟");
+const QString NetworkErrorText = QStringLiteral("ارتباط با سرور مختل گردید. تجهیزات ارتباطی خود را چک نمایید.");
+const QString ConnectionFailureText = QStringLiteral(
+    "خطا در اتصال به بانک اطلاعاتی. لطفا پس از چک کردن تجهیزات ارتباطی مجددا عملیات خود را تکرار نموده و یا از برنامه خارج و مجددا وارد برنامه شوید.");
+const QString ConnectionFailureShortText = QStringLiteral("خطا در اتصال به بانک اطلاعاتی. مجددا وارد برنامه شوید.");
+const QString DatabaseErrorText = QStringLiteral("خطا در اتصال به بانک اطلاعاتی.");
+// The service commands' own failure notices.
+const QString InstallFailedText = QStringLiteral("نصب سرویس انجام نشد.");
+const QString RemoveFailedText = QStringLiteral("حذف سرویس انجام نشد.");
+const QString StartFailedText = QStringLiteral("شروع سرویس انجام نشد.");
+const QString StopFailedText = QStringLiteral("قطع سرویس انجام نشد.");
+
+const QString ServiceStatusName = QStringLiteral("ServiceStatus");
+const QString ServiceInstalled = QStringLiteral("Installed");
+const QString ServiceUnInstalled = QStringLiteral("UnInstalled");
+
+// SQLSTATE of a connection that could not be made at all (as opposed to one
+// that broke while in use).
+const QString CannotConnectState = QStringLiteral("08001");
+
+constexpr int ProgramWindowCode = 400;
+constexpr int SignInAction = 0;
+constexpr int SignOutAction = 1;
+
+constexpr int MsgOkCancel = 0;
+constexpr int MsgOkOnly = 1;
+constexpr int IconError = 1;
+constexpr int IconStop = 3;
+constexpr int IconQuestion = 4;
+
+// Each command's picture: its index in the theme module's icon lists.
+const struct
+{
+    const char *action;
+    int icon;
+} CommandIcons[] = {
+    {"TerminateAction", 10}, {"HideAppAction", 61}, {"ShowAppAction", 11}, {"StartAction", 43},
+    {"EndAction", 44}, {"InstallServiceAction", 17}, {"UnInstallServiceAction", 18},
+    {"PortInfosAction", 35}, {"CentralPhoneModelAction", 52}, {"OptionsAction", 21},
+    {"AsteriskSettingAction", 51}, {"BackupAction", 34}, {"TelephoneLinesAction", 52},
+    {"InternalLinesAction", 59}, {"CallCostsAction", 49}, {"PhonebookAction", 26},
+    {"DefUsersAction", 22}, {"DefGroupsAction", 23}, {"ChangePassAction", 24},
+    {"ExtensionPermissionsAction", 25}, {"AboutAction", 20}, {"HelpAction", 19},
+    {"ViewSiteAction", 42}, {"RestoreAction", 30}, {"ShowCallNotifyAction", 67},
+    {"HideCallNotifyAction", 58}, {"ReportsAction", 8}, {"ReportCallsTodayAction", 66},
+    {"ReportCallsYesterdayAction", 12}, {"ReportCallsWeekAction", 54}, {"ReportCallsMonthAction", 39},
+    {"StatsReportsAction", 38}, {"ChartReportsAction", 41}, {"ReportSurveyAction", 40},
+    {"PrintReportAction", 6}, {"PrintChartAction", 6}, {"DeleteLogAction", 2},
+    {"ExportExcelAction", 29}, {"InvoiceInternalAction", 50}, {"InvoiceExternalAction", 50},
+};
+
+// Hours to look back for the first fill of the live list.
+constexpr int FirstFillHours = 24;
 
 } // namespace
 
 TMainFrm::TMainFrm(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::TMainFrm), m_arguments(arguments)
 {
+    InitWindowResources();
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/images/Tirvanta.svg")));
+    AdvFormStyler1.SetStyle(tsOffice2007Luna); // the layout's style until a theme is applied
+    setCommandIcons();
     buildStatusBar();
     buildNavBar();
     buildTray();
@@ -52,18 +131,54 @@ TMainFrm::TMainFrm(const QStringList &arguments, QWidget *parent)
     connect(ui->TerminateAction, &QAction::triggered, this, &QWidget::close);
     connect(ui->HideAppAction, &QAction::triggered, this, &TMainFrm::HideApp);
     connect(ui->ShowAppAction, &QAction::triggered, this, &TMainFrm::ShowApp);
+    connect(ui->InstallServiceAction, &QAction::triggered, this, &TMainFrm::InstallService);
+    connect(ui->UnInstallServiceAction, &QAction::triggered, this, &TMainFrm::UnInstallService);
+    connect(ui->StartAction, &QAction::triggered, this, &TMainFrm::StartService);
+    connect(ui->EndAction, &QAction::triggered, this, &TMainFrm::EndService);
+    connect(ui->HelpAction, &QAction::triggered, this, &TMainFrm::Help);
+    connect(ui->ViewSiteAction, &QAction::triggered, this, &TMainFrm::ViewSite);
+    // RestoreAction is on no menu and does nothing.
 
-    ui->AdvOfficePager1->setCurrentWidget(ui->opCallsList);
-    for (QWidget *page : {ui->opReports, ui->opStatsReports, ui->opChartReports, ui->opSurveyReports})
-        ui->AdvOfficePager1->setTabVisible(ui->AdvOfficePager1->indexOf(page), false);
-    createPages();
+    FormCreate();
 }
 
 TMainFrm::~TMainFrm()
 {
     if (MainFrm == this)
         MainFrm = nullptr;
+    TApplication::setExceptionHandler({});
     delete ui;
+}
+
+void TMainFrm::FormCreate()
+{
+    BusyCursor();
+    TApplication::setExceptionHandler([this](std::exception_ptr error) { AppException(error); });
+
+    AppDir = QDir::currentPath();
+    SaveInstallDir(AppDir);
+    TempPath = PrivateDir::tempPath(100);
+
+    // A stored theme that is not a number leaves the layout's style.
+    const QString theme = ReadRegString(QStringLiteral("Theme"));
+    bool isNumber = false;
+    const int themeNumber = theme.trimmed().toInt(&isNumber);
+    if (theme.isEmpty()) {
+        ApplyTheme(1);
+        WriteRegString(QStringLiteral("Theme"), QStringLiteral("1"));
+    } else if (isNumber) {
+        ApplyTheme(themeNumber);
+    }
+
+    m_startApp = false;
+    ui->AdvOfficePager1->setCurrentWidget(ui->opCallsList);
+    for (QWidget *page : {ui->opReports, ui->opStatsReports, ui->opChartReports, ui->opSurveyReports})
+        ui->AdvOfficePager1->setTabVisible(ui->AdvOfficePager1->indexOf(page), false);
+    createPages();
+
+    setServiceRegistered(ReadServiceRegString(ServiceStatusName) == ServiceInstalled);
+    ExitWithPrompt = false;
+    NormalCursor();
 }
 
 void TMainFrm::placePage(QWidget *tab, QWidget *content)
@@ -95,6 +210,288 @@ void TMainFrm::createPages()
     });
     setLivePage(liveMonitor);
 }
+
+// ---- showing ---------------------------------------------------------------
+
+void TMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainFrm::FormShow()
+{
+    BusyCursor();
+    FormatSettings.ShortDateFormat = QStringLiteral("yyyy/MM/dd");
+    if (m_arguments.size() < 2)
+        ExitWithPrompt = true;
+    SetKeyboardLayout(1);
+    m_panels[5]->setText(UserPanelPrefix + (CurUser ? CurUser->FLName : QString()));
+    m_panels[6]->setText(SysParams ? SysParams->AppVersion : QString());
+    setWindowTitle(WindowTitle);
+    ApplyUserPermissions();
+    if (!m_startApp) {
+        try {
+            FirstShowing();
+        } catch (...) {
+            NormalCursor();
+            throw;
+        }
+    }
+    NormalCursor();
+}
+
+void TMainFrm::FirstShowing()
+{
+    const int pid = CurUser ? CurUser->Pid : 0;
+    if (SysParams)
+        SysParams->Logging(pid, ProgramWindowCode, SignInAction, QString());
+
+    if (SysParams) {
+        m_panels[1]->setText(SysParams->CurDate);
+        ui->LbOfficeName->setText(SysParams->OfficeName);
+        ui->LbOfficeAddress->setText(SysParams->OfficeAddress);
+        ui->LbOfficeTel->setText(SysParams->OfficeTel);
+    }
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+
+    const QDateTime now = Clock::now();
+    TCalls calls;
+    if (m_livePage)
+        m_livePage->LoadCallsList(calls.GetAll(now.addSecs(-FirstFillHours * 3600), now, pid));
+    const TCallStats stats = calls.GetStats(now);
+    ui->LbCurrentDayCalls->setText(QString::number(stats.DayCalls));
+    ui->LbCurrentDayInCalls->setText(QString::number(stats.DayInCalls));
+    ui->LbCurrentDayOutCalls->setText(QString::number(stats.DayOutCalls));
+    ui->LbCurrentDayInternalCalls->setText(QString::number(stats.DayInternalCalls));
+    ui->LbCurrentDayMissCalls->setText(QString::number(stats.DayMissCalls));
+
+    m_startApp = true;
+    if (m_livePage)
+        m_livePage->StartTimers();
+    UpdateServiceState();
+
+    // The printouts take the office logo from this file. Without a private
+    // folder there is nowhere safe to put it.
+    if (SysParams && !TempPath.isEmpty()) {
+        LogoFileName = TempPath + QStringLiteral("LogoOffice") + QString::number(SysParams->OfficeCode) + QStringLiteral(".jpg");
+        SysParams->SaveLogo(LogoFileName);
+    }
+}
+
+// ---- closing ---------------------------------------------------------------
+
+void TMainFrm::closeEvent(QCloseEvent *event)
+{
+    event->ignore(); // an error inside the exit flow keeps the program running
+    if (FormClose()) {
+        event->accept();
+        emit terminateRequested();
+    }
+}
+
+bool TMainFrm::FormClose()
+{
+    if (!ExitWithPrompt)
+        return true;
+    ShowMsg(ExitQuestionText, MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return false;
+    if (m_livePage)
+        m_livePage->HideCallNotify();
+    if (ReadRegBool(QStringLiteral("EnterPassInExit"))) {
+        if (!LoginFrm)
+            LoginFrm = new TLoginFrm;
+        if (LoginFrm->ConfirmExit() != 1)
+            return false;
+    }
+    if (SysParams)
+        SysParams->Logging(CurUser ? CurUser->Pid : 0, ProgramWindowCode, SignOutAction, QString());
+    SetKeyboardLayout(2);
+    return true;
+}
+
+// ---- error handler ---------------------------------------------------------
+
+void TMainFrm::AppException(std::exception_ptr error)
+{
+    NormalCursor();
+    try {
+        showException(error);
+    } catch (const DbError &) {
+        try {
+            ShowMsg(DatabaseErrorText, MsgOkOnly, IconStop);
+        } catch (...) {
+        }
+    } catch (...) {
+        // Nothing more can be shown (out of resources, or the box itself failed).
+    }
+}
+
+void TMainFrm::showException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Connection) {
+            if (e.sqlState() != CannotConnectState) {
+                ShowMsg(NetworkErrorText, MsgOkOnly, IconStop);
+                return;
+            }
+            try {
+                ShowMsg(ConnectionFailureText, MsgOkOnly, IconStop);
+            } catch (...) {
+                ShowMsg(ConnectionFailureShortText, MsgOkOnly, IconStop);
+                emit terminateRequested();
+            }
+            return;
+        }
+        QMessageBox::critical(this, AppTitle, e.message());
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, AppTitle, QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(this, AppTitle, QStringLiteral("Unexpected error"));
+    }
+}
+
+// ---- theme and rights ------------------------------------------------------
+
+void TMainFrm::ApplyTheme(int n)
+{
+    const TTMSStyle style = StyleForTheme(n);
+    if (ImageModule)
+        ImageModule->SetAppTheme(n);
+    AdvFormStyler1.SetStyle(style);
+}
+
+void TMainFrm::ApplyUserPermissions()
+{
+    const TFacility rights = CurUser ? CurUser->UserUtils : TFacility();
+    const bool asterisk = SysParams && SysParams->AsteriskSrv;
+    enum Sets { Visible = 1, Enabled = 2, Both = 3 };
+    const auto gate = [](std::initializer_list<QAction *> actions, int sets, bool value) {
+        for (QAction *a : actions) {
+            if (sets & Visible)
+                a->setVisible(value);
+            if (sets & Enabled)
+                a->setEnabled(value);
+        }
+    };
+    gate({ui->DeleteLogAction}, Both, rights.TirvantaSys.pDelete && rights.SystemManagement.pDelete);
+    gate({ui->PortInfosAction, ui->CentralPhoneModelAction, ui->OptionsAction, ui->BackupAction}, Both,
+         rights.SystemManagement.pRead);
+    gate({ui->TelephoneLinesAction, ui->InternalLinesAction, ui->CallCostsAction}, Visible, rights.BaseTables.pRead);
+    gate({ui->PhonebookAction}, Visible, rights.AddressBook.pRead);
+    gate({ui->DefUsersAction}, Visible, rights.DefUser.pRead);
+    gate({ui->DefGroupsAction}, Visible, rights.DefGroupsUser.pRead);
+    gate({ui->PrintReportAction, ui->PrintChartAction}, Both, rights.Reports.pPrint);
+    gate({ui->ExportExcelAction}, Both, rights.Reports.pWrite);
+    gate({ui->InvoiceInternalAction, ui->InvoiceExternalAction}, Enabled, rights.Reports.pPrint);
+    gate({ui->AsteriskSettingAction}, Both, rights.AsteriskManagement.pModify && asterisk);
+    gate({ui->ReportSurveyAction}, Both, rights.ReportSurvey.pRead);
+
+    TNavBar *bar = ui->AdvNavBar1;
+    bar->setPanelShown(bar->panel(QStringLiteral("NavBarBaseData")), rights.AddressBook.pRead || rights.BaseTables.pRead);
+    bar->setPanelShown(bar->panel(QStringLiteral("NavBarReports")), rights.Reports.pRead);
+    bar->setPanelShown(bar->panel(QStringLiteral("NavBarSettings")),
+                       rights.SystemManagement.pModify || rights.SystemManagement.pWrite);
+}
+
+// ---- capture service -------------------------------------------------------
+
+void TMainFrm::setServiceRegistered(bool registered)
+{
+    ui->InstallServiceAction->setVisible(!registered);
+    ui->UnInstallServiceAction->setVisible(registered);
+}
+
+void TMainFrm::UpdateServiceState()
+{
+    const bool running = IsServiceRunning(QString(), ServiceName);
+    ui->EndAction->setEnabled(running);
+    ui->StartAction->setEnabled(!running);
+    m_panels[3]->setText(running ? ServiceRunningText : ServiceStoppedText);
+}
+
+namespace {
+
+// Runs one service step with the busy cursor; a failure is logged and told.
+bool serviceStep(const std::function<ServiceSetup::Outcome()> &step, const QString &failedText)
+{
+    BusyCursor();
+    const ServiceSetup::Outcome outcome = step();
+    NormalCursor();
+    if (outcome.ok)
+        return true;
+    qWarning("capture service: %s", qPrintable(outcome.error));
+    ShowMsg(failedText, MsgOkOnly, IconError);
+    return false;
+}
+
+} // namespace
+
+void TMainFrm::InstallService()
+{
+    // The service program lives beside this program, wherever it was started from.
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(ServiceProgram);
+    const bool ok = serviceStep(
+        [&] {
+            if (!QFileInfo(program).isExecutable())
+                return ServiceSetup::Outcome{false, program + QStringLiteral(": no such program")};
+            return ServiceSetup::install(ServiceName, ServiceDisplayName, program);
+        },
+        InstallFailedText);
+    if (!ok)
+        return;
+    WriteServiceRegString(ServiceStatusName, ServiceInstalled);
+    setServiceRegistered(true);
+}
+
+void TMainFrm::UnInstallService()
+{
+    if (!serviceStep([] { return ServiceSetup::remove(ServiceName); }, RemoveFailedText))
+        return;
+    WriteServiceRegString(ServiceStatusName, ServiceUnInstalled);
+    setServiceRegistered(false);
+}
+
+void TMainFrm::StartService()
+{
+    ui->StartAction->setEnabled(false);
+    ui->EndAction->setEnabled(false);
+    serviceStep([] { return ServiceSetup::start(ServiceName); }, StartFailedText);
+    UpdateServiceState();
+}
+
+void TMainFrm::EndService()
+{
+    ui->StartAction->setEnabled(false);
+    ui->EndAction->setEnabled(false);
+    serviceStep([] { return ServiceSetup::stop(ServiceName); }, StopFailedText);
+    UpdateServiceState();
+}
+
+// ---- help and web site -----------------------------------------------------
+
+void TMainFrm::Help()
+{
+    const QString file = QDir(AppDir).filePath(HelpFileName);
+    if (QFileInfo::exists(file))
+        Opener::open(QUrl::fromLocalFile(file));
+}
+
+void TMainFrm::ViewSite()
+{
+    BusyCursor();
+    Opener::open(QUrl(WebSiteAddress));
+    NormalCursor();
+}
+
+// ---- frame -----------------------------------------------------------------
 
 QString TMainFrm::panelText(int index) const
 {
@@ -133,9 +530,26 @@ void TMainFrm::buildStatusBar()
 
 void TMainFrm::tickClock()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     m_panels[0]->setText(now.toString(QStringLiteral("HH:mm:ss")));
     m_panels[2]->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+void TMainFrm::setCommandIcons()
+{
+    if (!ImageModule)
+        return;
+    for (const auto &[name, index] : CommandIcons) {
+        QAction *a = findChild<QAction *>(QLatin1String(name));
+        if (!a)
+            continue;
+        // Menus take the small picture, the navigation bar the large one.
+        QIcon icon;
+        icon.addPixmap(ImageModule->ImageList_Small.Pixmap(index));
+        icon.addPixmap(ImageModule->ImageList_Medium.Pixmap(index));
+        icon.addPixmap(ImageModule->ImageList_Large.Pixmap(index));
+        a->setIcon(icon);
+    }
 }
 
 void TMainFrm::buildNavBar()
@@ -166,7 +580,7 @@ void TMainFrm::buildTray()
     m_trayMenu->addAction(ui->TerminateAction);
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon1"));
-    m_tray->setToolTip(QStringLiteral("VELMORA Tirvanta System"));
+    m_tray->setToolTip(AppTitle);
     m_tray->setContextMenu(m_trayMenu);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: the frame of the running program. It holds the status bar,
 // the navigation bar, the main menu and the commands, the page container with
-// the pages, the general information box and the notification-area icon.
+// the pages, the general information box and the notification-area icon; it
+// applies the theme and the signed-in user's rights, controls the capture
+// service, and owns the program's error handler and its exit.
 //
 // Pages with logic of their own are widget classes in their own modules; the
 // frame creates them in createPages() and places each into its tab
@@ -10,14 +12,17 @@
 // navigation bar and its rights reach them). The live page also implements
 // ILivePage, through which the frame's first showing and its exit reach it.
 
+#include "ImageModuleUnit.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 
 class QLabel;
-class QSystemTrayIcon;
 class QMenu;
+class QSystemTrayIcon;
 class QTimer;
 class StoredProc;
 class TNavBar;
@@ -45,41 +50,76 @@ class TMainFrm : public QMainWindow
 
 public:
     static constexpr int StatusPanels = 8;
+    static const QString ServiceName;     // the capture service's unit
+    static const QString ServiceProgram;  // its program, in the program's own folder
+    static const QString HelpFileName;    // in AppDir
+    static const QString WebSiteAddress;
 
     // `arguments`: the program's command-line arguments (without the program).
     explicit TMainFrm(const QStringList &arguments = {}, QWidget *parent = nullptr);
     ~TMainFrm() override;
 
     Ui::TMainFrm *ui;
+    TFormStyler AdvFormStyler1{this};
 
     // Closing asks the exit question, may ask the password and writes the sign-out entry.
     bool ExitWithPrompt = false;
+    // Trunk and extension chosen for the traffic chart.
+    int SelRepTrunk = 0;
+    int SelRepExten = 0;
+
+    void ApplyTheme(int n);
+    void ApplyUserPermissions();
+    void UpdateServiceState();
+    // The application's error handler: every error that reaches the event loop.
+    void AppException(std::exception_ptr error);
 
     QLabel *statusPanel(int index) const { return m_panels[index]; }
     QString panelText(int index) const;
     TNavBar *navBar() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    bool started() const { return m_startApp; }
 
     // Puts a page's own widget into its tab.
     static void placePage(QWidget *tab, QWidget *content);
     void setLivePage(ILivePage *page) { m_livePage = page; }
 
+signals:
+    // The program is to end (the entry point ends the message loop).
+    void terminateRequested();
+
 public slots:
     void ShowHint(const QString &hint);
     void ShowApp();
     void HideApp();
+    void InstallService();
+    void UnInstallService();
+    void StartService();
+    void EndService();
+    void Help();
+    void ViewSite();
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void FormCreate();
+    void FormShow();
+    bool FormClose();
+    void FirstShowing();
+    void setCommandIcons();
     void buildStatusBar();
     void buildNavBar();
     void buildTray();
     void createPages();
     void tickClock();
+    void setServiceRegistered(bool registered);
+    void showException(std::exception_ptr error);
 
     QStringList m_arguments;
+    bool m_startApp = false;
     QLabel *m_panels[StatusPanels] = {};
     QTimer *m_clock = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

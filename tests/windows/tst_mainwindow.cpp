@@ -1,39 +1,118 @@
-// The main window's frame: pages, navigation panels, status panels, hints.
+// The main window: its frame, the rights that show and enable its commands,
+// the themes, the first showing, the exit flow, the capture-service commands,
+// the error handler, help and web site.
+#include "AppCursor.h"
+#include "Application.h"
+#include "Clock.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "KeyboardSwitcher.h"
+#include "LoginUnit.h"
 #include "MainUnit.h"
+#include "ModalScript.h"
 #include "NavBar.h"
+#include "Opener.h"
+#include "ProgramFixture.h"
+#include "ServiceController.h"
+#include "ServiceSetup.h"
+#include "Settings.h"
+#include "StoredProc.h"
+#include "TestDb.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
 
+#include <QAction>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
 
 template <typename T = QWidget>
-T *child(QObject *parent, const char *name)
+T *child(QObject *parent, const QString &name)
 {
-    T *found = parent->findChild<T *>(QLatin1String(name));
+    T *found = parent->findChild<T *>(name);
     if (!found)
-        qFatal("no child %s", name);
+        qFatal("no child %s", qPrintable(name));
     return found;
 }
 
-QAction *action(QObject *frm, const char *name) { return child<QAction>(frm, name); }
+QAction *action(QObject *frm, const QString &name) { return child<QAction>(frm, name); }
+
+// Rights granted to a test user: facility code and flag (r, w, m, d, p).
+using Grants = QList<QPair<int, QString>>;
+
+struct FakeLivePage : ILivePage
+{
+    int loads = 0, starts = 0, noticesOff = 0;
+    QStringList calls; // "ID" of each call handed to the first fill
+    void LoadCallsList(std::unique_ptr<StoredProc> set) override
+    {
+        ++loads;
+        for (; set && !set->eof(); set->next())
+            calls << set->text(QStringLiteral("ID"));
+    }
+    void StartTimers() override { ++starts; }
+    void HideCallNotify() override { ++noticesOff; }
+};
+
+const QString Password = QStringLiteral("Clerk#2024");
+const QString OtherPassword = QStringLiteral("Other#2024");
+
+} // namespace
 
 class TstMainWindow : public QObject
 {
     Q_OBJECT
 
+    int m_pid = 0;      // the signed-in test user
+    int m_otherPid = 0; // another account
+    QTemporaryDir m_units;
+
+    // Signs the test user in, as the login window leaves things.
+    void signIn()
+    {
+        ProgramFixture::resetGlobals();
+        SysParams = new TSysParams;
+        QCOMPARE(SysParams->ErrHandler.ErrType > 0, false);
+        SysParams->Load();
+        CurUser = new TUsers;
+        QCOMPARE(CurUser->Validate(QStringLiteral("clerk"), Password, true), 1);
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        qputenv("TIRVANTA_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
+        TestDb::create(QStringLiteral("mainwindow"));
+        if (!ImageModule)
+            ImageModule = new TImageModule;
+        m_pid = ProgramFixture::addUser(QStringLiteral("clerk"), Password, QStringLiteral("مریم"), QStringLiteral("کاظمی"));
+        m_otherPid = ProgramFixture::addUser(QStringLiteral("other"), OtherPassword, QStringLiteral("رضا"), QStringLiteral("نوری"));
+    }
+
+    void init() { signIn(); }
+
     void frameLayout()
     {
         TMainFrm frm;
-        QTabWidget *pager = child<QTabWidget>(&frm, "AdvOfficePager1");
-        QCOMPARE(pager->currentWidget(), child(&frm, "opCallsList"));
+        auto *pager = child<QTabWidget>(&frm, QStringLiteral("AdvOfficePager1"));
+        QCOMPARE(pager->currentWidget(), child(&frm, QStringLiteral("opCallsList")));
         // The live pages show; the others wait for the command that opens them.
-        const QList<QPair<QWidget *, bool>> tabs = {
-            {child(&frm, "opCallsList"), true}, {child(&frm, "opLogs"), true}, {child(&frm, "opReports"), false},
-            {child(&frm, "opStatsReports"), false}, {child(&frm, "opChartReports"), false}, {child(&frm, "opSurveyReports"), false}};
+        const QList<QPair<QString, bool>> tabs = {
+            {"opCallsList", true}, {"opLogs", true}, {"opReports", false},
+            {"opStatsReports", false}, {"opChartReports", false}, {"opSurveyReports", false}};
         for (const auto &[page, shown] : tabs)
-            QCOMPARE(pager->isTabVisible(pager->indexOf(page)), shown);
+            QCOMPARE(pager->isTabVisible(pager->indexOf(child(&frm, page))), shown);
 
         QStringList panels;
         for (QWidget *p : frm.navBar()->panels())
@@ -42,40 +121,444 @@ private Q_SLOTS:
         QCOMPARE(frm.navBar()->activePanel()->objectName(), QStringLiteral("NavBarEntryData"));
 
         QCOMPARE(frm.panelText(3), QStringLiteral("وضعیت: قطع ارتباط"));
-        QVERIFY(!action(&frm, "EndAction")->isEnabled());
-        QVERIFY(!action(&frm, "AsteriskSettingAction")->isVisible());
-        QVERIFY(!action(&frm, "HideCallNotifyAction")->isVisible());
+        QVERIFY(!action(&frm, QStringLiteral("EndAction"))->isEnabled());
+        QVERIFY(!action(&frm, QStringLiteral("HideCallNotifyAction"))->isVisible());
         QVERIFY(frm.minimumSize().width() >= 1000 && frm.minimumSize().height() >= 600);
+        QVERIFY(!frm.ExitWithPrompt);
     }
 
-    void hintsGoToTheirPanel()
+    void hintsAndNavigationButtons()
     {
-        TMainFrm frm;
+        TMainFrm frm({QStringLiteral("a"), QStringLiteral("b")});
         frm.show();
-        QStatusTipEvent tip(action(&frm, "AboutAction")->statusTip());
+        QStatusTipEvent tip(action(&frm, QStringLiteral("AboutAction"))->statusTip());
         QApplication::sendEvent(&frm, &tip);
         QCOMPARE(frm.panelText(7), QStringLiteral("درباره سیستم"));
-        QCOMPARE(frm.panelText(5), QString()); // the other panels keep their texts
-    }
+        QVERIFY(frm.panelText(5).startsWith(QStringLiteral("کاربر: "))); // the other panels keep their texts
 
-    void navigationButtonsFollowTheirCommands()
-    {
-        TMainFrm frm;
-        frm.show();
-        QWidget *button = frm.navBar()->findChild<QWidget *>(QStringLiteral("BackupActionButton"));
-        QVERIFY(button);
+        QWidget *button = child(frm.navBar(), QStringLiteral("BackupActionButton"));
+        QAction *backup = action(&frm, QStringLiteral("BackupAction"));
         frm.navBar()->setActivePanel(frm.navBar()->panel(QStringLiteral("NavBarSettings")));
         QVERIFY(button->isVisible());
-        action(&frm, "BackupAction")->setVisible(false);
+        backup->setVisible(false);
         QVERIFY(!button->isVisible());
-        action(&frm, "BackupAction")->setVisible(true);
-        action(&frm, "BackupAction")->setEnabled(false);
+        backup->setVisible(true);
+        backup->setEnabled(false);
         QVERIFY(button->isVisible() && !button->isEnabled());
         // Hiding the open panel opens the last one still shown.
         frm.navBar()->setPanelShown(frm.navBar()->panel(QStringLiteral("NavBarSettings")), false);
         QCOMPARE(frm.navBar()->activePanel()->objectName(), QStringLiteral("NavBarEntryData"));
     }
+
+    // Rights → which commands and navigation panels show and work. Every gated
+    // item not listed as "on" for a row must be off.
+    void rights_data()
+    {
+        QTest::addColumn<Grants>("grants");
+        QTest::addColumn<bool>("asteriskServer");
+        QTest::addColumn<QStringList>("on");
+        using G = Grants;
+        QTest::newRow("no rights") << G{} << true << QStringList{};
+        QTest::newRow("system read") << G{{100, "r"}} << false
+                                     << QStringList{"PortInfosAction", "CentralPhoneModelAction", "OptionsAction", "BackupAction"};
+        QTest::newRow("system write") << G{{100, "w"}} << false << QStringList{"NavBarSettings"};
+        QTest::newRow("system modify") << G{{100, "m"}} << false << QStringList{"NavBarSettings"};
+        QTest::newRow("delete needs both") << G{{200, "d"}} << false << QStringList{};
+        QTest::newRow("call and system delete") << G{{200, "d"}, {100, "d"}} << false << QStringList{"DeleteLogAction"};
+        QTest::newRow("base tables") << G{{115, "r"}} << false
+                                     << QStringList{"TelephoneLinesAction", "InternalLinesAction", "CallCostsAction", "NavBarBaseData"};
+        QTest::newRow("address book") << G{{220, "r"}} << false << QStringList{"PhonebookAction", "NavBarBaseData"};
+        QTest::newRow("users") << G{{101, "r"}} << false << QStringList{"DefUsersAction"};
+        QTest::newRow("group members") << G{{104, "r"}} << false << QStringList{"DefGroupsAction"};
+        QTest::newRow("groups gate nothing") << G{{102, "r"}, {103, "r"}} << false << QStringList{};
+        QTest::newRow("reports print") << G{{210, "p"}} << false
+                                       << QStringList{"PrintReportAction", "PrintChartAction", "InvoiceInternalAction", "InvoiceExternalAction"};
+        QTest::newRow("reports write") << G{{210, "w"}} << false << QStringList{"ExportExcelAction"};
+        QTest::newRow("reports read") << G{{210, "r"}} << false << QStringList{"NavBarReports"};
+        QTest::newRow("asterisk without server") << G{{240, "m"}} << false << QStringList{};
+        QTest::newRow("asterisk with server") << G{{240, "m"}} << true << QStringList{"AsteriskSettingAction"};
+        QTest::newRow("survey") << G{{245, "r"}} << false << QStringList{"ReportSurveyAction"};
+    }
+
+    void rights()
+    {
+        QFETCH(Grants, grants);
+        QFETCH(bool, asteriskServer);
+        QFETCH(QStringList, on);
+
+        CurUser->UserUtils = TFacility();
+        for (const auto &[code, flag] : grants) {
+            TPermission *p = CurUser->UserUtils.byCode(code);
+            QVERIFY(p);
+            (flag == "r" ? p->pRead : flag == "w" ? p->pWrite : flag == "m" ? p->pModify : flag == "d" ? p->pDelete : p->pPrint) = true;
+        }
+        SysParams->AsteriskSrv = asteriskServer;
+
+        // What each gated item has set: visibility, enabled state or both.
+        enum { V = 1, E = 2, VE = 3 };
+        const QList<QPair<QString, int>> gated = {
+            {"DeleteLogAction", VE}, {"PortInfosAction", VE}, {"CentralPhoneModelAction", VE}, {"OptionsAction", VE},
+            {"BackupAction", VE}, {"TelephoneLinesAction", V}, {"InternalLinesAction", V}, {"CallCostsAction", V},
+            {"PhonebookAction", V}, {"DefUsersAction", V}, {"DefGroupsAction", V}, {"PrintReportAction", VE},
+            {"PrintChartAction", VE}, {"ExportExcelAction", VE}, {"InvoiceInternalAction", E},
+            {"InvoiceExternalAction", E}, {"AsteriskSettingAction", VE}, {"ReportSurveyAction", VE},
+            {"NavBarBaseData", V}, {"NavBarReports", V}, {"NavBarSettings", V}};
+
+        TMainFrm frm;
+        frm.show(); // every showing applies the rights
+        for (const auto &[name, sets] : gated) {
+            const bool expected = on.contains(name);
+            if (name.startsWith(QLatin1String("NavBar"))) {
+                QVERIFY2(frm.navBar()->panel(name)->isHidden() == !expected, qPrintable(name));
+                continue;
+            }
+            QAction *a = action(&frm, name);
+            if (sets & V)
+                QVERIFY2(a->isVisible() == expected, qPrintable(name));
+            if (sets & E)
+                QVERIFY2(a->isEnabled() == expected, qPrintable(name));
+        }
+        // Never gated.
+        QVERIFY(!frm.navBar()->panel(QStringLiteral("NavBarUsers"))->isHidden());
+        QVERIFY(!frm.navBar()->panel(QStringLiteral("NavBarEntryData"))->isHidden());
+        QVERIFY(action(&frm, QStringLiteral("ChangePassAction"))->isVisible());
+    }
+
+    void themes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("missing") << QString() << int(tsOffice2007Luna) << QStringLiteral("1");
+        QTest::newRow("21") << QStringLiteral("21") << int(tsOffice2007Luna) << QStringLiteral("21");
+        QTest::newRow("0") << QStringLiteral("0") << int(tsOffice2007Luna) << QStringLiteral("0");
+        QTest::newRow("-3") << QStringLiteral("-3") << int(tsOffice2007Luna) << QStringLiteral("-3");
+        QTest::newRow("12") << QStringLiteral("12") << int(tsOffice2010Black) << QStringLiteral("12");
+        QTest::newRow("20") << QStringLiteral("20") << int(tsOffice2016Black) << QStringLiteral("20");
+        QTest::newRow("not a number") << QStringLiteral("abc") << int(tsOffice2007Luna) << QStringLiteral("abc");
+    }
+
+    void themes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, style);
+        QFETCH(QString, storedAfter);
+        ImageModule->AdvAppStyler1.Style = tsOffice2003Classic;
+        WriteRegString(QStringLiteral("Theme"), stored);
+        TMainFrm frm;
+        QCOMPARE(int(*frm.AdvFormStyler1.Style()), style);
+        QCOMPARE(ReadRegString(QStringLiteral("Theme")), storedAfter);
+        // The application style follows, except for a text that is no number.
+        QCOMPARE(int(ImageModule->AdvAppStyler1.Style), stored == QLatin1String("abc") ? int(tsOffice2003Classic) : style);
+        frm.ApplyTheme(3);
+        QCOMPARE(int(*frm.AdvFormStyler1.Style()), int(tsOffice2007Silver));
+        QCOMPARE(int(ImageModule->AdvAppStyler1.Style), int(tsOffice2007Silver));
+    }
+
+    void firstShowing()
+    {
+        TestDb::exec(QStringLiteral("DELETE FROM logging"));
+        // Today 10:00; a call this morning, one yesterday evening, one yesterday morning.
+        Clock::setFixed(QDateTime(QDate(2024, 8, 2), QTime(10, 0)));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+            INSERT INTO extension (extensionid, extensionname, extensioncode, extensioncatid) VALUES (1, 'فروش', 201, 1);
+            INSERT INTO extensionpermissions (extensionid, pid) VALUES (1, %1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
+                (1, '2024-08-02 09:00', 201, '09121234567', 60, 0, 0, 1, ''),
+                (2, '2024-08-01 20:00', 201, '09121234568', 60, 0, 0, 1, ''),
+                (3, '2024-08-01 08:00', 201, '09121234569', 60, 0, 0, 1, '');
+            UPDATE sysparams SET officelogo = '\xffd8ffe06c6f676f';
+        )SQL").arg(m_pid));
+        SysParams->OfficeAddress = QStringLiteral("تهران");
+        FakeLivePage live;
+        TMainFrm frm;
+        frm.setLivePage(&live);
+        frm.show();
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 0), 1);
+        QCOMPARE(frm.panelText(5), QStringLiteral("کاربر: مریم کاظمی"));
+        QCOMPARE(frm.panelText(1), SysParams->CurDate);
+        QVERIFY(!SysParams->CurDate.isEmpty());
+        QCOMPARE(child<QLabel>(&frm, QStringLiteral("LbOfficeAddress"))->text(), QStringLiteral("تهران"));
+        QCOMPARE(child<QLabel>(&frm, QStringLiteral("LbCurrentDayCalls"))->text(), QStringLiteral("1"));
+        QCOMPARE(live.loads, 1);
+        QCOMPARE(live.calls, QStringList({"1", "2"})); // the last 24 hours, newest first
+        // The office logo for the printouts, in the private folder.
+        QCOMPARE(LogoFileName, TempPath + QStringLiteral("LogoOffice1.jpg"));
+        QVERIFY(!TempPath.isEmpty());
+        QFile logo(LogoFileName);
+        QVERIFY(logo.open(QIODevice::ReadOnly));
+        QCOMPARE(logo.readAll(), QByteArray("\xff\xd8\xff\xe0logo", 8));
+        QCOMPARE(live.starts, 1);
+        QVERIFY(frm.started());
+        QCOMPARE(KeyboardSwitcher::lastRequest(), KeyboardSwitcher::Persian);
+        QCOMPARE(frm.windowTitle(), QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا"));
+
+        // Showing it again (back from the notification area) only refreshes.
+        frm.hide();
+        CurUser->FLName = QStringLiteral("نام تازه");
+        frm.show();
+        QCOMPARE(frm.panelText(5), QStringLiteral("کاربر: نام تازه"));
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 0), 1);
+        QCOMPARE(live.loads, 1);
+        QCOMPARE(live.starts, 1);
+        Clock::reset();
+    }
+
+    // Closing: the question, the optional exit password and the sign-out entry.
+    void exitFlow_data()
+    {
+        QTest::addColumn<bool>("commandLine");   // signed in from the command line
+        QTest::addColumn<bool>("exitPassword"); // "EnterPassInExit"
+        QTest::addColumn<QString>("script");    // what the user does, step by step
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("noticesOff");
+        const QString question = QStringLiteral("آیا میخواهید خارج شوید؟");
+        const QString wrong = QStringLiteral("كلمه رمز و یا شناسه كاربری صحیح نمی باشد.");
+        QTest::newRow("command line: no question") << true << true << "" << true << QStringList{} << 0;
+        QTest::newRow("question cancelled") << false << false << "cancel" << false << QStringList{question} << 0;
+        QTest::newRow("question confirmed") << false << false << "ok" << true << QStringList{question} << 1;
+        QTest::newRow("password window cancelled") << false << true << "ok,login-cancel" << false << QStringList{question} << 1;
+        QTest::newRow("wrong password") << false << true << "ok,clerk/nope,ok" << false << QStringList{question, wrong} << 1;
+        QTest::newRow("another user's password")
+            << false << true << "ok,other/" + OtherPassword + ",ok" << false << QStringList{question, wrong} << 1;
+        QTest::newRow("own password") << false << true << "ok,clerk/" + Password << true << QStringList{question} << 1;
+    }
+
+    void exitFlow()
+    {
+        QFETCH(bool, commandLine);
+        QFETCH(bool, exitPassword);
+        QFETCH(QString, script);
+        QFETCH(bool, closed);
+        QFETCH(QStringList, messages);
+        QFETCH(int, noticesOff);
+
+        TestDb::exec(QStringLiteral("DELETE FROM logging"));
+        WriteRegBool(QStringLiteral("EnterPassInExit"), exitPassword);
+        ModalScript modal;
+        for (const QString &step : script.split(u',', Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("ok")) {
+                modal.add(modal.ok());
+            } else if (step == QLatin1String("cancel")) {
+                modal.add(modal.cancel());
+            } else if (step == QLatin1String("login-cancel")) {
+                modal.add([](QWidget *w) { static_cast<TLoginFrm *>(w)->CancelBtnClick(); });
+            } else { // "user/password": type, try, and close the window if it stays open
+                const QString user = step.section(u'/', 0, 0), password = step.section(u'/', 1);
+                modal.add([user, password](QWidget *w) {
+                    child<QLineEdit>(w, QStringLiteral("EditUserID"))->setText(user);
+                    child<QLineEdit>(w, QStringLiteral("EditPassword"))->setText(password);
+                    child<QPushButton>(w, QStringLiteral("OKBtn"))->click();
+                    if (w->isVisible())
+                        static_cast<TLoginFrm *>(w)->CancelBtnClick();
+                });
+            }
+        }
+
+        FakeLivePage live;
+        const QStringList arguments = commandLine ? QStringList{QStringLiteral("clerk"), QStringLiteral("x")} : QStringList{};
+        TMainFrm frm(arguments);
+        frm.setLivePage(&live);
+        frm.show();
+        QVERIFY(frm.close() == closed);
+        QVERIFY(modal.finished());
+        QVERIFY2(modal.unexpected.isEmpty(), qPrintable(modal.unexpected.join(u',')));
+        QCOMPARE(modal.messageTexts(), messages);
+        QCOMPARE(live.noticesOff, noticesOff);
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 1), closed && !commandLine ? 1 : 0);
+        // Whatever was typed at the exit password, the session keeps its user.
+        QCOMPARE(CurUser->Pid, m_pid);
+        QCOMPARE(CurUser->UserID, QStringLiteral("clerk"));
+        if (closed && !commandLine)
+            QCOMPARE(KeyboardSwitcher::lastRequest(), KeyboardSwitcher::EnglishUS);
+    }
+
+    // The capture-service commands against a replaceable systemctl.
+    void serviceCommands()
+    {
+        QStringList calls;
+        QString activeState = QStringLiteral("inactive");
+        int failing = -1; // the call (by position) that fails, -1 none
+        ServiceController::setRunner([&](const QStringList &args) {
+            ServiceController::Result r;
+            r.finished = true;
+            if (args.value(0) == QLatin1String("show")) { // the state query
+                r.exitCode = 0;
+                r.output = "LoadState=loaded\nActiveState=" + activeState.toUtf8() + "\n";
+                return r;
+            }
+            calls << args.join(u' ');
+            r.exitCode = calls.size() - 1 == failing ? 1 : 0;
+            r.errorOutput = r.exitCode ? "Access denied" : "";
+            return r;
+        });
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(TMainFrm::ServiceProgram);
+        QFile::remove(program);
+        Settings::writeString(Settings::Scope::System, QStringLiteral("ServiceStatus"), QString());
+
+        TMainFrm frm;
+        QAction *install = action(&frm, QStringLiteral("InstallServiceAction"));
+        QAction *remove = action(&frm, QStringLiteral("UnInstallServiceAction"));
+        QAction *start = action(&frm, QStringLiteral("StartAction"));
+        QAction *stop = action(&frm, QStringLiteral("EndAction"));
+        QVERIFY(install->isVisible() && !remove->isVisible()); // no recorded state
+
+        const QString installFailed = QStringLiteral("نصب سرویس انجام نشد.");
+        {   // No service program beside this one: nothing is registered.
+            ModalScript modal;
+            modal.add(modal.ok());
+            install->trigger();
+            QCOMPARE(modal.messageTexts(), QStringList{installFailed});
+            QVERIFY(calls.isEmpty());
+            QVERIFY(install->isVisible());
+            QCOMPARE(ReadServiceRegString(QStringLiteral("ServiceStatus")), QString());
+        }
+        QFile service(program);
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.close();
+        service.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {   // systemctl refuses to enable it: reported, not recorded.
+            failing = 1;
+            ModalScript modal;
+            modal.add(modal.ok());
+            install->trigger();
+            QCOMPARE(modal.messageTexts(), QStringList{installFailed});
+            QCOMPARE(ReadServiceRegString(QStringLiteral("ServiceStatus")), QString());
+            QVERIFY(install->isVisible());
+        }
+        calls.clear();
+        failing = -1;
+        install->trigger();
+        QCOMPARE(calls, QStringList({"daemon-reload", "enable -- VelmoraTirvantaService.service"}));
+        QCOMPARE(ReadServiceRegString(QStringLiteral("ServiceStatus")), QStringLiteral("Installed"));
+        QVERIFY(!install->isVisible() && remove->isVisible());
+        QFile unit(ServiceSetup::unitFilePath(TMainFrm::ServiceName));
+        QVERIFY(unit.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(unit.readAll()).contains(QStringLiteral("ExecStart=\"") + program + u'"'));
+        unit.close();
+
+        // Start: the state shown is what systemd says afterwards.
+        calls.clear();
+        activeState = QStringLiteral("active");
+        start->trigger();
+        QCOMPARE(calls, QStringList{"start -- VelmoraTirvantaService.service"});
+        QCOMPARE(frm.panelText(3), QStringLiteral("وضعیت: ارتباط با دستگاه"));
+        QVERIFY(!start->isEnabled() && stop->isEnabled());
+        {   // A stop that is refused is reported; the service still runs.
+            calls.clear();
+            failing = 0;
+            ModalScript modal;
+            modal.add(modal.ok());
+            stop->trigger();
+            QCOMPARE(modal.messageTexts(), QStringList{QStringLiteral("قطع سرویس انجام نشد.")});
+            QCOMPARE(frm.panelText(3), QStringLiteral("وضعیت: ارتباط با دستگاه"));
+            QVERIFY(!start->isEnabled() && stop->isEnabled());
+        }
+        calls.clear();
+        failing = -1;
+        activeState = QStringLiteral("inactive");
+        stop->trigger();
+        QCOMPARE(calls, QStringList{"stop -- VelmoraTirvantaService.service"});
+        QCOMPARE(frm.panelText(3), QStringLiteral("وضعیت: قطع ارتباط"));
+        QVERIFY(start->isEnabled() && !stop->isEnabled());
+
+        calls.clear();
+        remove->trigger();
+        QCOMPARE(calls, QStringList({"disable -- VelmoraTirvantaService.service", "daemon-reload"}));
+        QVERIFY(!unit.exists());
+        QCOMPARE(ReadServiceRegString(QStringLiteral("ServiceStatus")), QStringLiteral("UnInstalled"));
+        QVERIFY(install->isVisible() && !remove->isVisible());
+
+        // A window created later takes the recorded state.
+        Settings::writeString(Settings::Scope::System, QStringLiteral("ServiceStatus"), QStringLiteral("Installed"));
+        TMainFrm later;
+        QVERIFY(!action(&later, QStringLiteral("InstallServiceAction"))->isVisible());
+        QVERIFY(action(&later, QStringLiteral("UnInstallServiceAction"))->isVisible());
+
+        QFile::remove(program);
+        ServiceController::setRunner({});
+    }
+
+    // Errors that reach the event loop: two connection failures get their
+    // Persian messages, anything else the standard error box.
+    void errorHandler_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 cannot connect, 1 connection broken, 2 database error, 3 other
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cannot connect") << 0
+            << QStringLiteral("خطا در اتصال به بانک اطلاعاتی. لطفا پس از چک کردن تجهیزات ارتباطی مجددا عملیات خود را تکرار نموده و یا از برنامه خارج و مجددا وارد برنامه شوید.");
+        QTest::newRow("connection broken") << 1 << QStringLiteral("ارتباط با سرور مختل گردید. تجهیزات ارتباطی خود را چک نمایید.");
+        QTest::newRow("database error") << 2 << QStringLiteral("relation does not exist");
+        QTest::newRow("other error") << 3 << QStringLiteral("something else");
+    }
+
+    void errorHandler()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TMainFrm frm;
+        ModalScript modal;
+            modal.add(modal.ok());
+        BusyCursor();
+        QTimer::singleShot(0, &frm, [kind, message] {
+            switch (kind) {
+            case 0: throw DbError(DbError::Kind::Connection, QStringLiteral("could not connect"), QStringLiteral("08001"));
+            case 1: throw DbError(DbError::Kind::Connection, QStringLiteral("server closed the connection"), QStringLiteral("08006"));
+            case 2: throw DbError(DbError::Kind::Database, message, QStringLiteral("42P01"));
+            default: throw std::runtime_error(message.toStdString());
+            }
+        });
+        QTRY_VERIFY(modal.finished());
+        QCOMPARE(modal.messageTexts(), QStringList{message});
+        if (kind < 2)
+            QCOMPARE(modal.messages.first().icon, 3); // stop icon
+        QVERIFY(!AppCursor::isBusy());
+    }
+
+    void helpAndWebSite()
+    {
+        QList<QUrl> opened;
+        Opener::setHandler([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QTemporaryDir dir;
+        const QString start = QDir::currentPath();
+        QDir::setCurrent(dir.path()); // the start-up folder holds the help file
+        TMainFrm frm;
+        QDir::setCurrent(start);
+        QCOMPARE(AppDir, dir.path());
+        action(&frm, QStringLiteral("HelpAction"))->trigger();
+        QVERIFY(opened.isEmpty()); // no help file: nothing happens
+        QFile help(dir.filePath(TMainFrm::HelpFileName));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        action(&frm, QStringLiteral("HelpAction"))->trigger();
+        action(&frm, QStringLiteral("ViewSiteAction"))->trigger();
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(help.fileName()), QUrl(TMainFrm::WebSiteAddress)}));
+        Opener::setHandler({});
+    }
+
+    void hideWithoutNotificationArea()
+    {
+        TMainFrm frm({QStringLiteral("a"), QStringLiteral("b")});
+        frm.show();
+        // No notification area here: hiding would leave no way back, so it minimises.
+        action(&frm, QStringLiteral("HideAppAction"))->trigger();
+        QVERIFY(frm.isVisible());
+        QVERIFY(frm.isMinimized());
+        action(&frm, QStringLiteral("ShowAppAction"))->trigger();
+        QVERIFY(!frm.isMinimized());
+    }
 };
 
-QTEST_MAIN(TstMainWindow)
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TstMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_mainwindow.moc"

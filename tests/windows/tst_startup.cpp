@@ -1,0 +1,211 @@
+// The program's start: one copy per user, the order in which its parts come
+// up, and both ways of signing in (command line and login window).
+#include "Application.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "LoginUnit.h"
+#include "MainUnit.h"
+#include "ModalScript.h"
+#include "ProgramFixture.h"
+#include "SingleInstance.h"
+#include "Startup.h"
+#include "StoredProc.h"
+#include "TestDb.h"
+#include "UnitRelatedDBs.h"
+#include "UnitSecurity.h"
+#include "UnitUsers.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Password = QStringLiteral("Start#2024");
+const QString AlreadyRunning = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد.");
+const QString MainServerUnreachable = QStringLiteral("امكان برقراری با سرویس دهنده اصلی میسر نمیباشد.");
+const QString ExitQuestion = QStringLiteral("آیا میخواهید خارج شوید؟");
+
+// What the main window looked like once the message loop showed it; then it
+// is closed (answering the exit question when one comes).
+struct MainWindowWatch
+{
+    bool shown = false;
+    bool exitWithPrompt = false;
+    QTimer timer;
+    MainWindowWatch()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (!MainFrm || !MainFrm->isVisible() || shown)
+                return;
+            shown = true;
+            exitWithPrompt = MainFrm->ExitWithPrompt;
+            QTimer::singleShot(0, MainFrm, [] { MainFrm->close(); });
+        });
+        timer.start();
+    }
+};
+
+// A login-window step: types the account and signs in.
+ModalScript::Step signIn(const QString &user, const QString &password)
+{
+    return [user, password](QWidget *w) {
+        QVERIFY(w->inherits("TLoginFrm"));
+        w->findChild<QLineEdit *>(QStringLiteral("EditUserID"))->setText(user);
+        w->findChild<QLineEdit *>(QStringLiteral("EditPassword"))->setText(password);
+        w->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+    };
+}
+
+} // namespace
+
+class TstStartup : public QObject
+{
+    Q_OBJECT
+
+    int m_pid = 0;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(QStringLiteral("startup"));
+        m_pid = ProgramFixture::addUser(QStringLiteral("starter"), Password, QStringLiteral("سارا"), QStringLiteral("امینی"));
+    }
+
+    void init()
+    {
+        ProgramFixture::resetGlobals();
+        TestDb::exec(QStringLiteral("DELETE FROM logging"));
+    }
+
+    // A running copy answers: the second start says so, brings the first to
+    // the front and ends without a window of its own.
+    void secondCopy()
+    {
+        SingleInstance first(ApplicationTitle);
+        QVERIFY(first.listen());
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+        ModalScript modal;
+        modal.add(modal.ok());
+        QCOMPARE(ProgramStartup({}), 0);
+        QCOMPARE(modal.messageTexts(), QStringList{AlreadyRunning});
+        QCOMPARE(modal.messages.first().icon, 3);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(MainFrm, nullptr);
+        QVERIFY(ImageModule); // created in both branches
+    }
+
+    // A socket left by a crashed copy does not stop the start. While the login
+    // window waits: the theme module and the (hidden) main window exist and this
+    // copy already answers later starts. Cancelling ends the program cleanly.
+    void orderAndCancelledLogin()
+    {
+        const QByteArray path = SingleInstance::serverName(ApplicationTitle).toLocal8Bit();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ::close(fd);
+
+        ModalScript modal;
+        modal.add([](QWidget *w) {
+            QVERIFY(w->inherits("TLoginFrm"));
+            QVERIFY(ImageModule);
+            QVERIFY(MainFrm);
+            QVERIFY(!MainFrm->isVisible());
+            QVERIFY(SingleInstance(ApplicationTitle).anotherRunning());
+            static_cast<TLoginFrm *>(w)->CancelBtnClick();
+        });
+        QCOMPARE(ProgramStartup({QStringLiteral("only-one-argument")}), 0);
+        QVERIFY(modal.finished());
+        QVERIFY(modal.messages.isEmpty());
+        QCOMPARE(MainFrm, nullptr);
+        QCOMPARE(LoginFrm, nullptr);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")), QStringLiteral("0"));
+        QVERIFY(!SingleInstance(ApplicationTitle).anotherRunning()); // ended: no longer answers
+    }
+
+    void loginWindowSignIn()
+    {
+        ModalScript modal;
+        modal.add(signIn(QStringLiteral("starter"), Password));
+        modal.add(modal.ok()); // the exit question
+        MainWindowWatch watch;
+        QCOMPARE(ProgramStartup({}), 0);
+        QVERIFY(watch.shown);
+        QVERIFY(watch.exitWithPrompt);
+        QCOMPARE(modal.messageTexts(), QStringList{ExitQuestion});
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 0), 1);
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 1), 1);
+        QCOMPARE(MainFrm, nullptr);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("loginWindow"); // the login window follows
+        QTest::addColumn<int>("signOutEntries");
+        const QString protectedPassword = EncryptText(Password);
+        QTest::newRow("valid, id in capitals") << QStringList{"STARTER", protectedPassword} << false << 0;
+        QTest::newRow("third argument ignored") << QStringList{"starter", protectedPassword, "extra"} << false << 0;
+        QTest::newRow("wrong password") << QStringList{"starter", EncryptText(QStringLiteral("nope"))} << true << 1;
+        QTest::newRow("password not protected") << QStringList{"starter", Password} << true << 1;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, loginWindow);
+        QFETCH(int, signOutEntries);
+        ModalScript modal;
+        if (loginWindow) {
+            modal.add(signIn(QStringLiteral("starter"), Password));
+            modal.add(modal.ok()); // the exit question: this sign-in asks on closing
+        }
+        MainWindowWatch watch;
+        QCOMPARE(ProgramStartup(arguments), 0);
+        QVERIFY(watch.shown);
+        QCOMPARE(watch.exitWithPrompt, loginWindow);
+        QVERIFY(modal.finished());
+        QCOMPARE(modal.messages.size(), loginWindow ? 1 : 0); // no message for wrong credentials
+        QCOMPARE(CurUser->Pid, m_pid);
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 0), 1);
+        QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 1), signOutEntries);
+    }
+
+    void commandLineServerUnreachable()
+    {
+        const QString saved = ConnStr[0];
+        const QByteArray server = qgetenv("TIRVANTA_DB_SERVER");
+        qputenv("TIRVANTA_DB_SERVER", "127.0.0.1,1");
+        ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("127.0.0.1,1"));
+        ModalScript modal;
+        modal.add(modal.ok());
+        const int code = ProgramStartup({QStringLiteral("starter"), EncryptText(Password)});
+        qputenv("TIRVANTA_DB_SERVER", server);
+        ConnStr[0] = saved;
+        QCOMPARE(code, 0);
+        QCOMPARE(modal.messageTexts(), QStringList{MainServerUnreachable});
+        QCOMPARE(modal.messages.first().icon, 1);
+        QVERIFY(modal.unexpected.isEmpty()); // no login window
+        QCOMPARE(MainFrm, nullptr);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TstStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,116 @@
+#include "Startup.h"
+
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "LoginUnit.h"
+#include "MainUnit.h"
+#include "SingleInstance.h"
+#include "UnitEthernetAddress.h"
+#include "UnitSecurity.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+
+#include <QApplication>
+#include <QScreen>
+
+const QString ApplicationTitle = QStringLiteral("VELMORA Tirvanta System");
+
+namespace {
+
+const QString AlreadyRunningText = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد.");
+const QString MainServerUnreachableText = QStringLiteral("امكان برقراری با سرویس دهنده اصلی میسر نمیباشد.");
+
+constexpr int MsgOkOnly = 1;
+constexpr int IconError = 1;
+constexpr int IconStop = 3;
+
+void freeWindows()
+{
+    delete LoginFrm; // clears the global itself
+    delete MainFrm;
+}
+
+int runMessageLoop()
+{
+    // The whole screen also where no window manager maximises it.
+    if (QScreen *screen = MainFrm->screen())
+        MainFrm->setGeometry(screen->availableGeometry());
+    MainFrm->showMaximized();
+    const int code = QApplication::exec();
+    freeWindows();
+    return code;
+}
+
+// The login window, modally; true when someone signed in.
+bool signInThroughLoginWindow()
+{
+    if (!LoginFrm)
+        LoginFrm = new TLoginFrm;
+    LoginFrm->exec();
+    return DlgResult == 1;
+}
+
+// Sign-in from the command line: user id and the password in protected form.
+// 1 signed in, 0 fall back to the login window, -1 the program ends.
+int signInFromCommandLine(const QStringList &arguments)
+{
+    if (!SysParams)
+        SysParams = new TSysParams;
+    SysParams->CurrentMachine.IPAddr = GetLocalIPAddress();
+    SysParams->CurrentMachine.EthernetAddress = GetEthernetAddress();
+    if (SysParams->GetSysParams() == 3) {
+        ShowMsg(MainServerUnreachableText, MsgOkOnly, IconError);
+        return -1;
+    }
+    if (!CurUser)
+        CurUser = new TUsers;
+    const QString userId = arguments.at(0).toLower();
+    const QString password = DecryptText(arguments.at(1));
+    return CurUser->Validate(userId, password, true) == 1 ? 1 : 0;
+}
+
+} // namespace
+
+int ProgramStartup(const QStringList &arguments)
+{
+    SingleInstance instance(ApplicationTitle);
+    const bool anotherCopy = instance.anotherRunning();
+    if (!ImageModule)
+        ImageModule = new TImageModule;
+
+    if (anotherCopy) {
+        ShowMsg(AlreadyRunningText, MsgOkOnly, IconStop);
+        instance.activateOther();
+        return 0;
+    }
+    // The program ends when the main window says so, not when its last window hides.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // From here on this copy is the one that a later start finds.
+    instance.listen();
+
+    MainFrm = new TMainFrm(arguments);
+    QObject::connect(&instance, &SingleInstance::showRequested, MainFrm, &TMainFrm::ShowApp);
+    QObject::connect(MainFrm, &TMainFrm::terminateRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    if (arguments.size() >= 2) {
+        const int signedIn = signInFromCommandLine(arguments);
+        if (signedIn < 0) {
+            freeWindows();
+            return 0;
+        }
+        if (signedIn == 1)
+            return runMessageLoop(); // ExitWithPrompt stays off: closing asks nothing
+        if (!signInThroughLoginWindow()) {
+            freeWindows();
+            return 0;
+        }
+        MainFrm->ExitWithPrompt = true;
+        return runMessageLoop();
+    }
+
+    if (!signInThroughLoginWindow()) {
+        freeWindows();
+        return 0;
+    }
+    return runMessageLoop();
+}
