@@ -13,6 +13,7 @@
 #include "Notifier.h"
 #include "Opener.h"
 #include "PrivateDir.h"
+#include "SearchPage.h"
 #include "ServiceSetup.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
@@ -209,6 +210,29 @@ void TMainFrm::createPages()
         return ImageModule ? ImageModule->ImageList_Small.Icon(image) : QIcon();
     });
     setLivePage(liveMonitor);
+
+    auto *search = new SearchPage(this);
+    search->setObjectName(QStringLiteral("SearchPage"));
+    placePage(ui->opReports, search);
+    SearchPage::FrameActions commands;
+    commands.ReportsAction = ui->ReportsAction;
+    commands.ReportCallsTodayAction = ui->ReportCallsTodayAction;
+    commands.ReportCallsYesterdayAction = ui->ReportCallsYesterdayAction;
+    commands.ReportCallsWeekAction = ui->ReportCallsWeekAction;
+    commands.ReportCallsMonthAction = ui->ReportCallsMonthAction;
+    commands.PrintReportAction = ui->PrintReportAction;
+    commands.DeleteLogAction = ui->DeleteLogAction;
+    commands.ExportExcelAction = ui->ExportExcelAction;
+    commands.InvoiceInternalAction = ui->InvoiceInternalAction;
+    commands.InvoiceExternalAction = ui->InvoiceExternalAction;
+    search->useFrameActions(commands);
+    connect(search, &SearchPage::showRequested, this, [this] {
+        const int tab = ui->AdvOfficePager1->indexOf(ui->opReports);
+        ui->AdvOfficePager1->setTabVisible(tab, true);
+        ui->AdvOfficePager1->setCurrentIndex(tab);
+    });
+    connect(liveMonitor->callsPage(), &LiveCallsPage::AdvGridCallsLogDblClickCell, search,
+            &SearchPage::AdvGridCallsLogDblClickCell);
 }
 
 // ---- showing ---------------------------------------------------------------

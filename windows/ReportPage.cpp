@@ -6,11 +6,12 @@
 #include <QRegularExpression>
 
 namespace {
-// Runs such as "100-120" or "1,235" read left to right inside right-to-left
-// text; the painter's bidi pass turns a range around, so each run is isolated.
-QString isolateNumbers(const QString &text)
+// Left-to-right runs (numbers, ranges such as "100-120", durations such as
+// "0h02m05s", Latin names) inside right-to-left text: the painter's bidi pass
+// turns a range around, so each run is isolated as one left-to-right piece.
+QString isolateLeftToRight(const QString &text)
 {
-    static const QRegularExpression run(QStringLiteral("([0-9](?:[0-9,./:\\-]*[0-9])?)"));
+    static const QRegularExpression run(QStringLiteral("([0-9A-Za-z](?:[0-9A-Za-z,./:' \\-]*[0-9A-Za-z])?)"));
     QString out = text;
     out.replace(run, QStringLiteral("\u2066\\1\u2069"));
     return out;
@@ -53,7 +54,7 @@ QRectF ReportPage::toDevice(const QRectF &mm) const
 void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap)
 {
     const QRectF r = toDevice(mmBox).adjusted(0.6 * m_pxPerMm, 0, -0.6 * m_pxPerMm, 0);
-    const QString shown = isolateNumbers(text);
+    const QString shown = isolateLeftToRight(text);
     m_painter.setFont(font);
     m_painter.setPen(Qt::black);
     const int flags = int(align | Qt::AlignAbsolute | Qt::AlignVCenter) | (wrap ? Qt::TextWordWrap : 0);

@@ -6,6 +6,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
@@ -171,49 +172,86 @@ QVariant SearchCallsModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
+std::function<qint64(const SearchCallsModel::Row &)> SearchCallsModel::textRanks(int column) const
+{
+    // Texts repeat (names, call types, dates), so each distinct text is
+    // ranked once in Persian collation and the rows sort by rank.
+    QHash<QString, qint64> rank;
+    QStringList distinct;
+    for (const Row &r : m_rows)
+        if (!rank.contains(r.text[column])) {
+            rank.insert(r.text[column], 0);
+            distinct << r.text[column];
+        }
+    const bool plain = std::all_of(distinct.cbegin(), distinct.cend(), [](const QString &t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetter(); });
+    });
+    if (plain) {
+        // Digits and punctuation only (numbers, dates, times): the order of the characters.
+        std::sort(distinct.begin(), distinct.end());
+    } else {
+        const QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
+        QVector<std::pair<QCollatorSortKey, qsizetype>> keys;
+        keys.reserve(distinct.size());
+        for (qsizetype i = 0; i < distinct.size(); ++i)
+            keys.push_back({collator.sortKey(distinct[i]), i});
+        std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        QStringList ordered;
+        ordered.reserve(distinct.size());
+        for (const auto &k : keys)
+            ordered << distinct[k.second];
+        distinct = std::move(ordered);
+    }
+    for (qsizetype i = 0; i < distinct.size(); ++i)
+        rank[distinct[i]] = i;
+    return [column, rank = std::move(rank)](const Row &r) { return rank.value(r.text[column]); };
+}
+
 void SearchCallsModel::sort(int column, Qt::SortOrder order)
 {
     if (m_rows.size() < 2 || column < 0 || column >= ColumnCount)
         return;
 
     // One key per row, computed once: numbers compare as numbers, texts in
-    // Persian collation.
+    // Persian collation. Equal keys keep the order of the result, whichever
+    // way the column is sorted.
     const qsizetype n = m_rows.size();
     QVector<qint64> numbers;
-    QVector<QCollatorSortKey> texts;
     auto numeric = [&](auto key) {
         numbers.resize(n);
         for (qsizetype i = 0; i < n; ++i)
             numbers[i] = key(m_rows[i]);
     };
+    auto number = [](const QString &t) {
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        return ok ? v : std::numeric_limits<qint64>::max();
+    };
     switch (column) {
     case ColRowNo: numeric([](const Row &r) { return qint64(r.rowNo); }); break;
     case ColId: numeric([](const Row &r) { return qint64(r.id); }); break;
+    case ColExtension: numeric([&](const Row &r) { return number(r.text[ColExtension]); }); break;
+    case ColTrunk: numeric([&](const Row &r) { return number(r.text[ColTrunk]); }); break;
     case ColDuration: numeric([](const Row &r) { return qint64(r.seconds); }); break;
     case ColCost: numeric([](const Row &r) { return r.costUnits; }); break;
     case ColCallTypeIcon: numeric([](const Row &r) { return qint64(r.typeImage); }); break;
     case ColRecordingIcon:
         numeric([](const Row &r) { return qint64(r.text[ColRecordingFile].isEmpty() ? 0 : 1); });
         break;
-    default: {
-        QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
-        collator.setNumericMode(true); // "9" before "10" in extension and trunk numbers
-        texts.reserve(n);
-        for (const Row &r : m_rows)
-            texts.push_back(collator.sortKey(r.text[column]));
+    default:
+        numeric(textRanks(column));
     }
-    }
-    auto less = [&](qsizetype a, qsizetype b) {
-        if (!numbers.isEmpty())
-            return numbers[a] < numbers[b];
-        return texts[a].compare(texts[b]) < 0;
+    // -1, 0, 1 as row a's key stands to row b's.
+    auto compare = [&](qsizetype a, qsizetype b) {
+        return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
     };
+    const int sign = order == Qt::AscendingOrder ? 1 : -1;
     QVector<qsizetype> order_(n);
     std::iota(order_.begin(), order_.end(), 0);
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(order_.begin(), order_.end(), less);
-    else
-        std::stable_sort(order_.begin(), order_.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
+    std::sort(order_.begin(), order_.end(), [&](qsizetype a, qsizetype b) {
+        const int c = sign * compare(a, b);
+        return c != 0 ? c < 0 : m_rows[a].rowNo < m_rows[b].rowNo;
+    });
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<Row> sorted;

@@ -74,6 +74,7 @@ private:
         int typeImage = -1;
     };
     QIcon icon(int image) const;
+    std::function<qint64(const Row &)> textRanks(int column) const;
 
     QVector<Row> m_rows;
     std::function<QIcon(int)> m_icons;

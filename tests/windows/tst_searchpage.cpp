@@ -1,0 +1,757 @@
+// The search page against the real server: panel → query → grid and totals,
+// refused inputs, presets and drill-downs, sorting, delete, failures, and the
+// printed report rendered to PDF and read back.
+#include "Clock.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "LiveCallsPage.h"
+#include "MainUnit.h"
+#include "ModalDriver.h"
+#include "PrintReport.h"
+#include "PrintTarget.h"
+#include "SearchCallsModel.h"
+#include "SearchPage.h"
+#include "TestDb.h"
+#include "UnitRelatedDBs.h"
+#include "UnitSecurity.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace {
+
+// Tuesday 1403/02/25; the fixture's main day is the day before.
+const QDateTime Now(QDate(2024, 5, 14), QTime(10, 20, 30));
+const QString Today = QStringLiteral("1403/02/25");
+const QString Day = QStringLiteral("1403/02/24");
+const QString BulkDay = QStringLiteral("1403/02/05"); // 2024-04-24: in the month, not in the week
+constexpr int BulkCalls = 70;
+
+// The texts of a PDF page as pdftotext gives them, in compatibility form and
+// without bidi controls; its word order inside a line is not reliable, so
+// checks compare the words of each line.
+QString pdfPage(const QString &file, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                          QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    p.waitForFinished();
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    return text;
+}
+
+int pdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished();
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Images drawn on one page of a PDF.
+int pdfImages(const QString &file, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), QString::number(page),
+                                          QStringLiteral("-l"), QString::number(page), file});
+    p.waitForFinished();
+    return int(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size()) - 2; // two header lines
+}
+
+QStringList words(const QString &text)
+{
+    QStringList w;
+    auto it = QRegularExpression(QStringLiteral("\\p{L}+|\\p{N}+")).globalMatch(text);
+    while (it.hasNext())
+        w << it.next().captured(0);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
+// Whether one line of the page holds every word of `expected`.
+bool hasLine(const QString &page, const QString &expected)
+{
+    const QStringList want = words(expected);
+    for (const QString &line : page.split(u'\n')) {
+        const QStringList have = words(line);
+        if (std::includes(have.begin(), have.end(), want.begin(), want.end()))
+            return true;
+    }
+    return false;
+}
+
+QString screenshotDir()
+{
+    return qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+}
+
+} // namespace
+
+class TstSearchPage : public QObject
+{
+    Q_OBJECT
+
+    SearchPage *page = nullptr;
+    QTemporaryDir tmp;
+
+    template <class T> T *w(const QString &name) { return page->findChild<T *>(name); }
+    QLineEdit *edit(int box) { return w<QLineEdit>(QStringLiteral("SearchEdit%1").arg(box)); }
+    QCheckBox *check(int box) { return w<QCheckBox>(QStringLiteral("chkSearch%1").arg(box)); }
+    QString label(const char *name) { return w<QLabel>(QLatin1String(name))->text(); }
+
+    void setPanel(int type, const QString &from, const QString &to)
+    {
+        page->ResetSearchCriteria();
+        w<QRadioButton>(QStringLiteral("rbInOutType%1").arg(type))->setChecked(true);
+        w<QLineEdit>(QStringLiteral("EditStartDate"))->setText(from);
+        w<QLineEdit>(QStringLiteral("EditEndDate"))->setText(to);
+    }
+    // The call ids the grid shows, in grid order.
+    QList<int> gridIds()
+    {
+        QList<int> ids;
+        for (int r = 0; r < page->model()->callCount(); ++r)
+            ids << page->model()->callId(r);
+        return ids;
+    }
+    QSet<int> gridIdSet()
+    {
+        const QList<int> ids = gridIds();
+        return QSet<int>(ids.begin(), ids.end());
+    }
+    void search()
+    {
+        MessageAnswers messages;
+        page->SearchAction->trigger();
+        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.shown.join(u'\n')));
+    }
+    int rowOf(int id)
+    {
+        for (int r = 0; r < page->model()->callCount(); ++r)
+            if (page->model()->callId(r) == id)
+                return r;
+        return -1;
+    }
+    void select(int row) { page->grid()->setCurrentIndex(page->model()->index(row, 1)); }
+    void doubleClick(const QModelIndex &cell)
+    {
+        const QPoint at = page->grid()->visualRect(cell).center();
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(page->grid()->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Deletes the selected call, confirming the question.
+    void deleteSelected()
+    {
+        MessageAnswers yes({true});
+        page->DeleteLogAction->trigger();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestDb::create(QStringLiteral("searchpage"));
+        Clock::setFixed(Now);
+        ImageModule = new TImageModule;
+        SysParams = new TSysParams;
+        SysParams->OfficeName = QStringLiteral("شرکت نمونه");
+        CreateCurrentUser();
+        // The office logo the first showing of the main window writes.
+        QImage logo(120, 90, QImage::Format_RGB32);
+        logo.fill(QColor(30, 90, 160));
+        LogoFileName = tmp.filePath(QStringLiteral("LogoOffice1.jpg"));
+        QVERIFY(logo.save(LogoFileName));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid)
+                VALUES ('فروش', 101, 1), ('O''Neil', 102, 1), ('انبار', 103, 1);
+            INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
+            INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid)
+                VALUES ('خط یک', 1, '02155550001', 1), ('خط دو', 2, '02155550002', 1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command,
+                               recordingfile, surveyresult) VALUES
+                (1, '2024-05-13 08:00', 101, '02188776655', 65, 0, 1, 0, '', '', ''),
+                (2, '2024-05-13 09:00', 101, '09121234567', 120, 1500.5, 1, 1, '', 'rec-2.wav', 'عالی'),
+                (3, '2024-05-13 10:00', 102, '02133334444', 0, 0, 2, 0, '', '', ''),
+                (4, '2024-05-13 11:00', 102, '103', 30, 0, 0, 2, '', '', ''),
+                (5, '2024-05-13 23:59:30', 103, '021445566', 40, 300, 2, 1, '', '', ''),
+                (6, '2024-05-14 09:00', 101, '09350000000', 10, 0, 1, 0, 'NA', '', ''),
+                (7, '2024-05-03 12:00', 103, '02112345678', 50, 800, 1, 1, '', '', '');
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype)
+                SELECT 100 + g, timestamp '2024-04-24 08:00' + g * interval '5 minutes', 103, '0216000' || lpad(g::text, 4, '0'),
+                       g, g * 10, 2, 1 FROM generate_series(1, 70) g;
+        )SQL"));
+        page = new SearchPage;
+        page->resize(1280, 760);
+        page->show();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page));
+    }
+
+    void init()
+    {
+        CurUser->UserUtils.TirvantaSys.pDelete = true;
+        Clock::setFixed(Now);
+    }
+
+    void startsAsTheWindowIsCreated()
+    {
+        // Created 72 hours back to today; nothing ticked, every input disabled.
+        SearchPage fresh;
+        QCOMPARE(fresh.findChild<QLineEdit *>(QStringLiteral("EditStartDate"))->text(), QStringLiteral("1403/02/22"));
+        QCOMPARE(fresh.findChild<QLineEdit *>(QStringLiteral("EditEndDate"))->text(), Today);
+        QCOMPARE(fresh.findChild<QTimeEdit *>(QStringLiteral("EditToTime"))->time(), QTime(23, 59));
+        for (int box = 1; box <= 7; ++box)
+            QVERIFY(!fresh.findChild<QLineEdit *>(QStringLiteral("SearchEdit%1").arg(box))->isEnabled());
+        QCOMPARE(fresh.findChild<QLabel *>(QStringLiteral("LbTotalCalls"))->text(), QStringLiteral("0"));
+        QCOMPARE(fresh.findChild<QLabel *>(QStringLiteral("LbTotalDuration"))->text(), QStringLiteral("-"));
+        QCOMPARE(fresh.model()->rowCount(), 1);
+        QVERIFY(fresh.grid()->isColumnHidden(SearchCallsModel::ColId));
+        QVERIFY(fresh.grid()->isColumnHidden(SearchCallsModel::ColRecordingFile));
+    }
+
+    void panelBuildsTheCondition()
+    {
+        // The worked example, through the widgets.
+        setPanel(1, Day, Day);
+        check(1)->click();
+        edit(1)->setText(QStringLiteral("100-120"));
+        check(2)->click();
+        edit(2)->setText(QStringLiteral("x"));
+        const SearchCriteria c = page->BuildSearchCriteria();
+        QCOMPARE(c.Criteria, QStringLiteral("(C.CallType = 0) AND (C.Extension BETWEEN 100 AND 120)AND (E.ExtensionName = N'x')"));
+        QCOMPARE(c.Title, QStringLiteral("تماسهای ورودی - شماره داخلی: 100-120 - نام داخلی: x"));
+        QCOMPARE(c.FromDate, QDateTime(QDate(2024, 5, 13), QTime(0, 0)));
+        QCOMPARE(c.ToDate, QDateTime(QDate(2024, 5, 13), QTime(23, 59, 59, 999)));
+
+        // Boxes 5 and 6 take their operator lists; box 8 its list.
+        setPanel(0, Day, Day);
+        check(5)->click();
+        w<QComboBox>(QStringLiteral("MathComBox1"))->setCurrentText(QStringLiteral(">="));
+        edit(5)->setText(QStringLiteral("60"));
+        check(8)->click();
+        w<QComboBox>(QStringLiteral("cbConnectionType"))->setCurrentIndex(2);
+        QCOMPARE(page->BuildSearchCriteria().Criteria,
+                 QStringLiteral("(C.SecDuration >=60)AND (DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%')"));
+        check(8)->click();
+    }
+
+    void boxesEnableInputsAndInvoiceButtons()
+    {
+        setPanel(0, Day, Day);
+        auto *internal = w<QPushButton>(QStringLiteral("InvoiceInternalBtn"));
+        auto *external = w<QPushButton>(QStringLiteral("InvoiceExternalBtn"));
+        QVERIFY(!internal->isVisible() && !external->isVisible());
+        check(1)->click();
+        QVERIFY(edit(1)->isEnabled());
+        QVERIFY(internal->isVisible() && !external->isVisible());
+        check(3)->click(); // at most one of the two shows
+        QVERIFY(!internal->isVisible() && external->isVisible());
+        check(5)->click();
+        QVERIFY(w<QComboBox>(QStringLiteral("MathComBox1"))->isEnabled());
+        check(8)->click();
+        w<QComboBox>(QStringLiteral("cbConnectionType"))->setCurrentIndex(1);
+        w<QComboBox>(QStringLiteral("MathComBox1"))->setCurrentIndex(2);
+        edit(3)->setText(QStringLiteral("7"));
+
+        // Reset keeps the dates, the operators and box 8.
+        w<QRadioButton>(QStringLiteral("rbInOutType2"))->setChecked(true);
+        page->ResetSearchCriteria();
+        QVERIFY(!internal->isVisible() && !external->isVisible());
+        for (int box = 1; box <= 7; ++box) {
+            QVERIFY(!check(box)->isChecked());
+            QVERIFY(!edit(box)->isEnabled());
+            QVERIFY(edit(box)->text().isEmpty());
+        }
+        QVERIFY(!w<QComboBox>(QStringLiteral("MathComBox1"))->isEnabled());
+        QCOMPARE(w<QComboBox>(QStringLiteral("MathComBox1"))->currentIndex(), 2);
+        QVERIFY(check(8)->isChecked());
+        QCOMPARE(w<QComboBox>(QStringLiteral("cbConnectionType"))->currentIndex(), 1);
+        QVERIFY(w<QRadioButton>(QStringLiteral("rbInOutType0"))->isChecked());
+        QCOMPARE(w<QLineEdit>(QStringLiteral("EditStartDate"))->text(), Day);
+        check(8)->click();
+    }
+
+    void searchFillsGridAndTotals_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QStringList>("totals"); // all, in, out, internal, missed
+
+        // The last minute of the day counts (call 5 at 23:59:30).
+        QTest::newRow("all") << 0 << QList<int>{1, 2, 3, 4, 5} << QStringList{"5", "2", "2", "1", "1"};
+        QTest::newRow("incoming") << 1 << QList<int>{1, 3} << QStringList{"2", "2", "0", "0", "1"};
+        QTest::newRow("outgoing") << 2 << QList<int>{2, 5} << QStringList{"2", "0", "2", "0", "0"};
+        // The totals follow the condition, not the query: every incoming call.
+        QTest::newRow("missed") << 3 << QList<int>{3} << QStringList{"2", "2", "0", "0", "1"};
+        QTest::newRow("answered") << 4 << QList<int>{1} << QStringList{"5", "2", "2", "1", "1"};
+    }
+
+    void searchFillsGridAndTotals()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int>, ids);
+        QFETCH(QStringList, totals);
+        setPanel(type, Day, Day);
+        search();
+        QCOMPARE(gridIds(), ids);
+        QCOMPARE((QStringList{label("LbTotalCalls"), label("LbInCalls"), label("LbOutCalls"), label("LbInternalCalls"),
+                              label("LbMissCalls")}),
+                 totals);
+    }
+
+    void rowsShowTheirCall()
+    {
+        setPanel(0, Day, Day);
+        search();
+        const SearchCallsModel *m = page->model();
+        const int r = rowOf(2);
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColDate), Day);
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColExtensionName), QStringLiteral("فروش"));
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColTrunkTelNumber), QStringLiteral("02155550001"));
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColDuration), QStringLiteral("00:02:00"));
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColCost), QStringLiteral("1,501"));
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColSurvey), QStringLiteral("عالی"));
+        QCOMPARE(m->cellText(r, SearchCallsModel::ColRecordingFile), QStringLiteral("rec-2.wav"));
+        const auto image = [&](int row, int column) {
+            return m->data(m->index(row, column), SearchCallsModel::ImageIndexRole).toInt();
+        };
+        QCOMPARE(image(r, SearchCallsModel::ColRecordingIcon), SearchCallsModel::ImageRecording);
+        QCOMPARE(image(r, SearchCallsModel::ColCallTypeIcon), SearchCallsModel::ImageOutgoing);
+        QCOMPARE(image(rowOf(1), SearchCallsModel::ColRecordingIcon), -1);
+        QCOMPARE(image(rowOf(4), SearchCallsModel::ColCallTypeIcon), SearchCallsModel::ImageInternal);
+        QCOMPARE(label("LbOutCallsDuration"), QStringLiteral("0h02m40s"));
+
+        // Nothing found: one empty row and the empty totals.
+        setPanel(0, QStringLiteral("1402/01/01"), QStringLiteral("1402/01/01"));
+        search();
+        QVERIFY(page->model()->isBlank());
+        QCOMPARE(page->model()->rowCount(), 1);
+        QCOMPARE(label("LbTotalCalls"), QStringLiteral("0"));
+        QCOMPARE(label("LbInCallsDuration"), QStringLiteral("-"));
+    }
+
+    // Text that reaches an input by typing, paste or drill-down is checked
+    // before anything is sent: the user is told which field, and the grid
+    // keeps what it showed.
+    void refusedInputsSendNothing_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        // Boxes 1 and 3 drop what cannot be typed there; what is left must still be a number set.
+        QTest::newRow("extension") << 1 << QStringLiteral("100-");
+        QTest::newRow("extension name, control character") << 2 << QStringLiteral("x\n') OR (1=1");
+        QTest::newRow("trunk") << 3 << QStringLiteral("1,,2");
+        QTest::newRow("trunk number") << 4 << QStringLiteral("%' OR '1'='1");
+        QTest::newRow("duration") << 5 << QStringLiteral("0 OR 1=1");
+        QTest::newRow("cost") << 6 << QStringLiteral("0)OR(1=1");
+        QTest::newRow("contact number") << 7 << QStringLiteral("0912'--");
+        QTest::newRow("ticked and empty") << 1 << QString();
+    }
+
+    void refusedInputsSendNothing()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        setPanel(0, Day, Day);
+        search();
+        const QList<int> before = gridIds();
+        check(box)->click();
+        edit(box)->setText(text);
+        MessageAnswers messages;
+        page->SearchAction->trigger();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(messages.shown[0].contains(check(box)->text().mid(1)));
+        QCOMPARE(gridIds(), before);
+        QCOMPARE(page->focusWidget(), edit(box));
+    }
+
+    void quoteInANameIsSearchedFor()
+    {
+        // Drill-down from the extension-name column: the name holds a quote.
+        setPanel(0, Day, Day);
+        search();
+        QSignalSpy shown(page, &SearchPage::showRequested);
+        const QModelIndex cell = page->model()->index(rowOf(3), SearchCallsModel::ColExtensionName);
+        page->grid()->scrollTo(cell);
+        doubleClick(cell);
+        QVERIFY(check(2)->isChecked());
+        QCOMPARE(edit(2)->text(), QStringLiteral("O'Neil"));
+        QCOMPARE(w<QLineEdit>(QStringLiteral("EditStartDate"))->text(), Day); // the dates stay
+        QCOMPARE(gridIdSet(), (QSet<int>{3, 4}));
+        QCOMPARE(shown.count(), 0);
+
+        // Other columns do nothing.
+        const QModelIndex other = page->model()->index(0, SearchCallsModel::ColDuration);
+        doubleClick(other);
+        QCOMPARE(gridIdSet(), (QSet<int>{3, 4}));
+    }
+
+    void drillDownFromTheLiveGrid_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("box"); // 0: nothing happens
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("contact number") << 1 << 7 << QStringLiteral("09350000000") << 7 << QList<int>{6};
+        QTest::newRow("extension") << 2 << 3 << QStringLiteral("101") << 1 << QList<int>{6};
+        QTest::newRow("trunk number") << 1 << 6 << QStringLiteral("5555000") << 4 << QList<int>{6};
+        QTest::newRow("header row") << 0 << 7 << QStringLiteral("شماره تلفن مخاطب") << 0 << QList<int>{};
+        QTest::newRow("name column of a contact") << 1 << 8 << QStringLiteral("x") << 0 << QList<int>{};
+        QTest::newRow("empty cell") << 1 << 4 << QString() << 0 << QList<int>{};
+    }
+
+    void drillDownFromTheLiveGrid()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(int, box);
+        QFETCH(QList<int>, ids);
+        setPanel(2, Day, Day);
+        search();
+        const QList<int> before = gridIds();
+        QSignalSpy shown(page, &SearchPage::showRequested);
+        page->AdvGridCallsLogDblClickCell(row, column, text);
+        if (!box) {
+            QCOMPARE(shown.count(), 0);
+            QCOMPARE(gridIds(), before);
+            return;
+        }
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(check(box)->isChecked() && edit(box)->isEnabled());
+        QCOMPARE(edit(box)->text(), text);
+        QCOMPARE(w<QLineEdit>(QStringLiteral("EditStartDate"))->text(), Today);
+        QCOMPARE(w<QLineEdit>(QStringLiteral("EditEndDate"))->text(), Today);
+        QVERIFY(w<QRadioButton>(QStringLiteral("rbInOutType0"))->isChecked());
+        QCOMPARE(gridIds(), ids);
+    }
+
+    void presets_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("today") << "ReportCallsToday" << Today << Today << 1;
+        QTest::newRow("yesterday") << "ReportCallsYesterday" << Day << Day << 5;
+        QTest::newRow("week") << "ReportCallsWeek" << QStringLiteral("1403/02/18") << Today << 7 - 1;
+        QTest::newRow("month") << "ReportCallsMonth" << QStringLiteral("1403/01/26") << Today << 7 + BulkCalls;
+    }
+
+    void presets()
+    {
+        QFETCH(QString, preset);
+        QFETCH(int, calls);
+        setPanel(2, Day, Day);
+        check(7)->click();
+        edit(7)->setText(QStringLiteral("0912"));
+        QSignalSpy shown(page, &SearchPage::showRequested);
+        QVERIFY(QMetaObject::invokeMethod(page, preset.toLatin1().constData()));
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(!check(7)->isChecked());
+        QTEST(w<QLineEdit>(QStringLiteral("EditStartDate"))->text(), "start");
+        QTEST(w<QLineEdit>(QStringLiteral("EditEndDate"))->text(), "end");
+        QCOMPARE(page->model()->callCount(), calls);
+    }
+
+    void sortingKeepsEachRowsKeys()
+    {
+        setPanel(0, Day, Day);
+        search();
+        QHash<int, QString> dialed, recording;
+        for (int r = 0; r < page->model()->callCount(); ++r) {
+            dialed[page->model()->callId(r)] = page->model()->cellText(r, SearchCallsModel::ColDialedNumber);
+            recording[page->model()->callId(r)] = page->model()->cellText(r, SearchCallsModel::ColRecordingFile);
+        }
+        select(rowOf(4));
+        const struct { int column; Qt::SortOrder order; QList<int> ids; } sorts[] = {
+            {SearchCallsModel::ColDialedNumber, Qt::AscendingOrder, {3, 5, 1, 2, 4}},
+            {SearchCallsModel::ColCost, Qt::DescendingOrder, {2, 5, 1, 3, 4}},
+            {SearchCallsModel::ColDuration, Qt::AscendingOrder, {3, 4, 5, 1, 2}},
+            {SearchCallsModel::ColExtensionName, Qt::AscendingOrder, {5, 1, 2, 3, 4}}, // Persian before Latin
+            {SearchCallsModel::ColRowNo, Qt::AscendingOrder, {1, 2, 3, 4, 5}},
+        };
+        for (const auto &s : sorts) {
+            page->grid()->sortByColumn(s.column, s.order); // as a header click does
+            QCOMPARE(gridIds(), s.ids);
+            for (int r = 0; r < page->model()->callCount(); ++r) {
+                const int id = page->model()->callId(r);
+                QCOMPARE(page->model()->cellText(r, SearchCallsModel::ColDialedNumber), dialed[id]);
+                QCOMPARE(page->model()->cellText(r, SearchCallsModel::ColRecordingFile), recording[id]);
+            }
+            QCOMPARE(page->model()->callId(page->selectedRow()), 4); // the selection follows its row
+        }
+
+        // Delete after sorting removes the selected call, not the one that
+        // used to stand in its place.
+        page->grid()->sortByColumn(SearchCallsModel::ColDialedNumber, Qt::DescendingOrder);
+        select(rowOf(5));
+        deleteSelected();
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM calls WHERE id < 10")),
+                 QStringLiteral("1,2,3,4,6,7"));
+        QCOMPARE(gridIdSet(), (QSet<int>{1, 2, 3, 4}));
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, "
+                                    "calltype) VALUES (5, '2024-05-13 23:59:30', 103, '021445566', 40, 300, 2, 1)"));
+    }
+
+    void deleteAsksAndNeedsTheRight()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES "
+                                    "(50, '2023-01-01 10:00', 101, '0211', 0), (51, '2023-01-01 11:00', 101, '0212', 0)"));
+        const QString day = QStringLiteral("1401/10/11"); // 2023-01-01
+        setPanel(0, day, day);
+        search();
+        QCOMPARE(gridIds(), (QList<int>{50, 51}));
+
+        // Without the delete right of the call records nothing is asked.
+        CurUser->UserUtils.TirvantaSys.pDelete = false;
+        {
+            MessageAnswers messages;
+            page->DeleteLogAction->trigger();
+            QVERIFY(messages.shown.isEmpty());
+        }
+        CurUser->UserUtils.TirvantaSys.pDelete = true;
+
+        // Cancelled: nothing changes.
+        select(0);
+        {
+            MessageAnswers messages({false});
+            page->DeleteLogAction->trigger();
+            QCOMPARE(messages.shown, QStringList{QStringLiteral("مورد انتخاب شده حذف گردد؟")});
+        }
+        QCOMPARE(gridIds(), (QList<int>{50, 51}));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM calls WHERE id IN (50, 51)")), QStringLiteral("2"));
+
+        // One of several: the row goes.
+        deleteSelected();
+        QCOMPARE(gridIds(), (QList<int>{51}));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM calls WHERE id = 50")), QStringLiteral("0"));
+
+        // A failed delete says so and leaves the row.
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 51"));
+        select(0);
+        {
+            MessageAnswers messages({true});
+            page->DeleteLogAction->trigger();
+            QCOMPARE(messages.shown.size(), 2); // the question, then the failure
+        }
+        QCOMPARE(gridIds(), (QList<int>{51}));
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES "
+                                    "(51, '2023-01-01 11:00', 101, '0212', 0)"));
+
+        // The only row: it is emptied, and the grid keeps one row.
+        deleteSelected();
+        QVERIFY(page->model()->isBlank());
+        QCOMPARE(page->model()->rowCount(), 1);
+        // On the empty row the command asks nothing.
+        MessageAnswers messages;
+        page->DeleteLogAction->trigger();
+        QVERIFY(messages.shown.isEmpty());
+    }
+
+    void failedSearchSaysSo()
+    {
+        setPanel(0, Day, Day);
+        search();
+        const QString saved = ConnStr[0];
+        ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("tirvanta_app"), TestDb::name(),
+                                           QStringLiteral("127.0.0.1,1"));
+        MessageAnswers messages;
+        page->SearchAction->trigger();
+        ConnStr[0] = saved;
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(page->model()->isBlank());
+        QCOMPARE(label("LbTotalCalls"), QStringLiteral("0"));
+    }
+
+    void printedReport_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("all calls over two pages") << 0 << BulkDay << QStringLiteral("کل تماسها") << 2 << true;
+        QTest::newRow("missed: no summary") << 3 << Day << QStringLiteral("تماسهای بی پاسخ") << 1 << false;
+        QTest::newRow("answered") << 4 << Day << QStringLiteral("تماسهای پاسخ داده شده") << 1 << true;
+        QTest::newRow("nothing found still prints") << 1 << QStringLiteral("1402/01/01") << QStringLiteral("تماسهای ورودی")
+                                                    << 1 << true;
+    }
+
+    void printedReport()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, day);
+        QFETCH(QString, title);
+        QFETCH(int, pages);
+        QFETCH(bool, summary);
+        const QString pdf = tmp.filePath(QStringLiteral("report-%1.pdf").arg(QTest::currentDataTag()));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        setPanel(type, day, day);
+        page->PrintReportAction->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QCOMPARE(pdfPages(pdf), pages);
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = pdfPage(pdf, p);
+            QVERIFY2(hasLine(text, QStringLiteral("گزارش تماسها")), qPrintable(text));
+            QVERIFY(hasLine(text, QStringLiteral("از تاریخ ") + day + QStringLiteral(" تا تاریخ ") + day));
+            QVERIFY(hasLine(text, title));
+            QVERIFY(hasLine(text, QStringLiteral("تاریخ چاپ: ") + Today));
+            QVERIFY(hasLine(text, QStringLiteral("شرکت نمونه صفحه: ") + QString::number(p)));
+            QCOMPARE(pdfImages(pdf, p), 1); // the logo
+            const bool last = p == pages;
+            QCOMPARE(text.contains(QStringLiteral("جمع کل هزینه")), summary && last);
+            QCOMPARE(text.contains(QStringLiteral("تعداد کل تماسها")), summary && last);
+        }
+        if (type == 0) {
+            // Every call once, numbered, and the totals of the search.
+            const QString all = pdfPage(pdf, 1) + pdfPage(pdf, 2);
+            QVERIFY(hasLine(all, QStringLiteral("70 1403/02/05 13:50 103 انبار 2 02155550002 02160000070 0h01m10s خروجی 700")));
+            QVERIFY(hasLine(all, QStringLiteral("جمع کل هزینه: 24,850 ریال")));
+            QVERIFY(hasLine(all, QStringLiteral("تعداد کل تماسها: 70 مدت: 0h41m25s")));
+            if (!screenshotDir().isEmpty())
+                QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
+                                                               pdf, screenshotDir() + QStringLiteral("/CallReport")});
+        }
+    }
+
+    void printDateIsTheFirstPrintsDate()
+    {
+        // The report window lives on: a later print keeps the first print's date.
+        Clock::setFixed(Now.addDays(3));
+        const QString pdf = tmp.filePath(QStringLiteral("later.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        setPanel(2, Day, Day);
+        page->PrintReportAction->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QVERIFY(hasLine(pdfPage(pdf, 1), QStringLiteral("تاریخ چاپ: ") + Today));
+    }
+
+    void previewOpensMaximisedAtPageWidth()
+    {
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        setPanel(2, Day, Day);
+        bool maximised = false, pageWidth = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            maximised = preview->windowState().testFlag(Qt::WindowMaximized);
+            pageWidth = preview->findChild<QPrintPreviewWidget *>()->zoomMode() == QPrintPreviewWidget::FitToWidth;
+            preview->reject();
+        });
+        poll.start(5);
+        page->PrintReportAction->trigger();
+        QVERIFY(maximised);
+        QVERIFY(pageWidth);
+    }
+
+    void refusedInputPrintsNothing()
+    {
+        const QString pdf = tmp.filePath(QStringLiteral("refused.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        setPanel(0, Day, Day);
+        check(6)->click();
+        edit(6)->setText(QStringLiteral("1 OR 1=1"));
+        MessageAnswers messages;
+        page->PrintReportAction->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(messages.shown[0].contains(check(6)->text().mid(1)));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void theFrameOpensThePage()
+    {
+        TMainFrm frm;
+        auto *pager = frm.findChild<QTabWidget *>(QStringLiteral("AdvOfficePager1"));
+        QWidget *reports = frm.findChild<QWidget *>(QStringLiteral("opReports"));
+        auto *search = frm.findChild<SearchPage *>();
+        QVERIFY(search && reports->isAncestorOf(search));
+        const int tab = pager->indexOf(reports);
+        QVERIFY(!pager->isTabVisible(tab));
+
+        frm.findChild<QAction *>(QStringLiteral("ReportCallsYesterdayAction"))->trigger();
+        QVERIFY(pager->isTabVisible(tab));
+        QCOMPARE(pager->currentWidget(), reports);
+        QCOMPARE(search->model()->callCount(), 5);
+
+        // A double-click in the live call grid narrows the search to its cell.
+        pager->setCurrentIndex(0);
+        Q_EMIT frm.findChild<LiveCallsPage *>()->AdvGridCallsLogDblClickCell(1, 7, QStringLiteral("09350000000"));
+        QCOMPARE(pager->currentWidget(), reports);
+        QCOMPARE(search->model()->callCount(), 1);
+        QCOMPARE(search->model()->callId(0), 6);
+
+        // The frame's commands, with the rights the frame gives them, act here.
+        QAction *print = frm.findChild<QAction *>(QStringLiteral("PrintReportAction"));
+        QVERIFY(search->popupMenu()->actions().contains(print));
+        QVERIFY(search->popupMenu()->actions().contains(frm.findChild<QAction *>(QStringLiteral("DeleteLogAction"))));
+        print->setVisible(false);
+        QVERIFY(search->findChild<QToolButton *>(QStringLiteral("PrintBtn"))->isHidden());
+
+        // A report whose database cannot be reached shows no preview; the
+        // program's error handler says so.
+        const QString server = TestDb::scalar(QStringLiteral("SELECT servername FROM relateddbs WHERE dbtype = 0"));
+        TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0")
+                         .arg(EncryptText(QStringLiteral("127.0.0.1,1"))));
+        const QString pdf = tmp.filePath(QStringLiteral("unreachable.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        {
+            MessageAnswers messages;
+            print->trigger();
+            QCOMPARE(messages.shown.size(), 1);
+        }
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0").arg(server));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void screenshot()
+    {
+        if (screenshotDir().isEmpty())
+            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
+        setPanel(0, Day, Day);
+        check(1)->click();
+        edit(1)->setText(QStringLiteral("101-103"));
+        search();
+        QCoreApplication::processEvents();
+        QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/SearchPage.png")));
+    }
+
+    void cleanupTestCase()
+    {
+        delete page;
+    }
+};
+
+QTEST_MAIN(TstSearchPage)
+#include "tst_searchpage.moc"

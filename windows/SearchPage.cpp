@@ -1,0 +1,516 @@
+#include "SearchPage.h"
+
+#include "Application.h"
+#include "Clock.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "PrintReport.h"
+#include "SearchCallsModel.h"
+#include "StoredProc.h"
+#include "UnitCalls.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+#include "ui_SearchPage.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+
+#include <stdexcept>
+
+namespace {
+
+// The criterion box that a grid column narrows to (search grid and live grid
+// share the columns 3 to 7); 0 for the other columns.
+int boxOfColumn(int column)
+{
+    switch (column) {
+    case 3: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    case 6: return 4;
+    case 7: return 7;
+    default: return 0;
+    }
+}
+
+QAction *makeAction(QObject *parent, const char *name, const QString &caption, const QString &hint = {})
+{
+    auto *a = new QAction(caption, parent);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    a->setStatusTip(a->toolTip());
+    return a;
+}
+
+// A button that shows a command: its caption, icon and enabled state follow
+// the command, and so does whether it is shown.
+void bindButton(QToolButton *button, QAction *action)
+{
+    button->setDefaultAction(action);
+    button->setVisible(action->isVisible());
+    QObject::connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
+}
+
+} // namespace
+
+SearchPage::SearchPage(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::SearchPage>())
+{
+    ui->setupUi(this);
+    // The panel keeps its own height; the grid takes the rest.
+    ui->SearchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    SearchAction = makeAction(this, "SearchAction", QStringLiteral("جستجو"));
+    SelectDate1Action = makeAction(this, "SelectDate1Action", QStringLiteral("انتخاب تاریخ"));
+    SelectDate2Action = makeAction(this, "SelectDate2Action", QStringLiteral("انتخاب تاریخ"));
+    PrintReportAction = makeAction(this, "PrintReportAction", QStringLiteral("چاپ"), QStringLiteral("چاپ گزارش"));
+    DeleteLogAction = makeAction(this, "DeleteLogAction", QStringLiteral("حذف رکورد"));
+    connect(SearchAction, &QAction::triggered, this, &SearchPage::Search);
+    connect(SelectDate1Action, &QAction::triggered, this, [this] { selectDate(ui->EditStartDate); });
+    connect(SelectDate2Action, &QAction::triggered, this, [this] { selectDate(ui->EditEndDate); });
+    connect(PrintReportAction, &QAction::triggered, this, &SearchPage::PrintReport);
+    connect(DeleteLogAction, &QAction::triggered, this, &SearchPage::DeleteLog);
+    bindButton(ui->SearchBtn, SearchAction);
+    bindButton(ui->SelectDate1Btn, SelectDate1Action);
+    bindButton(ui->SelectDate2Btn, SelectDate2Action);
+    bindButton(ui->PrintBtn, PrintReportAction);
+
+    // Call type: the radio buttons as one group with the item numbers as ids.
+    m_types = new QButtonGroup(ui->rgInOutType);
+    const QList<QRadioButton *> radios = {ui->rbInOutType0, ui->rbInOutType1, ui->rbInOutType2, ui->rbInOutType3,
+                                          ui->rbInOutType4};
+    for (int i = 0; i < radios.size(); ++i)
+        m_types->addButton(radios[i], i);
+
+    // Dates: read-only, picked with the date picker (button or double-click).
+    const QDateTime now = Clock::now();
+    ui->EditStartDate->setText(GregorianToPersian(now.addSecs(-72 * 3600)));
+    ui->EditEndDate->setText(GregorianToPersian(now));
+    ui->EditStartDate->installEventFilter(this);
+    ui->EditEndDate->installEventFilter(this);
+
+    // Criteria: each box enables its input (and operator list); typing
+    // follows each input's rule, and the search checks again whatever
+    // arrived another way.
+    for (int box = 1; box <= 8; ++box) {
+        auto *check = findChild<QCheckBox *>(QStringLiteral("chkSearch%1").arg(box));
+        connect(check, &QCheckBox::toggled, this, [this, box] { boxClicked(box); });
+    }
+    SetEditFilter(ui->SearchEdit1, etNumberList);
+    SetEditFilter(ui->SearchEdit3, etNumberList);
+    const QRegularExpression digits(QStringLiteral("[0-9]*"));
+    for (QLineEdit *edit : {ui->SearchEdit4, ui->SearchEdit5, ui->SearchEdit6, ui->SearchEdit7})
+        edit->setValidator(new QRegularExpressionValidator(digits, edit));
+    connect(ui->SearchEdit1, &QLineEdit::returnPressed, SearchAction, &QAction::trigger);
+    connect(ui->SearchEdit3, &QLineEdit::returnPressed, SearchAction, &QAction::trigger);
+    ui->InvoiceInternalBtn->setVisible(false);
+    ui->InvoiceExternalBtn->setVisible(false);
+
+    // Result grid.
+    m_model = new SearchCallsModel(this);
+    m_model->setIconSource([](int i) { return ImageModule ? ImageModule->ImageList_Small.Icon(i) : QIcon(); });
+    ui->AdvGridReports->setModel(m_model);
+    ui->AdvGridReports->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    ui->AdvGridReports->horizontalHeader()->setSectionsMovable(false);
+    ui->AdvGridReports->horizontalHeader()->setMinimumSectionSize(24); // the icon columns are narrow
+    ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColId, true);
+    ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColRecordingFile, true);
+    connect(ui->AdvGridReports, &QTableView::doubleClicked, this, &SearchPage::gridDoubleClicked);
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenuReport"));
+    connect(ui->AdvGridReports, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        m_popup->popup(ui->AdvGridReports->viewport()->mapToGlobal(pos));
+    });
+    buildPopupMenu();
+    // The totals keep their places whatever the figures.
+    for (QLabel *count : {ui->LbTotalCalls, ui->LbInCalls, ui->LbOutCalls, ui->LbInternalCalls, ui->LbMissCalls})
+        count->setMinimumWidth(count->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    for (QLabel *duration : {ui->LbTotalDuration, ui->LbInCallsDuration, ui->LbOutCallsDuration,
+                             ui->LbInternalCallsDuration})
+        duration->setMinimumWidth(duration->fontMetrics().horizontalAdvance(QStringLiteral("0000h00m00s")));
+    setTotals(nullptr);
+    fitColumns();
+}
+
+SearchPage::~SearchPage() = default;
+
+void SearchPage::useFrameActions(const FrameActions &actions)
+{
+    m_frame = actions;
+    auto take = [this](QAction *frame, auto slot) {
+        if (frame)
+            connect(frame, &QAction::triggered, this, slot);
+    };
+    take(actions.ReportsAction, &SearchPage::ShowReports);
+    take(actions.ReportCallsTodayAction, &SearchPage::ReportCallsToday);
+    take(actions.ReportCallsYesterdayAction, &SearchPage::ReportCallsYesterday);
+    take(actions.ReportCallsWeekAction, &SearchPage::ReportCallsWeek);
+    take(actions.ReportCallsMonthAction, &SearchPage::ReportCallsMonth);
+    if (actions.PrintReportAction) {
+        disconnect(PrintReportAction, nullptr, this, nullptr);
+        PrintReportAction = actions.PrintReportAction;
+        take(PrintReportAction, &SearchPage::PrintReport);
+        bindButton(ui->PrintBtn, PrintReportAction);
+    }
+    if (actions.DeleteLogAction) {
+        disconnect(DeleteLogAction, nullptr, this, nullptr);
+        DeleteLogAction = actions.DeleteLogAction;
+        take(DeleteLogAction, &SearchPage::DeleteLog);
+    }
+    // The invoice buttons run the invoice commands and follow their enabled state.
+    auto invoiceButton = [](QPushButton *button, QAction *action) {
+        if (!action)
+            return;
+        QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        button->setEnabled(action->isEnabled());
+        QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    };
+    invoiceButton(ui->InvoiceInternalBtn, actions.InvoiceInternalAction);
+    invoiceButton(ui->InvoiceExternalBtn, actions.InvoiceExternalAction);
+    buildPopupMenu();
+}
+
+void SearchPage::buildPopupMenu()
+{
+    m_popup->clear();
+    for (QAction *a : {PrintReportAction, static_cast<QAction *>(nullptr), m_frame.ExportExcelAction,
+                       static_cast<QAction *>(nullptr), DeleteLogAction, static_cast<QAction *>(nullptr),
+                       m_frame.InvoiceInternalAction, m_frame.InvoiceExternalAction, static_cast<QAction *>(nullptr),
+                       m_frame.PlayVoiceAction}) {
+        if (a)
+            m_popup->addAction(a);
+        else
+            m_popup->addSeparator(); // doubled separators collapse
+    }
+}
+
+QTableView *SearchPage::grid() const
+{
+    return ui->AdvGridReports;
+}
+
+int SearchPage::selectedRow() const
+{
+    const QModelIndex current = ui->AdvGridReports->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+bool SearchPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == ui->EditStartDate)
+            SelectDate1Action->trigger();
+        else if (watched == ui->EditEndDate)
+            SelectDate2Action->trigger();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchPage::selectDate(QLineEdit *field)
+{
+    try {
+        field->setText(ChooseDate(field->text()));
+    } catch (const std::exception &) {
+        // A field the program filled always holds a date; nothing to pick from otherwise.
+    }
+}
+
+void SearchPage::boxClicked(int box)
+{
+    auto *check = findChild<QCheckBox *>(QStringLiteral("chkSearch%1").arg(box));
+    const bool on = check->isChecked();
+    if (box == 8)
+        ui->cbConnectionType->setEnabled(on);
+    else
+        findChild<QLineEdit *>(QStringLiteral("SearchEdit%1").arg(box))->setEnabled(on);
+    if (box == 5)
+        ui->MathComBox1->setEnabled(on);
+    else if (box == 6)
+        ui->MathComBox2->setEnabled(on);
+    else if (box == 1) {
+        ui->InvoiceInternalBtn->setVisible(on);
+        ui->InvoiceExternalBtn->setVisible(false);
+    } else if (box == 3) {
+        ui->InvoiceExternalBtn->setVisible(on);
+        ui->InvoiceInternalBtn->setVisible(false);
+    }
+}
+
+SearchPanelState SearchPage::panelState() const
+{
+    SearchPanelState p;
+    p.CallType = m_types->checkedId();
+    p.StartDate = ui->EditStartDate->text();
+    p.EndDate = ui->EditEndDate->text();
+    p.FromTime = ui->EditFromTime->time();
+    p.ToTime = ui->EditToTime->time();
+    for (int box = 1; box <= 8; ++box)
+        p.Checked[box] = findChild<QCheckBox *>(QStringLiteral("chkSearch%1").arg(box))->isChecked();
+    for (int box = 1; box <= 7; ++box)
+        p.Text[box] = findChild<QLineEdit *>(QStringLiteral("SearchEdit%1").arg(box))->text();
+    p.DurationOp = ui->MathComBox1->currentText();
+    p.CostOp = ui->MathComBox2->currentText();
+    p.ConnectionType = ui->cbConnectionType->currentIndex();
+    return p;
+}
+
+SearchCriteria SearchPage::BuildSearchCriteria() const
+{
+    return ::BuildSearchCriteria(panelState(), Clock::now(), [](const QString &t) { return PersianToGregorian(t); });
+}
+
+void SearchPage::refuse(const SearchCriteria &criteria)
+{
+    if (QWidget *field = criteria.ErrorField.isEmpty() ? nullptr : findChild<QWidget *>(criteria.ErrorField))
+        field->setFocus();
+    ShowMsg(criteria.ErrorMessage, 1, 3);
+}
+
+void SearchPage::Search()
+{
+    const SearchCriteria c = BuildSearchCriteria();
+    if (!c.ok()) {
+        refuse(c);
+        return;
+    }
+    LoadSearchResults(c.FromDate, c.ToDate, c.Criteria);
+}
+
+bool SearchPage::LoadSearchResults(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria)
+{
+    BusyCursor();
+    TCalls calls;
+    const int type = panelState().CallType;
+    TCalls::ResultSet rows = type == 3   ? calls.GetMissCalls(FromDate, ToDate, Criteria)
+                             : type == 4 ? calls.GetAnsweredCalls(FromDate, ToDate, Criteria)
+                                         : calls.GetBy(FromDate, ToDate, Criteria);
+    QString failure;
+    if (const DbError *error = rows->lastError()) {
+        failure = error->isConnectionError()
+            ? QStringLiteral("ارتباط با بانک اطلاعاتی برقرار نشد؛ جستجو انجام نشد.")
+            : QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
+    } else {
+        try {
+            m_model->load(*rows);
+        } catch (const std::runtime_error &) {
+            failure = QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
+        }
+    }
+    rows.reset();
+
+    ui->AdvGridReports->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (failure.isEmpty() && !m_model->isBlank()) {
+        const TCallStats stats = calls.GetStatsBy(FromDate, ToDate, Criteria);
+        setTotals(&stats);
+    } else {
+        if (!failure.isEmpty())
+            m_model->clear();
+        setTotals(nullptr);
+    }
+    ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColId, true);
+    ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColRecordingFile, true);
+    fitColumns();
+    ui->AdvGridReports->setCurrentIndex(m_model->index(0, SearchCallsModel::ColRowNo));
+    NormalCursor();
+    if (!failure.isEmpty()) {
+        ShowMsg(failure, 1, 1); // an empty grid here means "not searched", not "no calls"
+        return false;
+    }
+    return true;
+}
+
+void SearchPage::setTotals(const TCallStats *s)
+{
+    const auto count = [s](int n) { return s ? QString::number(n) : QStringLiteral("0"); };
+    const auto duration = [s](const QString &d) { return s ? d : QStringLiteral("-"); };
+    ui->LbTotalCalls->setText(count(s ? s->DayCalls : 0));
+    ui->LbInCalls->setText(count(s ? s->DayInCalls : 0));
+    ui->LbOutCalls->setText(count(s ? s->DayOutCalls : 0));
+    ui->LbInternalCalls->setText(count(s ? s->DayInternalCalls : 0));
+    ui->LbMissCalls->setText(count(s ? s->DayMissCalls : 0));
+    ui->LbTotalDuration->setText(duration(s ? s->CallsDuration : QString()));
+    ui->LbInCallsDuration->setText(duration(s ? s->InCallsDuration : QString()));
+    ui->LbOutCallsDuration->setText(duration(s ? s->OutCallsDuration : QString()));
+    ui->LbInternalCallsDuration->setText(duration(s ? s->InternalCallsDuration : QString()));
+}
+
+void SearchPage::fitColumns()
+{
+    // The widths follow the contents (a sample of the rows, so a large result
+    // costs no more than a small one), each with 8 pixels to spare.
+    QTableView *g = ui->AdvGridReports;
+    g->resizeColumnsToContents();
+    for (int c = 0; c < SearchCallsModel::ColumnCount; ++c)
+        if (!g->isColumnHidden(c))
+            g->setColumnWidth(c, g->columnWidth(c) + 8);
+}
+
+void SearchPage::ResetSearchCriteria()
+{
+    ui->EditFromTime->setTime(QTime(0, 0));
+    ui->EditToTime->setTime(QTime(23, 59));
+    ui->rbInOutType0->setChecked(true);
+    for (int box = 1; box <= 7; ++box) {
+        findChild<QCheckBox *>(QStringLiteral("chkSearch%1").arg(box))->setChecked(false);
+        boxClicked(box);
+        findChild<QLineEdit *>(QStringLiteral("SearchEdit%1").arg(box))->clear();
+    }
+}
+
+void SearchPage::narrowTo(int box, const QString &text)
+{
+    auto *check = findChild<QCheckBox *>(QStringLiteral("chkSearch%1").arg(box));
+    check->setChecked(true);
+    boxClicked(box);
+    findChild<QLineEdit *>(QStringLiteral("SearchEdit%1").arg(box))->setText(text);
+}
+
+void SearchPage::gridDoubleClicked(const QModelIndex &index)
+{
+    const int box = boxOfColumn(index.column());
+    if (box) {
+        const QString text = m_model->cellText(index.row(), index.column());
+        if (text.isEmpty())
+            return;
+        ResetSearchCriteria();
+        narrowTo(box, text);
+        Search();
+    } else if (index.column() == SearchCallsModel::ColRecordingIcon && m_frame.PlayVoiceAction) {
+        m_frame.PlayVoiceAction->trigger();
+    }
+}
+
+void SearchPage::AdvGridCallsLogDblClickCell(int row, int column, const QString &text)
+{
+    const int box = boxOfColumn(column);
+    if (row < 1 || !box || text.isEmpty())
+        return;
+    ResetSearchCriteria();
+    const QString today = GregorianToPersian(Clock::now());
+    ui->EditStartDate->setText(today);
+    ui->EditEndDate->setText(today);
+    Q_EMIT showRequested();
+    narrowTo(box, text);
+    Search();
+}
+
+void SearchPage::ShowReports()
+{
+    Q_EMIT showRequested();
+}
+
+void SearchPage::preset(const QDate &start, const QDate &end)
+{
+    Q_EMIT showRequested();
+    ResetSearchCriteria();
+    ui->EditStartDate->setText(GregorianToPersian(QDateTime(start, QTime(0, 0))));
+    ui->EditEndDate->setText(GregorianToPersian(QDateTime(end, QTime(0, 0))));
+    Search();
+}
+
+void SearchPage::ReportCallsToday()
+{
+    const QDate today = Clock::now().date();
+    preset(today, today);
+}
+
+void SearchPage::ReportCallsYesterday()
+{
+    const QDate yesterday = Clock::now().date().addDays(-1);
+    preset(yesterday, yesterday);
+}
+
+void SearchPage::ReportCallsWeek()
+{
+    const QDate today = Clock::now().date();
+    preset(today.addDays(-7), today);
+}
+
+void SearchPage::ReportCallsMonth()
+{
+    const QDate today = Clock::now().date();
+    preset(today.addMonths(-1), today);
+}
+
+void SearchPage::DeleteLog()
+{
+    if (!CurUser || !CurUser->UserUtils.TirvantaSys.pDelete)
+        return;
+    const int row = selectedRow();
+    if (row < 0 || m_model->cellText(row, SearchCallsModel::ColDate).isEmpty())
+        return;
+    ShowMsg(QStringLiteral("مورد انتخاب شده حذف گردد؟"), 0, 4);
+    if (DlgResult != 1)
+        return;
+    TCalls calls;
+    calls.ID = m_model->callId(row);
+    if (calls.Delete())
+        m_model->removeCall(row);
+    else
+        ShowMsg(QStringLiteral("رکورد تماس حذف نشد."), 1, 1);
+}
+
+void SearchPage::PrintReport()
+{
+    // The condition is checked before anything is looked up or sent.
+    const SearchCriteria c = BuildSearchCriteria();
+    if (!c.ok()) {
+        refuse(c);
+        return;
+    }
+    if (!m_report) {
+        // Made on the first print and kept: its print date and logo stay those of that print.
+        m_report = std::make_unique<TPrintReportFrm>(GregorianToPersian(Clock::now()), LogoFileName);
+    }
+    TPrintReportFrm &r = *m_report;
+    r.ADOStoredProc1.setConnectionString(GetConnectionString(0));
+    r.ADOStoredProc2.setConnectionString(GetConnectionString(0));
+
+    const int type = panelState().CallType;
+    r.ADOStoredProc1.setProcName(type == 3   ? QStringLiteral("SP_Calls_GetAllMissed")
+                                 : type == 4 ? QStringLiteral("SP_Calls_GetAllAnswered")
+                                             : QStringLiteral("SP_Calls_GetByCriteria"));
+    r.SummaryBand1()->setEnabled(type != 3);
+
+    r.ADOStoredProc1.clearParams();
+    r.ADOStoredProc1.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, c.FromDate);
+    r.ADOStoredProc1.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, c.ToDate);
+    r.ADOStoredProc1.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, MaxCriteriaLength,
+                              c.Criteria);
+    r.ADOStoredProc2.param(QStringLiteral("@FromDate")).value = c.FromDate;
+    r.ADOStoredProc2.param(QStringLiteral("@ToDate")).value = c.ToDate;
+    r.ADOStoredProc2.param(QStringLiteral("@Criteria")).value = c.Criteria;
+
+    r.label(QStringLiteral("QRLbCompanyName"))->setText(SysParams ? SysParams->OfficeName : QString());
+    r.label(QStringLiteral("QRLbSubTitle"))->setText(QStringLiteral("از تاریخ ") + ui->EditStartDate->text()
+                                                     + QStringLiteral(" تا تاریخ ") + ui->EditEndDate->text());
+    r.label(QStringLiteral("QRLbSubTitle2"))->setText(c.Title);
+
+    BusyCursor();
+    try {
+        r.ADOStoredProc1.open();
+        r.ADOStoredProc2.open();
+    } catch (const DbError &) {
+        // No preview; the program's error handler tells the user, as for
+        // every database failure nobody else handles.
+        r.ADOStoredProc1.close();
+        r.ADOStoredProc2.close();
+        NormalCursor();
+        TApplication::handleException(std::current_exception());
+        return;
+    }
+    NormalCursor();
+    const bool shown = r.Preview();
+    r.ADOStoredProc1.close();
+    r.ADOStoredProc2.close();
+    if (!shown)
+        ShowMsg(QStringLiteral("چاپگر یا فایل چاپ در دسترس نیست."), 1, 1);
+}

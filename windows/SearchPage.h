@@ -1,0 +1,117 @@
+#pragma once
+// The reports page of the main window: searches the call records by date and
+// time range, call type and up to eight criteria, shows the calls found with
+// their totals, deletes single calls, narrows the search from a grid cell
+// (its own grid or the live call grid) and prints the calls as a report.
+//
+// Several of its commands belong to the main window (its menus, navigation
+// bar and rights reach them): the frame hands them over with useFrameActions;
+// on its own the page makes its own. The page asks the frame to bring it to
+// the front through showRequested.
+
+#include "SearchCriteria.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class SearchCallsModel;
+class TPrintReportFrm;
+struct TCallStats;
+namespace Ui { class SearchPage; }
+
+class SearchPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The main window's commands that act on this page.
+    struct FrameActions
+    {
+        QAction *ReportsAction = nullptr;
+        QAction *ReportCallsTodayAction = nullptr;
+        QAction *ReportCallsYesterdayAction = nullptr;
+        QAction *ReportCallsWeekAction = nullptr;
+        QAction *ReportCallsMonthAction = nullptr;
+        QAction *PrintReportAction = nullptr;
+        QAction *DeleteLogAction = nullptr;
+        QAction *ExportExcelAction = nullptr;
+        QAction *InvoiceInternalAction = nullptr;
+        QAction *InvoiceExternalAction = nullptr;
+        QAction *PlayVoiceAction = nullptr;
+    };
+
+    explicit SearchPage(QWidget *parent = nullptr);
+    ~SearchPage() override;
+
+    // Takes the frame's commands in place of the page's own; null entries keep
+    // the page's own (or leave the entry out of the grid's menu).
+    void useFrameActions(const FrameActions &actions);
+
+    // The panel as values, and the search built from it.
+    SearchPanelState panelState() const;
+    SearchCriteria BuildSearchCriteria() const;
+    // Runs the query the call type selects and fills the grid and the totals.
+    // A failed query empties the grid and says so; returns false then.
+    bool LoadSearchResults(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria);
+    // Puts the panel back to its defaults; the dates, the operators and the
+    // connection type keep their state.
+    void ResetSearchCriteria();
+
+    QTableView *grid() const;
+    SearchCallsModel *model() const { return m_model; }
+    // The grid row selected (0 for the first data row), -1 for none.
+    int selectedRow() const;
+    // The report window, once the first print has made it.
+    TPrintReportFrm *reportWindow() const { return m_report.get(); }
+    QMenu *popupMenu() const { return m_popup; }
+
+    QAction *SearchAction = nullptr;
+    QAction *SelectDate1Action = nullptr;
+    QAction *SelectDate2Action = nullptr;
+    QAction *PrintReportAction = nullptr;
+    QAction *DeleteLogAction = nullptr;
+
+public Q_SLOTS:
+    void Search();
+    void ShowReports();
+    void ReportCallsToday();
+    void ReportCallsYesterday();
+    void ReportCallsWeek();
+    void ReportCallsMonth();
+    void DeleteLog();
+    void PrintReport();
+    // A double-click on a cell of the live call grid: `row` counts from 1 for
+    // the first call, `column` is the live grid's column, `text` the cell's text.
+    void AdvGridCallsLogDblClickCell(int row, int column, const QString &text);
+
+Q_SIGNALS:
+    // The page wants its tab shown and brought to the front.
+    void showRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void boxClicked(int box);
+    void selectDate(QLineEdit *field);
+    void preset(const QDate &start, const QDate &end);
+    void narrowTo(int box, const QString &text);
+    void gridDoubleClicked(const QModelIndex &index);
+    void setTotals(const TCallStats *stats); // null: the empty totals
+    void fitColumns();
+    void refuse(const SearchCriteria &criteria);
+    void buildPopupMenu();
+
+    std::unique_ptr<Ui::SearchPage> ui;
+    SearchCallsModel *m_model = nullptr;
+    QButtonGroup *m_types = nullptr;
+    QMenu *m_popup = nullptr;
+    FrameActions m_frame;
+    std::unique_ptr<TPrintReportFrm> m_report;
+};
