@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Clock.h"
 #include "General.h"
+#include "MsgKinds.h"
 #include "UnitEthernetAddress.h"
 #include "UnitSecurity.h"
 #include "UnitSysParams.h"
@@ -25,10 +26,6 @@ const QString NoServerText = QStringLiteral("خطا در برقراری ارتب
 const QString WrongCredentialsText = QStringLiteral("كلمه رمز و یا شناسه كاربری صحیح نمی باشد.");
 const QString DateMismatchText = QStringLiteral("توجه: تاریخ دستگاه شما با تاریخ روز مغایرت دارد. لطفاْ آنرا اصلاح نمایید.");
 const QString ServerPromptTitle = QStringLiteral(":Server Name/IP");
-
-constexpr int MsgOkOnly = 1;
-constexpr int IconError = 1;
-constexpr int IconStop = 3;
 
 // True when the server's day is later than the workstation's day plus one.
 bool serverDateAhead(const QString &serverPersianDate)

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "General.h"
+#include "MsgKinds.h"
 #include "ImageModuleUnit.h"
 #include "LiveCallsPage.h"
 #include "LiveMonitor.h"
@@ -32,6 +33,11 @@
 #include <QUrl>
 
 TMainFrm *MainFrm = nullptr;
+
+namespace {
+// The window whose handler the application calls (the last one created).
+TMainFrm *handlerOwner = nullptr;
+} // namespace
 
 const QString TMainFrm::ServiceName = QStringLiteral("VelmoraTirvantaService");
 const QString TMainFrm::ServiceProgram = QStringLiteral("TirvantaService");
@@ -84,12 +90,6 @@ const QString CannotConnectState = QStringLiteral("08001");
 constexpr int ProgramWindowCode = 400;
 constexpr int SignInAction = 0;
 constexpr int SignOutAction = 1;
-
-constexpr int MsgOkCancel = 0;
-constexpr int MsgOkOnly = 1;
-constexpr int IconError = 1;
-constexpr int IconStop = 3;
-constexpr int IconQuestion = 4;
 
 // Each command's picture: its index in the theme module's icon lists.
 const struct
@@ -147,7 +147,10 @@ TMainFrm::~TMainFrm()
 {
     if (MainFrm == this)
         MainFrm = nullptr;
-    TApplication::setExceptionHandler({});
+    if (handlerOwner == this) {
+        TApplication::setExceptionHandler({});
+        handlerOwner = nullptr;
+    }
     delete ui;
 }
 
@@ -155,6 +158,7 @@ void TMainFrm::FormCreate()
 {
     BusyCursor();
     TApplication::setExceptionHandler([this](std::exception_ptr error) { AppException(error); });
+    handlerOwner = this;
 
     AppDir = QDir::currentPath();
     SaveInstallDir(AppDir);

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "General.h"
+#include "MsgKinds.h"
 #include "ImageModuleUnit.h"
 #include "LoginUnit.h"
 #include "MainUnit.h"
@@ -19,10 +20,6 @@ namespace {
 
 const QString AlreadyRunningText = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد.");
 const QString MainServerUnreachableText = QStringLiteral("امكان برقراری با سرویس دهنده اصلی میسر نمیباشد.");
-
-constexpr int MsgOkOnly = 1;
-constexpr int IconError = 1;
-constexpr int IconStop = 3;
 
 void freeWindows()
 {

@@ -1,14 +1,12 @@
 // One running copy per user: the probe, the request to come to the front and
 // a socket left behind by a copy that crashed.
+#include "ProgramFixture.h"
 #include "SingleInstance.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 class TstSingleInstance : public QObject
 {
@@ -45,14 +43,7 @@ private Q_SLOTS:
     void staleSocketDoesNotBlockTheNextStart()
     {
         // A socket file that nobody listens on, as a copy that was killed leaves it.
-        const QByteArray path = SingleInstance::serverName(QStringLiteral("Title C")).toLocal8Bit();
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        ::close(fd);
-        QVERIFY(QFile::exists(QString::fromLocal8Bit(path)));
+        ProgramFixture::leaveStaleSocket(SingleInstance::serverName(QStringLiteral("Title C")));
 
         SingleInstance next(QStringLiteral("Title C"));
         QVERIFY(!next.anotherRunning());

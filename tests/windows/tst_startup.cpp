@@ -21,9 +21,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -108,13 +105,7 @@ private Q_SLOTS:
     // copy already answers later starts. Cancelling ends the program cleanly.
     void orderAndCancelledLogin()
     {
-        const QByteArray path = SingleInstance::serverName(ApplicationTitle).toLocal8Bit();
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        ::close(fd);
+        ProgramFixture::leaveStaleSocket(SingleInstance::serverName(ApplicationTitle));
 
         ModalScript modal;
         modal.add([](QWidget *w) {
