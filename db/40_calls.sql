@@ -26,6 +26,8 @@
 --   reports take [start, end).
 -- * invoices cover the outgoing calls; TotalCnt counts all of them, the three
 --   classes only theirs (service numbers count in the total only).
+-- * today's counters and the all-lines traffic of whole days read the daily
+--   counts (callsperday), which triggers keep in step with every change.
 --
 -- The search condition ("@Criteria") is never run as given: calls_criteria_
 -- compile reads it against the grammar of the search page's fragments and
@@ -129,6 +131,51 @@ CREATE TABLE callsnotified (
 
 GRANT SELECT ON calls TO tirvanta_search;
 
+-- Calls per day and call type, kept by the triggers below, so that today's
+-- counters and the all-lines traffic of a week, a month or a year read a few
+-- rows instead of scanning the calls. Statement triggers with transition
+-- tables: a bulk load costs one grouped write per statement.
+CREATE TABLE callsperday (
+    day      date     NOT NULL,
+    calltype smallint NOT NULL,
+    cnt      integer  NOT NULL,
+    missed   integer  NOT NULL,
+    PRIMARY KEY (day, calltype)
+);
+
+CREATE FUNCTION callsperday_count() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF TG_OP IN ('DELETE', 'UPDATE') THEN
+        INSERT INTO callsperday AS s (day, calltype, cnt, missed)
+        SELECT o.calldatetime::date, o.calltype, -count(*), -count(*) FILTER (WHERE o.missed) FROM old_rows o GROUP BY 1, 2
+        ON CONFLICT (day, calltype) DO UPDATE SET cnt = s.cnt + excluded.cnt, missed = s.missed + excluded.missed;
+    END IF;
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN
+        INSERT INTO callsperday AS s (day, calltype, cnt, missed)
+        SELECT n.calldatetime::date, n.calltype, count(*), count(*) FILTER (WHERE n.missed) FROM new_rows n GROUP BY 1, 2
+        ON CONFLICT (day, calltype) DO UPDATE SET cnt = s.cnt + excluded.cnt, missed = s.missed + excluded.missed;
+    END IF;
+    RETURN NULL;
+END $$;
+
+CREATE TRIGGER calls_perday_insert AFTER INSERT ON calls REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION callsperday_count();
+CREATE TRIGGER calls_perday_update AFTER UPDATE ON calls REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION callsperday_count();
+CREATE TRIGGER calls_perday_delete AFTER DELETE ON calls REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION callsperday_count();
+-- Emptying the calls empties the counts.
+CREATE FUNCTION callsperday_clear() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    DELETE FROM callsperday;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER calls_perday_truncate AFTER TRUNCATE ON calls
+    FOR EACH STATEMENT EXECUTE FUNCTION callsperday_clear();
+
+
 -- One call row as every call list returns it. DialedName is the other
 -- extension's name for internal calls; this view is the one place that names
 -- a number.
@@ -177,23 +224,21 @@ LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = call_number_int(c.
 -- The result: cond, a boolean expression over "calls c" with the texts as
 -- $3[k]; texts, their values.
 
+-- The pattern's last branch takes any other single character, and a global
+-- match resumes where the previous one ended, so only blanks can fall between
+-- tokens: every other character lands in some token, and an unknown one
+-- becomes a token of its own that no fragment accepts.
 CREATE FUNCTION calls_criteria_tokens(p text) RETURNS text[]
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     toks text[];
-    rest text;
 BEGIN
-    SELECT coalesce(array_agg(m[1] ORDER BY n), '{}') INTO toks
+    -- Names and keywords compare in upper case; texts keep their letters.
+    SELECT coalesce(array_agg(CASE WHEN r.m[1] ~ '^[Nn]''' THEN 'N' || substr(r.m[1], 2) ELSE upper(r.m[1]) END
+                              ORDER BY r.n), '{}')
+    INTO toks
     FROM regexp_matches(p, '\s*([Nn]''(?:[^'']|'''')*''|[0-9]+|[A-Za-z_]+(?:\.[A-Za-z_]+)?|<>|>=|<=|[(),=<>]|\S)', 'g')
          WITH ORDINALITY AS r(m, n);
-    -- Names and keywords compare in upper case; texts keep their letters.
-    SELECT coalesce(array_agg(CASE WHEN t ~ '^[Nn]''' THEN 'N' || substr(t, 2) ELSE upper(t) END ORDER BY n), '{}')
-    INTO toks FROM unnest(toks) WITH ORDINALITY AS u(t, n);
-    rest := regexp_replace(p, '\s', '', 'g');
-    -- Every character outside blanks is in some token.
-    IF char_length(rest) <> (SELECT coalesce(sum(char_length(regexp_replace(t, '\s', '', 'g'))), 0) FROM unnest(toks) t) THEN
-        RAISE EXCEPTION 'search condition: unreadable text' USING ERRCODE = 'invalid_parameter_value';
-    END IF;
     RETURN toks;
 END $$;
 
@@ -383,13 +428,14 @@ GRANT EXECUTE ON FUNCTION calls_search_ids(timestamp, timestamp, text, integer),
 SET ROLE tirvanta_owner;
 
 -- ---------------------------------------------------------------------------
--- Lists
+-- Lists. Functions whose best plan depends on their range or line are
+-- planned for each call with the values given (plan_cache_mode).
 
 -- The live list: the calls of [from, to] on the extensions granted to the
 -- person, newest first. A person without grants sees none.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp, "@Pid" integer)
 RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     RETURN QUERY
     SELECT r.* FROM callrows r
@@ -509,15 +555,13 @@ END $$;
 CREATE FUNCTION "SP_Calls_GetStats"("@StatDate" timestamp,
     OUT "@CallsCnt" integer, OUT "@InCnt" integer, OUT "@OutCnt" integer,
     OUT "@InternalCnt" integer, OUT "@MissCnt" integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-BEGIN
-    SELECT count(*), count(*) FILTER (WHERE c.calltype = 0), count(*) FILTER (WHERE c.calltype = 1),
-           count(*) FILTER (WHERE c.calltype = 2), count(*) FILTER (WHERE c.missed)
-    INTO "@CallsCnt", "@InCnt", "@OutCnt", "@InternalCnt", "@MissCnt"
-    FROM calls c
-    WHERE c.calldatetime >= date_trunc('day', "@StatDate")
-      AND c.calldatetime < date_trunc('day', "@StatDate") + interval '1 day';
-END $$;
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT coalesce(sum(d.cnt), 0)::integer, coalesce(sum(d.cnt) FILTER (WHERE d.calltype = 0), 0)::integer,
+           coalesce(sum(d.cnt) FILTER (WHERE d.calltype = 1), 0)::integer,
+           coalesce(sum(d.cnt) FILTER (WHERE d.calltype = 2), 0)::integer, coalesce(sum(d.missed), 0)::integer
+    FROM callsperday d
+    WHERE d.day = "@StatDate"::date
+$$;
 
 -- The totals of a search: the same range and condition as its list.
 CREATE FUNCTION "SP_Calls_GetStatsByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
@@ -538,7 +582,7 @@ CREATE FUNCTION "SP_Calls_GetInvoice"("@FromDate" timestamp, "@ToDate" timestamp
     OUT "@CntCity" integer, OUT "@DurationCity" text, OUT "@CostCity" numeric,
     OUT "@CntOutCity" integer, OUT "@DurationOutCity" text, OUT "@CostOutCity" numeric,
     OUT "@CntMobile" integer, OUT "@DurationMobile" text, OUT "@CostMobile" numeric)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     -- 0 names no line: the trunk invoice passes extension 0, the extension invoice trunk 0.
     SELECT count(*), call_duration_text(sum(c.secduration)), coalesce(sum(c.cost), 0),
@@ -591,7 +635,7 @@ RETURNS TABLE ("Extension" integer, "ExtensionName" text,
                "CntCity" integer, "DurationCity" text, "CostCity" numeric,
                "CntOutCity" integer, "DurationOutCity" text, "CostOutCity" numeric,
                "CntMobile" integer, "DurationMobile" text, "CostMobile" numeric)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 #variable_conflict use_column
 DECLARE
     s record := calls_extension_set("@Extension");
@@ -638,9 +682,10 @@ END $$;
 --  2 / 3 calls per extension / trunk, most first
 --  4 / 5 cost per extension / trunk, most first
 --  6 / 7 talk time per extension / trunk, longest first
+-- The cursor is read whole, so it is planned for all its rows, not the first ones.
 CREATE FUNCTION "SP_Calls_GetReports"("@StartDate" timestamp, "@EndDate" timestamp, "@ReportType" integer)
 RETURNS refcursor
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan SET cursor_tuple_fraction = 1 AS $$
 DECLARE
     cur refcursor;
 BEGIN
@@ -702,35 +747,39 @@ $$;
 CREATE FUNCTION "SP_Calls_GetStatsReport_ByExtension"("@StartDate" timestamp, "@EndDate" timestamp, "@Extension" integer)
 RETURNS TABLE ("تاریخ" text, "ورودی" integer, "خروجی" integer, "داخلی" integer, "بی پاسخ" integer,
                "کل تماسها" integer, "مدت مکالمه" text, "هزینه مکالمه" text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+BEGIN
+    RETURN QUERY
     SELECT c.calldate::text, (count(*) FILTER (WHERE c.calltype = 0))::integer,
            (count(*) FILTER (WHERE c.calltype = 1))::integer, (count(*) FILTER (WHERE c.calltype = 2))::integer,
            (count(*) FILTER (WHERE c.missed))::integer, count(*)::integer,
            call_duration_text(sum(c.secduration)), call_money_text(sum(c.cost))
     FROM calls c
     WHERE c.extension = "@Extension" AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-    GROUP BY c.calldate ORDER BY c.calldate
-$$;
+    GROUP BY c.calldate ORDER BY c.calldate;
+END $$;
 
 CREATE FUNCTION "SP_Calls_GetStatsReport_ByTrunk"("@StartDate" timestamp, "@EndDate" timestamp, "@Trunk" integer)
 RETURNS TABLE ("تاریخ" text, "ورودی" integer, "خروجی" integer, "بی پاسخ" integer,
                "کل تماسها" integer, "مدت مکالمه" text, "هزینه مکالمه" text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+BEGIN
+    RETURN QUERY
     SELECT c.calldate::text, (count(*) FILTER (WHERE c.calltype = 0))::integer,
            (count(*) FILTER (WHERE c.calltype = 1))::integer, (count(*) FILTER (WHERE c.missed))::integer,
            count(*)::integer, call_duration_text(sum(c.secduration)), call_money_text(sum(c.cost))
     FROM calls c
     WHERE c.trunk = "@Trunk" AND c.calltype <> 2
       AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-    GROUP BY c.calldate ORDER BY c.calldate
-$$;
+    GROUP BY c.calldate ORDER BY c.calldate;
+END $$;
 
 -- The ten extensions of least (1) or most (2) cost among those that made
 -- outgoing calls in the range.
 CREATE FUNCTION "SP_Calls_GetStats_Costs"("@StartDate" timestamp, "@EndDate" timestamp, "@RepType" integer)
 RETURNS TABLE ("شماره داخلی" integer, "نام داخلی" text, "تعداد تماس خروجی" integer,
                "مدت مکالمه" text, "هزینه مکالمه" text)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     IF "@RepType" NOT IN (1, 2) THEN
         RAISE EXCEPTION 'unknown cost report type %', "@RepType" USING ERRCODE = 'invalid_parameter_value';
@@ -749,13 +798,15 @@ END $$;
 -- Counts per call type of the range (nothing in the program calls it).
 CREATE FUNCTION "SP_Calls_GetStatsReport"("@StartDate" timestamp, "@EndDate" timestamp)
 RETURNS TABLE ("نوع تماس" text, "تعداد تماس" integer, "بی پاسخ" integer, "مدت مکالمه" text, "هزینه مکالمه" text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+BEGIN
+    RETURN QUERY
     SELECT call_type_desc(t.calltype::smallint), count(c.id)::integer, (count(c.id) FILTER (WHERE c.missed))::integer,
            call_duration_text(sum(c.secduration)), call_money_text(sum(c.cost))
     FROM (VALUES (0), (1), (2)) t(calltype)
     LEFT JOIN calls c ON c.calltype = t.calltype AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-    GROUP BY t.calltype ORDER BY t.calltype
-$$;
+    GROUP BY t.calltype ORDER BY t.calltype;
+END $$;
 
 -- ---------------------------------------------------------------------------
 -- Traffic: incoming and outgoing calls per slot of a period.
@@ -797,33 +848,34 @@ BEGIN
     END CASE;
 END $$;
 
--- p_extension / p_trunk NULL: any line.
+-- p_extension / p_trunk NULL: any line. Whole days of all lines come from
+-- the daily counts; hours and single lines from the calls.
 CREATE FUNCTION calls_traffic(p_date timestamp, p_type integer, p_extension integer, p_trunk integer)
 RETURNS TABLE ("Caption" text, "CallType" integer, "Cnt" integer)
 LANGUAGE plpgsql STABLE AS $$
-#variable_conflict use_column
 DECLARE
-    v_from  timestamp;
-    v_until timestamp;
+    v_from   timestamp;
+    v_until  timestamp;
+    v_counts text;
 BEGIN
     SELECT min(s.s_from), max(s.s_until) INTO v_from, v_until FROM calls_traffic_slots(p_date, p_type) s;
-    RETURN QUERY
-    WITH slots AS (SELECT * FROM calls_traffic_slots(p_date, p_type)),
-    per AS (
-        -- Per hour (day charts) or per day first: few groups, then slots.
-        SELECT CASE WHEN p_type = 0 THEN date_trunc('hour', c.calldatetime) ELSE date_trunc('day', c.calldatetime) END AS t,
-               c.calltype AS ct, count(*) AS cnt
-        FROM calls c
-        WHERE c.calldatetime >= v_from AND c.calldatetime < v_until AND c.calltype IN (0, 1)
-          AND (p_extension IS NULL OR c.extension = p_extension)
-          AND (p_trunk IS NULL OR c.trunk = p_trunk)
-        GROUP BY 1, 2)
-    SELECT s.caption, k.ct, coalesce(sum(per.cnt), 0)::integer
-    FROM slots s
-    CROSS JOIN (VALUES (0), (1)) k(ct)
-    LEFT JOIN per ON per.ct = k.ct AND per.t >= s.s_from AND per.t < s.s_until
-    GROUP BY s.n, s.caption, k.ct
-    ORDER BY s.n, k.ct;
+    IF p_type <> 0 AND p_extension IS NULL AND p_trunk IS NULL THEN
+        v_counts := 'SELECT d.day::timestamp AS t, d.calltype AS ct, d.cnt::bigint AS cnt FROM callsperday d'
+                 || ' WHERE d.day >= $1 AND d.day < $2 AND d.calltype IN (0, 1)';
+    ELSE
+        v_counts := format('SELECT date_trunc(%L, c.calldatetime) AS t, c.calltype AS ct, count(*) AS cnt FROM calls c'
+                           ' WHERE c.calldatetime >= $1 AND c.calldatetime < $2 AND c.calltype IN (0, 1)%s GROUP BY 1, 2',
+                           CASE WHEN p_type = 0 THEN 'hour' ELSE 'day' END,
+                           CASE WHEN p_extension IS NOT NULL THEN ' AND c.extension = $3'
+                                WHEN p_trunk IS NOT NULL THEN ' AND c.trunk = $4' ELSE '' END);
+    END IF;
+    -- Only fixed texts are put together here; the values go as parameters.
+    RETURN QUERY EXECUTE
+        'WITH slots AS (SELECT * FROM calls_traffic_slots($5, $6)), per AS (' || v_counts || ')'
+        ' SELECT s.caption, k.ct, coalesce(sum(per.cnt), 0)::integer FROM slots s CROSS JOIN (VALUES (0), (1)) k(ct)'
+        ' LEFT JOIN per ON per.ct = k.ct AND per.t >= s.s_from AND per.t < s.s_until'
+        ' GROUP BY s.n, s.caption, k.ct ORDER BY s.n, k.ct'
+    USING v_from, v_until, p_extension, p_trunk, p_date, p_type;
 END $$;
 
 CREATE FUNCTION "SP_Calls_GetTrafficReport"("@ReportDate" timestamp, "@ReportType" integer)

@@ -389,6 +389,33 @@ private Q_SLOTS:
         QVERIFY(!call.Delete());
     }
 
+    // The daily counts behind the counters and the traffic charts follow
+    // every kind of change to the calls.
+    void dailyCountsFollowChanges()
+    {
+        const QString recount = QStringLiteral(
+            "SELECT coalesce(string_agg(day || '/' || calltype || '/' || cnt || '/' || missed, ',' ORDER BY day, calltype), '') FROM "
+            "(SELECT calldatetime::date AS day, calltype, count(*) AS cnt, count(*) FILTER (WHERE missed) AS missed FROM calls GROUP BY 1, 2) x");
+        const QString kept = QStringLiteral(
+            "SELECT coalesce(string_agg(day || '/' || calltype || '/' || cnt || '/' || missed, ',' ORDER BY day, calltype), '') "
+            "FROM callsperday WHERE cnt <> 0");
+        QCOMPARE(TestDb::scalar(kept), TestDb::scalar(recount));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (id, calldatetime, calltype, extension, secduration, command) VALUES
+                (601, '2023-06-01 10:00', 0, 101, 0, 'NA'), (602, '2023-06-01 11:00', 0, 102, 30, ''),
+                (603, '2023-06-01 12:00', 1, 101, 60, ''), (604, '2023-06-02 09:00', 2, 103, 10, '');
+            UPDATE calls SET calldatetime = calldatetime + interval '1 day', command = 'NA' WHERE id = 602;
+            UPDATE calls SET calltype = 0, secduration = 0 WHERE id = 603;
+            DELETE FROM calls WHERE id = 604;
+        )SQL"));
+        QCOMPARE(TestDb::scalar(kept), TestDb::scalar(recount));
+        const TCallStats june1 = TCalls().GetStats(at(QDate(2023, 6, 1), 18, 0));
+        QCOMPARE(QList<int>({june1.DayCalls, june1.DayInCalls, june1.DayOutCalls, june1.DayMissCalls}), QList<int>({2, 2, 0, 2}));
+        QCOMPARE(TCalls().GetStats(at(QDate(2023, 6, 2), 18, 0)).DayMissCalls, 1);
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id > 600 AND id < 700"));
+        QCOMPARE(TestDb::scalar(kept), TestDb::scalar(recount));
+    }
+
     void traffic_data()
     {
         QTest::addColumn<int>("type");
