@@ -6,6 +6,7 @@
 #include "UnitDueDate.h"
 #include "UnitRelatedDBs.h"
 
+#include <QFile>
 #include <QHash>
 #include <QTest>
 #include <QThread>
@@ -643,6 +644,40 @@ private Q_SLOTS:
         QCOMPARE(calls.GetStats(dayStart(), nowhere).DayCalls, 0);
         QCOMPARE(calls.GetStatsBy(dayStart(), dayEnd(), QString(), nowhere).DayCalls, 0);
         QVERIFY(!calls.Insert(QStringLiteral("2024/05/03 10:15:23 O 101 5 09121234567 0:02:35"), nowhere));
+    }
+
+    // The demo's made-up calls: their raw lines read back as the same calls
+    // through the insert procedure's parser, and the live feed stores through it.
+    // (Last: it works in a database of its own.)
+    void demoCallsReadBack()
+    {
+        TestDb::create(QStringLiteral("calls_demo"));
+        QFile generator(QStringLiteral(TIRVANTA_SOURCE_DIR "/db/demo/generator.sql"));
+        QVERIFY(generator.open(QIODevice::ReadOnly));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+            INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid) SELECT 'داخلی ' || g, g, 1 FROM generate_series(101, 110) g;
+            INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid) VALUES ('خط', 1, '02188541201', 1), ('خط', 2, '02188541202', 1);
+            INSERT INTO callcost (callcostprecode, callcostname, timeduration, price, extratime, extraprice, extensioncatid) VALUES
+                ('021', 'شهری', 60, 58, 60, 58, 1), ('09', 'همراه', 60, 720, 30, 360, 1);
+        )SQL") + QString::fromUtf8(generator.readAll()) + QStringLiteral(R"SQL(;
+            SELECT pg_temp.demo_generate('2024-04-27', '2024-05-04', 80);
+            SELECT pg_temp.demo_feed_one(1);
+        )SQL"));
+        const int calls = TestDb::scalar(QStringLiteral("SELECT count(*) FROM calls")).toInt();
+        QVERIFY(calls > 200);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM callslog")).toInt(), calls);
+        // Line k of the log describes call k (both in key order).
+        QCOMPARE(TestDb::scalar(QStringLiteral(
+                     "WITH l AS MATERIALIZED (SELECT row_number() OVER (ORDER BY g.id) k, p.* FROM callslog g, calls_parse_line(g.calllog) p), "
+                     "c AS MATERIALIZED (SELECT row_number() OVER (ORDER BY id) k, * FROM calls) "
+                     "SELECT count(*) FROM l JOIN c ON c.k = l.k "
+                     "WHERE (c.calldatetime, c.calltype, c.extension, c.trunk, c.dialednumber, c.secduration, c.command) "
+                     "  = (l.calldatetime, l.calltype, l.extension, l.trunk, l.dialednumber, l.secduration, l.command) "
+                     "  AND c.cost = CASE WHEN c.calltype = 1 THEN call_cost(c.extension, c.trunk, c.dialednumber, c.secduration) ELSE 0 END"))
+                     .toInt(),
+                 calls);
     }
 };
 
