@@ -11,9 +11,9 @@
 #include "UnitUsers.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QStyle>
 #include <QWindow>
 
 TLoginFrm *LoginFrm = nullptr;
@@ -41,6 +41,19 @@ bool serverDateAhead(const QString &serverPersianDate)
     return server.isValid() && server.date() > Clock::today().addDays(1);
 }
 
+// A light cross that shows on the dark top of the background picture.
+QIcon closeIcon()
+{
+    QPixmap cross(20, 20);
+    cross.fill(Qt::transparent);
+    QPainter painter(&cross);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(4, 4, 16, 16);
+    painter.drawLine(16, 4, 4, 16);
+    return QIcon(cross);
+}
+
 } // namespace
 
 TLoginFrm::TLoginFrm(QWidget *parent)
@@ -49,7 +62,7 @@ TLoginFrm::TLoginFrm(QWidget *parent)
     InitWindowResources();
     ui->setupUi(this);
     setModal(true);
-    ui->CancelBtn->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    ui->CancelBtn->setIcon(closeIcon());
     ui->CancelBtn->setIconSize(QSize(10, 10));
 
     // The outline: a rectangle with rounded corners (25 × 25 corner ellipse).
