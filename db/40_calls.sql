@@ -176,32 +176,31 @@ CREATE TRIGGER calls_perday_truncate AFTER TRUNCATE ON calls
     FOR EACH STATEMENT EXECUTE FUNCTION callsperday_clear();
 
 
--- One call row as every call list returns it. DialedName is the other
--- extension's name for internal calls; this view is the one place that names
--- a number.
-CREATE VIEW callrows AS
-SELECT c.id                                AS "ID",
-       c.calldate::text                    AS "CallDateFa",
-       to_char(c.calldatetime, 'HH24:MI:SS') AS "CallTime",
-       c.calldatetime                      AS "CallDateTime",
-       c.extension                         AS "Extension",
-       coalesce(e.extensionname, '')::text AS "ExtensionName",
-       c.trunk                             AS "Trunk",
-       coalesce(t.trunktelnumber, '')::text AS "TrunkTelNumber",
-       c.dialednumber::text                AS "DialedNumber",
-       coalesce(d.extensionname, '')::text AS "DialedName",
-       c.secduration                       AS "SecDuration",
-       call_duration_text(c.secduration)   AS "Duration",
-       call_type_desc(c.calltype)          AS "CallTypeDesc",
-       c.calltype::integer                 AS "CallType",
-       c.command::text                     AS "Command",
-       c.cost                              AS "Cost",
-       c.surveyresult::text                AS "SurveyResult",
-       c.recordingfile::text               AS "RecordingFile"
-FROM calls c
-LEFT JOIN extension e ON e.extensioncode = c.extension
-LEFT JOIN trunks t ON t.trunkcode = c.trunk
-LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = call_number_int(c.dialednumber);
+-- One call row as every call list returns it.
+CREATE TYPE callrow AS (
+    "ID" integer, "CallDateFa" text, "CallTime" text, "CallDateTime" timestamp, "Extension" integer,
+    "ExtensionName" text, "Trunk" integer, "TrunkTelNumber" text, "DialedNumber" text, "DialedName" text,
+    "SecDuration" integer, "Duration" text, "CallTypeDesc" text, "CallType" integer, "Command" text,
+    "Cost" numeric, "SurveyResult" text, "RecordingFile" text);
+
+-- The rows of the given calls, in the given order. Every list picks its calls
+-- first and builds its rows here, so this is the one place that names a
+-- number: DialedName is the other extension's name for internal calls. The
+-- lists hand it the calls in a variable, which lets the planner inline it and
+-- plan the joins for the true number of rows.
+CREATE FUNCTION callrows_of(p_calls calls[]) RETURNS SETOF callrow
+LANGUAGE sql STABLE AS $$
+    SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
+           coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text,
+           c.dialednumber::text, coalesce(d.extensionname, '')::text, c.secduration,
+           tirvanta.call_duration_text(c.secduration), tirvanta.call_type_desc(c.calltype), c.calltype::integer,
+           c.command::text, c.cost, c.surveyresult::text, c.recordingfile::text
+    FROM unnest(p_calls) WITH ORDINALITY AS c
+    LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
+    LEFT JOIN tirvanta.trunks t ON t.trunkcode = c.trunk
+    LEFT JOIN tirvanta.extension d ON c.calltype = 2 AND d.extensioncode = tirvanta.call_number_int(c.dialednumber)
+    ORDER BY c.ordinality
+$$;
 
 -- ---------------------------------------------------------------------------
 -- The search condition.
@@ -374,22 +373,22 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT date_trunc('minute', p_to) + interval '1 minute'
 $$;
 
--- The ids of the calls of [p_from, p_until) that meet the condition, in call
--- order; p_mode 0 all, 1 missed, 2 answered.
-CREATE FUNCTION calls_search_ids(p_from timestamp, p_until timestamp, p_criteria text, p_mode integer)
-RETURNS integer[]
+-- The calls of [p_from, p_until) that meet the condition, in call order;
+-- p_mode 0 all, 1 missed, 2 answered.
+CREATE FUNCTION calls_search_rows(p_from timestamp, p_until timestamp, p_criteria text, p_mode integer)
+RETURNS calls[]
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 DECLARE
-    q   record;
-    ids integer[];
+    q     record;
+    found calls[];
 BEGIN
     q := calls_criteria_compile(p_criteria);
-    EXECUTE 'SELECT coalesce(array_agg(c.id ORDER BY c.calldatetime, c.id), ''{}'') FROM calls c'
+    EXECUTE 'SELECT coalesce(array_agg(c ORDER BY c.calldatetime, c.id), ''{}'') FROM calls c'
          || ' WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
          || CASE p_mode WHEN 1 THEN ' AND c.missed' WHEN 2 THEN ' AND c.calltype = 0 AND NOT c.missed' ELSE '' END
          || CASE WHEN q.cond <> '' THEN ' AND (' || q.cond || ')' ELSE '' END
-    INTO ids USING p_from, p_until, q.texts;
-    RETURN ids;
+    INTO found USING p_from, p_until, q.texts;
+    RETURN found;
 END $$;
 
 -- Counts and seconds of the calls of [p_from, p_until) that meet the condition.
@@ -417,13 +416,13 @@ END $$;
 -- a moment; the owner (which inherits nothing from it) may then call the two
 -- functions, and nobody else.
 GRANT CREATE ON SCHEMA tirvanta TO tirvanta_search;
-ALTER FUNCTION calls_search_ids(timestamp, timestamp, text, integer) OWNER TO tirvanta_search;
+ALTER FUNCTION calls_search_rows(timestamp, timestamp, text, integer) OWNER TO tirvanta_search;
 ALTER FUNCTION calls_search_totals(timestamp, timestamp, text) OWNER TO tirvanta_search;
 REVOKE CREATE ON SCHEMA tirvanta FROM tirvanta_search;
 SET ROLE tirvanta_search;
-REVOKE ALL ON FUNCTION calls_search_ids(timestamp, timestamp, text, integer),
+REVOKE ALL ON FUNCTION calls_search_rows(timestamp, timestamp, text, integer),
     calls_search_totals(timestamp, timestamp, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION calls_search_ids(timestamp, timestamp, text, integer),
+GRANT EXECUTE ON FUNCTION calls_search_rows(timestamp, timestamp, text, integer),
     calls_search_totals(timestamp, timestamp, text) TO tirvanta_owner;
 SET ROLE tirvanta_owner;
 
@@ -434,26 +433,29 @@ SET ROLE tirvanta_owner;
 -- The live list: the calls of [from, to] on the extensions granted to the
 -- person, newest first. A person without grants sees none.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp, "@Pid" integer)
-RETURNS SETOF callrows
+RETURNS SETOF callrow
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := ARRAY(
+        SELECT c FROM calls c
+        WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
+          AND c.extension IN (SELECT e.extensioncode FROM extensionpermissions p
+                              JOIN extension e ON e.extensionid = p.extensionid WHERE p.pid = "@Pid")
+        ORDER BY c.calldatetime DESC, c.id DESC);
 BEGIN
-    RETURN QUERY
-    SELECT r.* FROM callrows r
-    WHERE r."CallDateTime" >= "@FromDate" AND r."CallDateTime" <= "@ToDate"
-      AND r."Extension" IN (SELECT e.extensioncode FROM extensionpermissions p
-                            JOIN extension e ON e.extensionid = p.extensionid WHERE p.pid = "@Pid")
-    ORDER BY r."CallDateTime" DESC, r."ID" DESC;
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 -- The same without a person, for another database's connection.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp)
-RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := ARRAY(
+        SELECT c FROM calls c WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
+        ORDER BY c.calldatetime DESC, c.id DESC);
 BEGIN
-    RETURN QUERY
-    SELECT r.* FROM callrows r
-    WHERE r."CallDateTime" >= "@FromDate" AND r."CallDateTime" <= "@ToDate"
-    ORDER BY r."CallDateTime" DESC, r."ID" DESC;
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 -- The raw lines received on the day of @LogDate, oldest first.
@@ -465,49 +467,51 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     ORDER BY l.logdate, l.id
 $$;
 
--- The rows of a search, in call order.
-CREATE FUNCTION calls_found(p_ids integer[]) RETURNS SETOF callrows
-LANGUAGE sql STABLE AS $$
-    SELECT r.* FROM unnest(p_ids) WITH ORDINALITY AS f(id, n)
-    JOIN tirvanta.callrows r ON r."ID" = f.id
-    ORDER BY f.n
-$$;
-
 CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
-RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := calls_search_rows("@FromDate", calls_search_until("@ToDate"), "@Criteria", 0);
 BEGIN
-    RETURN QUERY SELECT * FROM calls_found(calls_search_ids("@FromDate", calls_search_until("@ToDate"), "@Criteria", 0));
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllMissed"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
-RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := calls_search_rows("@FromDate", calls_search_until("@ToDate"), "@Criteria", 1);
 BEGIN
-    RETURN QUERY SELECT * FROM calls_found(calls_search_ids("@FromDate", calls_search_until("@ToDate"), "@Criteria", 1));
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllAnswered"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
-RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := calls_search_rows("@FromDate", calls_search_until("@ToDate"), "@Criteria", 2);
 BEGIN
-    RETURN QUERY SELECT * FROM calls_found(calls_search_ids("@FromDate", calls_search_until("@ToDate"), "@Criteria", 2));
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 -- Calls from @ID on, in call order (nothing in the program calls it).
 CREATE FUNCTION "SP_Calls_GetFrom"("@ID" integer)
-RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := ARRAY(SELECT c FROM calls c WHERE c.id >= "@ID" ORDER BY c.id);
 BEGIN
-    RETURN QUERY SELECT r.* FROM callrows r WHERE r."ID" >= "@ID" ORDER BY r."ID";
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 -- The newest call (nothing in the program calls it).
 CREATE FUNCTION "SP_Calls_GetLast"()
-RETURNS SETOF callrows
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    picked calls[] := ARRAY(SELECT c FROM calls c ORDER BY c.id DESC LIMIT 1);
 BEGIN
-    RETURN QUERY SELECT r.* FROM callrows r WHERE r."ID" = (SELECT max(id) FROM calls);
+    RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
 
 -- ---------------------------------------------------------------------------
@@ -525,6 +529,7 @@ DECLARE
     v_app  text := current_setting('application_name');
     v_last integer;
     v_top  integer;
+    v_new  calls[];
 BEGIN
     SELECT n.lastid INTO v_last FROM callsnotified n WHERE n.appname = v_app;
     v_top := (SELECT max(c.id) FROM calls c);
@@ -541,11 +546,10 @@ BEGIN
     IF NOT FOUND THEN
         RETURN;
     END IF;
+    v_new := ARRAY(SELECT c FROM calls c WHERE c.id > v_last AND c.id <= v_top AND c.calltype = 0 ORDER BY c.id);
     RETURN QUERY
     SELECT r."ID", r."DialedNumber", r."DialedName", r."Extension", r."ExtensionName", r."CallTime"
-    FROM callrows r
-    WHERE r."ID" > v_last AND r."ID" <= v_top AND r."CallType" = 0
-    ORDER BY r."ID";
+    FROM callrows_of(v_new) r;
 END $$;
 
 -- ---------------------------------------------------------------------------
