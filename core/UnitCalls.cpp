@@ -3,6 +3,8 @@
 #include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 
+#include <optional>
+
 namespace {
 
 QString S(const char *text) { return QString::fromLatin1(text); }
@@ -289,13 +291,17 @@ TCallInvoice TCalls::GetInvoice(const QDateTime &FromDate, const QDateTime &ToDa
         addRange(*sp, "@FromDate", "@ToDate", FromDate, ToDate);
         addInt(*sp, "@Extension", _Extension);
         addInt(*sp, "@Trunk", _Trunk);
-        for (const char *kind : {"Total", "City", "OutCity", "Mobile"}) {
-            const QString k = S(kind);
-            const bool total = k == u"Total";
-            sp->addParam(total ? S("@TotalCnt") : S("@Cnt") + k, FieldType::Integer, ParamDir::Out, 0, 0);
-            sp->addParam(S("@") + (total ? S("TotalDuration") : S("Duration") + k), FieldType::WideString, ParamDir::Out, 12, QString());
-            sp->addParam(S("@") + (total ? S("TotalCost") : S("Cost") + k), FieldType::Currency, ParamDir::Out, 0,
-                         QVariant::fromValue(Currency()));
+        // Count, duration text and cost of all calls, then of each class.
+        for (const char *name : {"@TotalCnt", "@TotalDuration", "@TotalCost", "@CntCity", "@DurationCity", "@CostCity",
+                                 "@CntOutCity", "@DurationOutCity", "@CostOutCity", "@CntMobile", "@DurationMobile",
+                                 "@CostMobile"}) {
+            const QString n = S(name);
+            if (n.contains(QLatin1String("Cnt")))
+                sp->addParam(n, FieldType::Integer, ParamDir::Out, 0, 0);
+            else if (n.contains(QLatin1String("Duration")))
+                sp->addParam(n, FieldType::WideString, ParamDir::Out, 12, QString());
+            else
+                sp->addParam(n, FieldType::Currency, ParamDir::Out, 0, QVariant::fromValue(Currency()));
         }
         sp->execProc();
         r.TotalCnt = outInt(*sp, "@TotalCnt");

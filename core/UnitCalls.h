@@ -25,9 +25,8 @@
 //   extension's name for internal calls, else ""), SecDuration (integer
 //   seconds), Duration (the duration text, below), CallTypeDesc ("ورودی",
 //   "خروجی", "داخلی"), CallType (0 incoming, 1 outgoing, 2 internal), Command
-//   (text; "NA" marks an unanswered call), Cost (Currency);
-//   the search lists and GetFrom/GetLast add SurveyResult and RecordingFile
-//   (texts, "" when there is none).
+//   (text; "NA" marks an unanswered call), Cost (Currency), SurveyResult and
+//   RecordingFile (texts, "" when there is none).
 // GetAll lists the newest call first; the search lists are in call order.
 //
 // Definitions the server applies everywhere (lists, totals, reports, invoices):

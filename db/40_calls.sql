@@ -467,32 +467,33 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     ORDER BY l.logdate, l.id
 $$;
 
-CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
+-- The rows of a search; p_mode 0 every call, 1 the missed, 2 the answered.
+CREATE FUNCTION calls_search_list(p_from timestamp, p_to timestamp, p_criteria text, p_mode integer)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_custom_plan AS $$
 DECLARE
-    picked calls[] := calls_search_rows("@FromDate", calls_search_until("@ToDate"), "@Criteria", 0);
+    picked calls[] := calls_search_rows(p_from, calls_search_until(p_to), p_criteria, p_mode);
 BEGIN
     RETURN QUERY SELECT * FROM callrows_of(picked);
 END $$;
+
+CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
+RETURNS SETOF callrow
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT * FROM calls_search_list("@FromDate", "@ToDate", "@Criteria", 0)
+$$;
 
 CREATE FUNCTION "SP_Calls_GetAllMissed"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := calls_search_rows("@FromDate", calls_search_until("@ToDate"), "@Criteria", 1);
-BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
-END $$;
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT * FROM calls_search_list("@FromDate", "@ToDate", "@Criteria", 1)
+$$;
 
 CREATE FUNCTION "SP_Calls_GetAllAnswered"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := calls_search_rows("@FromDate", calls_search_until("@ToDate"), "@Criteria", 2);
-BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
-END $$;
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT * FROM calls_search_list("@FromDate", "@ToDate", "@Criteria", 2)
+$$;
 
 -- Calls from @ID on, in call order (nothing in the program calls it).
 CREATE FUNCTION "SP_Calls_GetFrom"("@ID" integer)
