@@ -390,6 +390,20 @@ private Q_SLOTS:
         QVERIFY(!call.Delete());
     }
 
+    // Lists that nothing in the program calls still answer in shape.
+    void listsWithoutCaller()
+    {
+        TCalls calls;
+        QCOMPARE(column(calls.GetFrom(11), "ID"), QStringLiteral("11,12"));
+        QCOMPARE(column(calls.GetLast(), "ID"), QStringLiteral("12"));
+        auto perType = calls.GetStatsReport(dayStart(), dayStart().addDays(1));
+        QCOMPARE(fieldNames(perType), (QStringList{"نوع تماس", "تعداد تماس", "بی پاسخ", "مدت مکالمه", "هزینه مکالمه"}));
+        QCOMPARE(column(perType, "نوع تماس"), QStringLiteral("ورودی,خروجی,داخلی"));
+        QCOMPARE(column(perType, "تعداد تماس"), QStringLiteral("5,4,1"));
+        QCOMPARE(column(perType, "بی پاسخ"), QStringLiteral("2,0,0"));
+        QCOMPARE(column(perType, "هزینه مکالمه"), QStringLiteral("0,2,400,0"));
+    }
+
     // The daily counts behind the counters and the traffic charts follow
     // every kind of change to the calls.
     void dailyCountsFollowChanges()
