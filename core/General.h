@@ -50,7 +50,7 @@ enum EntryTypes : unsigned short {
 // The message box. Buttons: 0 OK and Cancel, 1 OK alone, 2 as 0. Icon:
 // 1 error, 2 information, 3 stop, 4 question, other none. The answer lands in
 // DlgResult. Questions: ShowMsg(text, 0, 4); notices: ShowMsg(text, 1, 1..3).
-void ShowMsg(const QString &Text, int Buttons, int Icon);
+void ShowMsg(const QString &Text, int Buttons, int Icon); // button sets and icons: MsgKinds.h
 // The one-line input box: the typed text when confirmed, else "".
 QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType);
 // InputBox in which digits cannot be typed.
