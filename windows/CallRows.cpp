@@ -85,4 +85,20 @@ Call Reader::read(int r) const
     return call;
 }
 
+void IconCache::setSource(std::function<QIcon(int)> source)
+{
+    m_source = std::move(source);
+    m_cache.clear();
+}
+
+QIcon IconCache::icon(int image) const
+{
+    if (image < 0 || !m_source)
+        return {};
+    auto it = m_cache.find(image);
+    if (it == m_cache.end())
+        it = m_cache.insert(image, m_source(image));
+    return *it;
+}
+
 } // namespace CallRows

@@ -3,9 +3,12 @@
 // show a call alike in their first thirteen columns (row number to cost);
 // this reads those from a call list and formats them once for both.
 
+#include <QHash>
+#include <QIcon>
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class StoredProc;
 
@@ -61,6 +64,18 @@ private:
     const StoredProc &m_calls;
     int m_id, m_date, m_time, m_extension, m_extensionName, m_trunk, m_trunkTel, m_dialed, m_dialedName,
         m_seconds, m_typeDesc, m_type, m_command, m_cost;
+};
+
+// The grids' icons by image index, each made once from the icon source.
+class IconCache
+{
+public:
+    void setSource(std::function<QIcon(int)> source);
+    QIcon icon(int image) const; // none for -1 or without a source
+
+private:
+    std::function<QIcon(int)> m_source;
+    mutable QHash<int, QIcon> m_cache;
 };
 
 } // namespace CallRows

@@ -27,8 +27,7 @@ void LiveCallsModel::load(StoredProc &calls)
 
 void LiveCallsModel::setIconSource(std::function<QIcon(int)> source)
 {
-    m_icons = std::move(source);
-    m_iconCache.clear();
+    m_icons.setSource(std::move(source));
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, ColCallTypeIcon), index(rowCount() - 1, ColCallTypeIcon), {Qt::DecorationRole});
 }
@@ -88,12 +87,8 @@ QVariant LiveCallsModel::data(const QModelIndex &index, int role) const
     case ImageIndexRole:
         return column == ColCallTypeIcon ? QVariant(image) : QVariant();
     case Qt::DecorationRole: {
-        if (image < 0 || !m_icons)
-            return {};
-        auto it = m_iconCache.find(image);
-        if (it == m_iconCache.end())
-            it = m_iconCache.insert(image, m_icons(image));
-        return *it;
+        const QIcon icon = m_icons.icon(image);
+        return icon.isNull() ? QVariant() : QVariant(icon);
     }
     default:
         return {};

@@ -52,6 +52,5 @@ private:
     QString cellText(int row, int column) const;
 
     QVector<CallRows::Call> m_rows;
-    std::function<QIcon(int)> m_icons;
-    mutable QHash<int, QIcon> m_iconCache;
+    CallRows::IconCache m_icons;
 };

@@ -84,20 +84,9 @@ void SearchCallsModel::removeCall(int row)
 
 void SearchCallsModel::setIconSource(std::function<QIcon(int)> source)
 {
-    m_icons = std::move(source);
-    m_iconCache.clear();
+    m_icons.setSource(std::move(source));
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::DecorationRole});
-}
-
-QIcon SearchCallsModel::icon(int image) const
-{
-    if (image < 0 || !m_icons)
-        return {};
-    auto it = m_iconCache.find(image);
-    if (it == m_iconCache.end())
-        it = m_iconCache.insert(image, m_icons(image));
-    return *it;
 }
 
 QString SearchCallsModel::cellText(int row, int column) const
@@ -154,7 +143,7 @@ QVariant SearchCallsModel::data(const QModelIndex &index, int role) const
             return image();
         return {};
     case Qt::DecorationRole:
-        return icon(image());
+        return m_icons.icon(image());
     default:
         return {};
     }

@@ -73,10 +73,8 @@ private:
         qint64 costUnits = 0;
         int typeImage = -1;
     };
-    QIcon icon(int image) const;
     std::function<qint64(const Row &)> textRanks(int column) const;
 
     QVector<Row> m_rows;
-    std::function<QIcon(int)> m_icons;
-    mutable QHash<int, QIcon> m_iconCache;
+    CallRows::IconCache m_icons;
 };
