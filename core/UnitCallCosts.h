@@ -3,6 +3,8 @@
 // initial period and an additional period, each with its price in Rial),
 // grouped under the extension categories. The system only keeps them.
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
     int ExtraTime = 0;    // seconds
     int ExtraPrice = 0;   // Rial
     int ExtensionCatID = 0;
-    QDateTime CreateDate = QDateTime::currentDateTime(); // never sent
+    QDateTime CreateDate = Clock::now(); // never sent
 
     bool Load();
     bool Insert();

@@ -1,5 +1,6 @@
 #include "UnitCalls.h"
 
+#include "Clock.h"
 #include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 
@@ -189,7 +190,7 @@ TCalls::ResultSet statsReport(const QString &connection, const QDateTime &start,
 
 } // namespace
 
-TCalls::TCalls() : CallDateTime(QDateTime::currentDateTime()), CreateDate(CallDateTime) {}
+TCalls::TCalls() : CallDateTime(Clock::now()), CreateDate(CallDateTime) {}
 
 TCalls::ResultSet TCalls::GetAll(const QDateTime &FromDate, const QDateTime &ToDate, int Pid)
 {

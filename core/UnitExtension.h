@@ -4,6 +4,8 @@
 // user may see in the live call list. An extension's code is the number by
 // which the call records name it.
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -55,7 +57,7 @@ public:
     int TblKey = 0;
     int ExtensionID = 0;
     int Pid = 0;
-    QDateTime CreateDate = QDateTime::currentDateTime();
+    QDateTime CreateDate = Clock::now();
 
     std::unique_ptr<StoredProc> Load();        // the extensions the person may see
     std::unique_ptr<StoredProc> LoadNotUses(); // the ones not granted yet

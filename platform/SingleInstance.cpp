@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "PrivateDir.h"
+
 #include <QLocalSocket>
 
 #include <unistd.h>
@@ -36,11 +36,9 @@ QString SingleInstance::serverName(const QString &title)
     for (const QChar c : title)
         base += c.isLetterOrNumber() ? c : QLatin1Char('-');
     base += QLatin1Char('-') + QString::number(getuid());
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo dir(runtime);
-    if (!runtime.isEmpty() && dir.isDir() && dir.ownerId() == getuid())
-        return QDir(runtime).filePath(base);
-    return base; // a relative name: the temporary folder
+    // In the user's private folder, so nobody else can take the name first.
+    const QString dir = PrivateDir::path();
+    return dir.isEmpty() ? base : dir + base; // a bare name: the temporary folder
 }
 
 bool SingleInstance::anotherRunning() const
