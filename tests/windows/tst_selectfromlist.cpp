@@ -1,0 +1,209 @@
+// The pick-one list against the real server: loading a result set, the
+// answers of OK, a double click and Cancel, and sorting that keeps each code
+// with its title.
+#include "General.h"
+#include "ModalScript.h"
+#include "SelectFromList.h"
+#include "StoredProc.h"
+#include "TestDb.h"
+#include "UnitTrunks.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+class TstSelectFromList : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The trunk categories as the catalogue windows list them (by name).
+    std::unique_ptr<StoredProc> categories() { return TTrunksCategory().GetAll(); }
+    static QTableWidget *grid() { return SelectFromListFrm->AdvGridList(); }
+    static QString cell(int row, int column)
+    {
+        const QTableWidgetItem *item = grid()->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    // Runs the list modally with `step` answering it.
+    static bool pick(const QString &header, std::unique_ptr<StoredProc> list, ModalScript::Step step)
+    {
+        ModalScript script({std::move(step)});
+        const bool chosen = SelectFromList(header, std::move(list), QStringLiteral("TrunkCatID"),
+                                           QStringLiteral("TrunkCatName"));
+        if (!script.unexpected.isEmpty())
+            qWarning() << script.unexpected;
+        return chosen;
+    }
+    static void clickHeader(int column)
+    {
+        QHeaderView *header = grid()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    static void doubleClickCell(int row, int column)
+    {
+        const QRect r = grid()->visualRect(grid()->model()->index(row, column));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    int m_b = 0, m_a = 0, m_c = 0; // category keys by name
+
+private slots:
+    void initTestCase()
+    {
+        TestDb::create(QStringLiteral("selectfromlist"));
+        // Inserted out of name order, so the list's order is the server's.
+        m_b = TestDb::scalar(QStringLiteral("INSERT INTO trunkscategory (trunkcatname) VALUES ('ب دوم') RETURNING trunkcatid")).toInt();
+        m_c = TestDb::scalar(QStringLiteral("INSERT INTO trunkscategory (trunkcatname) VALUES ('پ سوم') RETURNING trunkcatid")).toInt();
+        m_a = TestDb::scalar(QStringLiteral("INSERT INTO trunkscategory (trunkcatname) VALUES ('الف اول') RETURNING trunkcatid")).toInt();
+    }
+
+    void loadsOneRowPerRecordAndFreesTheSet()
+    {
+        const QString header = QStringLiteral("عنوان گروه");
+        pick(header, categories(), [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(grid()->horizontalHeaderItem(1)->text(), header);
+        QVERIFY(grid()->isColumnHidden(2));
+        QVERIFY(!grid()->isColumnHidden(1));
+        QCOMPARE(grid()->columnWidth(0), 15);
+        const QStringList expected{QStringLiteral("الف اول|%1").arg(m_a), QStringLiteral("ب دوم|%1").arg(m_b),
+                                   QStringLiteral("پ سوم|%1").arg(m_c)};
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell(row, 1) + QLatin1Char('|') + cell(row, 2), expected[row]);
+        QVERIFY(!(grid()->editTriggers() & ~QAbstractItemView::NoEditTriggers));
+        QCOMPARE(SelectFromListFrm->windowTitle(), QStringLiteral("انتخاب از لیست"));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("byOk");       // OK button, else a double click on the cell
+        QTest::addColumn<int>("dlgResult");
+        QTest::addColumn<QString>("code");    // "" for the integer 0 of "nothing chosen"
+        QTest::addColumn<QString>("title");
+        QTest::newRow("OK on the second row") << 1 << 1 << true << 1 << "b" << QStringLiteral("ب دوم");
+        QTest::newRow("double click on a title") << 2 << 1 << false << 1 << "c" << QStringLiteral("پ سوم");
+        QTest::newRow("double click on the fixed column") << 2 << 0 << false << 0 << "" << QString();
+    }
+    void answers()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, byOk);
+        QFETCH(int, dlgResult);
+        QFETCH(QString, code);
+        QFETCH(QString, title);
+        SearchValue.HiddenVal = QStringLiteral("left over");
+        pick(QStringLiteral("عنوان گروه"), categories(), [&](QWidget *w) {
+            grid()->setCurrentCell(row, 1);
+            if (byOk) {
+                w->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+                return;
+            }
+            doubleClickCell(row, column);
+            if (w->isVisible()) // nothing happened: leave by Cancel
+                w->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
+        QCOMPARE(DlgResult, dlgResult);
+        const int key = code == QLatin1String("b") ? m_b : code == QLatin1String("c") ? m_c : 0;
+        if (key) {
+            QCOMPARE(SearchValue.CodeVal.toString(), QString::number(key));
+            QCOMPARE(SearchValue.HiddenVal, QString());
+        } else {
+            QCOMPARE(SearchValue.CodeVal.typeId(), QMetaType::Int);
+            QCOMPARE(SearchValue.CodeVal.toInt(), 0);
+        }
+        QCOMPARE(SearchValue.DescVal, title);
+    }
+
+    void doubleClickOnTheHeaderDoesNothing()
+    {
+        pick(QStringLiteral("عنوان گروه"), categories(), [](QWidget *w) {
+            QHeaderView *header = grid()->horizontalHeader();
+            QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                               QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+            QVERIFY(w->isVisible());
+            w->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
+        QCOMPARE(DlgResult, 0);
+        QCOMPARE(SearchValue.CodeVal, QVariant(0));
+        QCOMPARE(SearchValue.DescVal, QString());
+    }
+
+    // Sorting moves whole rows: OK answers the row the user sees as current.
+    void okAfterSortingAnswersTheRowOnScreen()
+    {
+        pick(QStringLiteral("عنوان گروه"), categories(), [&](QWidget *w) {
+            grid()->setCurrentCell(0, 1); // "الف اول"
+            clickHeader(1);               // ascending: no change
+            clickHeader(1);               // descending: "پ سوم" first
+            QCOMPARE(cell(0, 1), QStringLiteral("پ سوم"));
+            QCOMPARE(cell(0, 2), QString::number(m_c));
+            QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), 1);
+            QCOMPARE(grid()->currentRow(), 2); // the current row moved with its title
+            grid()->setCurrentCell(0, 1);
+            w->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        QCOMPARE(DlgResult, 1);
+        QCOMPARE(SearchValue.CodeVal.toString(), QString::number(m_c));
+        QCOMPARE(SearchValue.DescVal, QStringLiteral("پ سوم"));
+    }
+
+    // The next load restores the set's order and overwrites every row.
+    void reloadAfterSortingKeepsTheSetsOrder()
+    {
+        pick(QStringLiteral("عنوان گروه"), categories(), [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        QCOMPARE(cell(0, 1), QStringLiteral("الف اول"));
+        QCOMPARE(cell(2, 1), QStringLiteral("پ سوم"));
+    }
+
+    void searchLineFindsAndMovesOn()
+    {
+        pick(QStringLiteral("عنوان گروه"), categories(), [](QWidget *w) {
+            auto *find = w->findChild<QLineEdit *>(QStringLiteral("EditFind"));
+            auto *next = w->findChild<QPushButton *>(QStringLiteral("FindNextBtn"));
+            QCOMPARE(next->text(), QStringLiteral("بعدی"));
+            find->setText(QStringLiteral("م"));        // "دوم" and "سوم"
+            QCOMPARE(grid()->currentRow(), 1);
+            next->click();
+            QCOMPARE(grid()->currentRow(), 2);
+            next->click();                              // round to the first match again
+            QCOMPARE(grid()->currentRow(), 1);
+            find->setText(QStringLiteral("نیست"));     // no match: the row stays
+            QCOMPARE(grid()->currentRow(), 1);
+            static_cast<QDialog *>(w)->reject();
+        });
+    }
+
+    // An empty set leaves one empty row; confirming it answers an empty code.
+    void emptySetLeavesOneEmptyRow()
+    {
+        auto empty = TTrunksCategory().GetAllTrunks(-1);
+        QVERIFY(empty->isOpen());
+        pick(QStringLiteral("عنوان گروه"), std::move(empty), [](QWidget *w) {
+            QCOMPARE(grid()->rowCount(), 1);
+            QCOMPARE(cell(0, 1), QString());
+            w->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        QCOMPARE(DlgResult, 1);
+        QCOMPARE(SearchValue.CodeVal, QVariant(QString()));
+        QCOMPARE(SearchValue.DescVal, QString());
+    }
+
+    void closingFromTheSystemMenuAnswersNothing()
+    {
+        pick(QStringLiteral("عنوان گروه"), categories(), [](QWidget *w) { w->close(); });
+        QCOMPARE(DlgResult, 0);
+        QCOMPARE(SearchValue.CodeVal, QVariant(0));
+    }
+};
+
+QTEST_MAIN(TstSelectFromList)
+#include "tst_selectfromlist.moc"

@@ -1,0 +1,187 @@
+#include "SelectFromList.h"
+#include "ui_SelectFromList.h"
+
+#include "Application.h"
+#include "General.h"
+#include "MainUnit.h"
+#include "StoredProc.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+
+TSelectFromListFrm *SelectFromListFrm = nullptr;
+
+namespace {
+
+constexpr int FixedColumnWidth = 15;
+
+} // namespace
+
+TSelectFromListFrm::TSelectFromListFrm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TSelectFromListFrm>())
+{
+    InitWindowResources();
+    ui->setupUi(this);
+
+    QTableWidget *grid = ui->AdvGridList;
+    grid->setRowCount(1);
+    grid->verticalHeader()->hide();
+    QHeaderView *header = grid->horizontalHeader();
+    header->setMinimumSectionSize(FixedColumnWidth);
+    header->setSectionResizeMode(FixedColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    grid->setColumnWidth(FixedColumn, FixedColumnWidth);
+    connect(header, &QHeaderView::sectionClicked, this, &TSelectFromListFrm::sortByColumn);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column == TitleColumn)
+            confirm();
+    });
+
+    connect(ui->EditFind, &QLineEdit::textChanged, this, [this] { findFrom(0); });
+    connect(ui->EditFind, &QLineEdit::returnPressed, this, [this] {
+        findFrom(ui->AdvGridList->currentRow() + 1);
+    });
+    connect(ui->FindNextBtn, &QPushButton::clicked, this, [this] {
+        findFrom(ui->AdvGridList->currentRow() + 1);
+    });
+    ui->OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
+    ui->CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
+    connect(ui->OKBtn, &QPushButton::clicked, this, &TSelectFromListFrm::confirm);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &TSelectFromListFrm::cancel);
+
+    AdvFormStyler1.CopyFrom(AppStyler());
+}
+
+TSelectFromListFrm::~TSelectFromListFrm()
+{
+    if (SelectFromListFrm == this)
+        SelectFromListFrm = nullptr;
+}
+
+QTableWidget *TSelectFromListFrm::AdvGridList() const
+{
+    return ui->AdvGridList;
+}
+
+void TSelectFromListFrm::SetColumnHeader(const QString &Text)
+{
+    ui->AdvGridList->horizontalHeaderItem(TitleColumn)->setText(Text);
+}
+
+void TSelectFromListFrm::LoadDataToGrid(std::unique_ptr<StoredProc> tmpDataSet, const QString &CodeFiled,
+                                        const QString &DescField)
+{
+    QTableWidget *grid = ui->AdvGridList;
+    // Rows keep the set's order until the user sorts them again.
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sortOrder = Qt::DescendingOrder;
+    grid->clearContents();
+
+    const int records = tmpDataSet ? tmpDataSet->recordCount() : 0;
+    grid->setRowCount(records > 0 ? records : 1);
+    for (int row = 0; row < records && !tmpDataSet->eof(); ++row, tmpDataSet->next()) {
+        grid->setItem(row, TitleColumn, new QTableWidgetItem(tmpDataSet->text(DescField)));
+        grid->setItem(row, CodeColumn, new QTableWidgetItem(tmpDataSet->text(CodeFiled)));
+    }
+    // Every cell of a row exists, so that a row reads back as texts (empty ones
+    // included) whatever the set held.
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column : {FixedColumn, TitleColumn, CodeColumn})
+            if (!grid->item(row, column))
+                grid->setItem(row, column, new QTableWidgetItem);
+
+    if (tmpDataSet)
+        tmpDataSet->close();
+    tmpDataSet.reset();
+
+    grid->setColumnHidden(CodeColumn, true);
+    grid->setColumnWidth(FixedColumn, FixedColumnWidth);
+    grid->resizeRowsToContents();
+    grid->setCurrentCell(0, TitleColumn);
+}
+
+void TSelectFromListFrm::showEvent(QShowEvent *event)
+{
+    DlgResult = 0;
+    SearchValue.CodeVal = 0;
+    SearchValue.DescVal.clear();
+
+    // Centred on the main window (on the window that asked, before there is one).
+    QWidget *over = MainFrm && MainFrm->isVisible() ? MainFrm : QApplication::activeWindow();
+    if (over && over != this)
+        move(over->frameGeometry().center() - rect().center());
+    ui->AdvGridList->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TSelectFromListFrm::confirm()
+{
+    QTableWidget *grid = ui->AdvGridList;
+    const int row = grid->currentRow() >= 0 ? grid->currentRow() : 0;
+    const auto cellText = [grid, row](int column) {
+        const QTableWidgetItem *item = grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    DlgResult = 1;
+    SearchValue.CodeVal = cellText(CodeColumn);
+    SearchValue.DescVal = cellText(TitleColumn);
+    SearchValue.HiddenVal.clear();
+    accept();
+}
+
+void TSelectFromListFrm::cancel()
+{
+    DlgResult = 0;
+    reject();
+}
+
+void TSelectFromListFrm::sortByColumn(int column)
+{
+    QTableWidget *grid = ui->AdvGridList;
+    if (column == FixedColumn) {
+        grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    // Whole rows move, so each code stays beside its title; the current row
+    // stays current wherever it lands.
+    grid->sortItems(column, m_sortOrder);
+    grid->horizontalHeader()->setSortIndicator(column, m_sortOrder);
+    if (grid->currentItem())
+        grid->scrollToItem(grid->currentItem());
+}
+
+bool TSelectFromListFrm::findFrom(int from)
+{
+    QTableWidget *grid = ui->AdvGridList;
+    const QString text = ui->EditFind->text();
+    const int rows = grid->rowCount();
+    if (text.isEmpty() || rows == 0)
+        return false;
+    for (int step = 0; step < rows; ++step) {
+        const int row = (from + step) % rows;
+        const QTableWidgetItem *item = grid->item(row, TitleColumn);
+        if (item && item->text().contains(text, Qt::CaseInsensitive)) {
+            grid->setCurrentCell(row, TitleColumn);
+            grid->scrollToItem(grid->item(row, TitleColumn));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SelectFromList(const QString &Header, std::unique_ptr<StoredProc> List, const QString &CodeField,
+                    const QString &DescField)
+{
+    if (!SelectFromListFrm)
+        SelectFromListFrm = new TSelectFromListFrm;
+    SelectFromListFrm->SetColumnHeader(Header);
+    SelectFromListFrm->LoadDataToGrid(std::move(List), CodeField, DescField);
+    SelectFromListFrm->exec();
+    return DlgResult == 1;
+}
