@@ -3,6 +3,7 @@
 // programs no portable way to switch the layout, so the request is recorded
 // (windows and tests can see what was asked) and nothing else happens.
 
+#include <QList>
 #include <QtGlobal>
 
 class KeyboardSwitcher
@@ -15,4 +16,7 @@ public:
     static void request(quint32 inputLocale);
     static quint32 lastRequest(); // 0 before the first request
     static int requestCount();
+    // The requests since the last clearRequests(), oldest first (the last 256).
+    static QList<quint32> requests();
+    static void clearRequests();
 };

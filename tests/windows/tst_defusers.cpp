@@ -1,0 +1,616 @@
+// The user window, the change-own-password dialog and the new-password
+// window against the real database: checks and their messages, saves,
+// deletes and new passwords with their log entries, the grid, rights and the
+// keyboard switches.
+#include "ChangePass.h"
+#include "DefUsers.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "KeyboardSwitcher.h"
+#include "ModalScript.h"
+#include "ProgramFixture.h"
+#include "ResetPassword.h"
+#include "TestDb.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+template <typename T = QWidget>
+T *child(QObject *parent, const QString &name)
+{
+    T *found = parent->findChild<T *>(name);
+    if (!found)
+        qFatal("no child %s", qPrintable(name));
+    return found;
+}
+
+QLineEdit *edit(QObject *w, const QString &name) { return child<QLineEdit>(w, name); }
+QPushButton *button(QObject *w, const QString &name) { return child<QPushButton>(w, name); }
+QAction *action(QObject *w, const QString &name) { return child<QAction>(w, name); }
+
+const QString BossPassword = QStringLiteral("Boss#2024");
+const QString TooShort5 = QStringLiteral("كلمه رمز باید بیش از 5 حرف باشد.");
+const QString Changed = QStringLiteral("كلمه رمز تغییر كرد.");
+const QString ServerTooShort = QStringLiteral("طول رمز کمتر از حد مجاز است.");
+const QString UsedBefore = QStringLiteral("رمز وارد شده در سوابق موجود می باشد. لطفاً رمزی را وارد کنید که قبلا از آن استفاده نشده است.");
+const QString CannotChange = QStringLiteral("امكان تغییر كلمه رمز فعلا مقدور نمیباشد.");
+const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات كاربر.");
+const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
+const QString HistoryRefusal = QStringLiteral("به علت وجود سابقه در سیستم، مجاز به حذف این كاربر نمیباشد. برای از كار انداختن مجوز ورود از بخش مربوطه استفاده نمایید.");
+const QString ChangePassSignature = QStringLiteral("\"SP_Personnel_ChangePass\"(text, text)");
+
+struct NewUser
+{
+    QString userId;
+    QString password;
+    QString confirm;
+    bool male = true;
+    bool active = true;
+    QString tel = QStringLiteral("021-555");
+};
+
+int pidOf(const QString &userId)
+{
+    return TestDb::scalar(QStringLiteral("SELECT pid FROM personnel WHERE userid = '%1'").arg(userId)).toInt();
+}
+
+QString lastLogText(int pid, int form, int action)
+{
+    return TestDb::scalar(QStringLiteral("SELECT logdesc FROM logging WHERE pid = %1 AND logform = %2 AND logaction = %3 "
+                                         "ORDER BY logid DESC LIMIT 1")
+                              .arg(pid)
+                              .arg(form)
+                              .arg(action));
+}
+
+int rowOf(QTableWidget *grid, const QString &userId)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, TDefUsersFrm::ColUserID) && grid->item(r, TDefUsersFrm::ColUserID)->text() == userId)
+            return r;
+    return -1;
+}
+
+QColor background(QTableWidget *grid, int row)
+{
+    return grid->item(row, TDefUsersFrm::ColUserID)->background().color();
+}
+
+// The new-password window's step: types the password twice and confirms.
+ModalScript::Step typeNewPassword(const QString &password)
+{
+    return [password](QWidget *window) {
+        edit(window, QStringLiteral("ChgPassword"))->setText(password);
+        edit(window, QStringLiteral("RepeatPass"))->setText(password);
+        button(window, QStringLiteral("OKBtn"))->click();
+    };
+}
+
+} // namespace
+
+class TstDefUsers : public QObject
+{
+    Q_OBJECT
+
+    int m_boss = 0;
+
+    void signInAs(const QString &userId, const QString &password)
+    {
+        ProgramFixture::resetGlobals();
+        SysParams = new TSysParams;
+        QCOMPARE(SysParams->ErrHandler.ErrType > 0, false);
+        SysParams->Load();
+        CurUser = new TUsers;
+        QCOMPARE(CurUser->Validate(userId, password, true), 1);
+    }
+
+    // Presses New, fills the editor and presses OK.
+    void addUser(TDefUsersFrm &frm, const NewUser &u)
+    {
+        button(&frm, QStringLiteral("NewBtn"))->click();
+        edit(&frm, QStringLiteral("EditUserID"))->setText(u.userId);
+        edit(&frm, QStringLiteral("EditFName"))->setText(QStringLiteral("سارا"));
+        edit(&frm, QStringLiteral("EditLName"))->setText(QStringLiteral("رضایی"));
+        edit(&frm, QStringLiteral("EditEmailAddr"))->setText(u.userId + QStringLiteral("@example.org"));
+        edit(&frm, QStringLiteral("EditTelNumber"))->setText(u.tel);
+        edit(&frm, QStringLiteral("EditPass"))->setText(u.password);
+        edit(&frm, QStringLiteral("EditPassConfirm"))->setText(u.confirm.isNull() ? u.password : u.confirm);
+        child<QRadioButton>(&frm, u.male ? QStringLiteral("GenderMale") : QStringLiteral("GenderFemale"))->setChecked(true);
+        child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(u.active);
+        button(&frm, QStringLiteral("OkBtn"))->click();
+    }
+
+    static void select(TDefUsersFrm &frm, const QString &userId)
+    {
+        const int row = rowOf(frm.grid(), userId);
+        QVERIFY2(row >= 0, qPrintable(userId));
+        frm.grid()->setCurrentCell(row, TDefUsersFrm::ColUserID);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(QStringLiteral("defusers"));
+        if (!ImageModule)
+            ImageModule = new TImageModule;
+        m_boss = ProgramFixture::addUser(QStringLiteral("boss"), BossPassword, QStringLiteral("مینا"), QStringLiteral("احمدی"));
+    }
+
+    void init()
+    {
+        signInAs(QStringLiteral("boss"), BossPassword);
+        KeyboardSwitcher::clearRequests();
+    }
+
+    void validateInput_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("empty id") << "  " << "Abc#1234" << "Abc#1234"
+                                  << "لطفا شناسه كاربری را تعیین نمایید." << "EditUserID";
+        QTest::newRow("three characters") << "v1" << "a#1" << "a#1" << "كلمه رمز نمیتواند از 4 حرف كمتر باشد." << "EditPass";
+        QTest::newRow("under the policy") << "v2" << "ab#12" << "ab#12" << TooShort5 << "EditPass";
+        QTest::newRow("case-only mismatch") << "v3" << "Abc#123" << "abc#123" << "تایید گذر واژه را صحیح وارد كنید"
+                                            << "EditPassConfirm";
+        QTest::newRow("not complex") << "v4" << "abcdefgh" << "abcdefgh" << "كلمه رمز باید ترکیبی از حروف، عدد و نشانه باشد"
+                                     << "EditPass";
+    }
+
+    void validateInput()
+    {
+        QFETCH(QString, userId);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        SysParams->PasswordLenght = 6;
+        SysParams->PasswordComplex = true;
+
+        TDefUsersFrm frm;
+        frm.show();
+        ModalScript script;
+        script.add(script.ok());
+        addUser(frm, {userId, password, confirm});
+        QCOMPARE(script.messageTexts(), QStringList{message});
+        QCOMPARE(script.messages[0].icon, 1);
+        QCOMPARE(frm.focusWidget()->objectName(), focus);
+        QVERIFY(button(&frm, QStringLiteral("OkBtn"))->isEnabled()); // still editing
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE lower(userid) = lower('%1')").arg(userId.trimmed())),
+                 QStringLiteral("0"));
+    }
+
+    // With a policy of six characters both dialogs refuse five, naming 5.
+    void dialogsRefuseShortPassword_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("change own password") << true;
+        QTest::newRow("new password of another user") << false;
+    }
+
+    void dialogsRefuseShortPassword()
+    {
+        QFETCH(bool, own);
+        SysParams->PasswordLenght = 6;
+        ModalScript script;
+        if (own) {
+            TChgPasswordDlg dlg;
+            dlg.show();
+            script.add(script.ok());
+            edit(&dlg, QStringLiteral("Password"))->setText(BossPassword);
+            edit(&dlg, QStringLiteral("ChgPassword"))->setText(QStringLiteral("a#1bc"));
+            edit(&dlg, QStringLiteral("RepeatPass"))->setText(QStringLiteral("a#1bc"));
+            button(&dlg, QStringLiteral("OKBtn"))->click();
+            QVERIFY(dlg.isVisible());
+        } else {
+            // Closed after a refused OK: no answer, whatever the message box left.
+            TResetPasswordFrm dlg;
+            script.add([&](QWidget *) {
+                edit(&dlg, QStringLiteral("ChgPassword"))->setText(QStringLiteral("a#1bc"));
+                edit(&dlg, QStringLiteral("RepeatPass"))->setText(QStringLiteral("a#1bc"));
+                button(&dlg, QStringLiteral("OKBtn"))->click();
+                QVERIFY(dlg.isVisible());
+                dlg.close();
+            });
+            script.add(script.ok());
+            dlg.exec();
+            QCOMPARE(DlgResult, 0);
+        }
+        QCOMPARE(script.messageTexts(), QStringList{TooShort5});
+        QVERIFY(script.unexpected.isEmpty());
+    }
+
+    // OK is usable exactly while the repetition is not empty.
+    void okFollowsRepetition()
+    {
+        TChgPasswordDlg dlg;
+        dlg.show();
+        QPushButton *ok = button(&dlg, QStringLiteral("OKBtn"));
+        QVERIFY(!ok->isEnabled());
+        edit(&dlg, QStringLiteral("RepeatPass"))->setText(QStringLiteral("x"));
+        QVERIFY(ok->isEnabled());
+        edit(&dlg, QStringLiteral("RepeatPass"))->clear();
+        QVERIFY(!ok->isEnabled());
+    }
+
+    // Changing one's own password: the current one is checked by the server
+    // first; each answer of the server has its message; only a change is logged.
+    void changeOwnPassword_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<int>("leastLength"); // the program's copy of the policy
+        QTest::addColumn<QString>("before");  // fixture SQL
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("changed");
+        const QString pass = QStringLiteral("Own#pass1");
+        QTest::newRow("wrong current first") << "Own#pass2" << "x" << 6 << "" << "كلمه رمز فعلی صحیح نمی باشد." << 3 << false;
+        QTest::newRow("changed") << pass << "Fresh#pass2" << 6 << "" << Changed << 1 << true;
+        QTest::newRow("server finds it short") << pass << "a#1bc" << 0 << "" << ServerTooShort << 1 << false;
+        QTest::newRow("used before") << pass << pass << 6 << "" << UsedBefore << 1 << false;
+        QTest::newRow("server fails") << pass << "Fresh#pass3" << 6
+                                      << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM tirvanta_app").arg(ChangePassSignature)
+                                      << CannotChange << 1 << false;
+    }
+
+    void changeOwnPassword()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, newPassword);
+        QFETCH(int, leastLength);
+        QFETCH(QString, before);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        QFETCH(bool, changed);
+
+        static int serial = 0;
+        const QString userId = QStringLiteral("own%1").arg(++serial);
+        const QString pass = QStringLiteral("Own#pass1");
+        const int pid = ProgramFixture::addUser(userId, pass, QStringLiteral("نگار"), QStringLiteral("صالحی"), false);
+        signInAs(userId, pass);
+        SysParams->PasswordLenght = short(leastLength);
+        if (!before.isEmpty())
+            TestDb::exec(before);
+        const auto restore = qScopeGuard([] {
+            TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO tirvanta_app").arg(ChangePassSignature));
+        });
+
+        TChgPasswordDlg dlg;
+        dlg.show();
+        ModalScript script;
+        script.add(script.ok());
+        edit(&dlg, QStringLiteral("Password"))->setText(current);
+        edit(&dlg, QStringLiteral("ChgPassword"))->setText(newPassword);
+        edit(&dlg, QStringLiteral("RepeatPass"))->setText(newPassword);
+        button(&dlg, QStringLiteral("OKBtn"))->click();
+
+        QCOMPARE(script.messageTexts(), QStringList{message});
+        QCOMPARE(script.messages[0].icon, icon);
+        QCOMPARE(dlg.isVisible(), !changed);
+        if (changed)
+            QCOMPARE(DlgResult, 1);
+        QCOMPARE(ProgramFixture::logEntries(pid, 400, 4), changed ? 1 : 0);
+        TUsers check;
+        QCOMPARE(check.Validate(userId, changed ? newPassword : pass, false), 1);
+        if (changed)
+            QCOMPARE(lastLogText(pid, 400, 4), QStringLiteral("تغییر کلمه رمز"));
+        if (icon == 3)
+            QVERIFY(edit(&dlg, QStringLiteral("Password"))->text().isEmpty());
+    }
+
+    // The window lists active users when shown and logs its showing.
+    void showingListsActiveUsers()
+    {
+        const int before = ProgramFixture::logEntries(m_boss, 101, 2);
+        TDefUsersFrm frm;
+        frm.show();
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 2), before + 1);
+        const int active = TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE accountstatus")).toInt();
+        QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كاربران فعال سیستم     تعداد: ") + QString::number(active));
+        QCOMPARE(frm.grid()->rowCount(), active);
+        QVERIFY(frm.grid()->isColumnHidden(TDefUsersFrm::ColPid));
+        // Row 1 is shown in the editor.
+        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), frm.grid()->item(0, TDefUsersFrm::ColUserID)->text());
+        QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->isReadOnly());
+        frm.hide();
+        frm.show();
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 2), before + 2);
+    }
+
+    // Adding, changing and deleting a user: log texts, grid rows and colours.
+    void addChangeDelete()
+    {
+        TDefUsersFrm frm;
+        frm.show();
+        QTableWidget *grid = frm.grid();
+        const int rows = grid->rowCount();
+        ModalScript script;
+
+        // An inactive woman: her row is added, selected and painted as inactive.
+        addUser(frm, {QStringLiteral("sara"), QStringLiteral("Sara#2024"), {}, false, false});
+        QVERIFY(script.messages.isEmpty());
+        const int sara = pidOf(QStringLiteral("sara"));
+        QVERIFY(sara > 0);
+        QCOMPARE(lastLogText(m_boss, 101, 3), QString::number(sara) + QStringLiteral(" | sara"));
+        QCOMPARE(grid->rowCount(), rows + 1);
+        QCOMPARE(grid->currentRow(), rows);
+        QCOMPARE(grid->item(rows, TDefUsersFrm::ColPid)->text(), QString::number(sara));
+        QCOMPARE(grid->item(rows, TDefUsersFrm::ColGender)->text(), QStringLiteral("0"));
+        QCOMPARE(background(grid, rows), QColor(250, 211, 211));
+        QCOMPARE(frm.currentUser().Pid, sara);
+        QVERIFY(!child<QGroupBox>(&frm, QStringLiteral("gbPassword"))->isVisibleTo(&frm));
+        TUsers check;
+        QCOMPARE(check.Validate(QStringLiteral("sara"), QStringLiteral("Sara#2024"), false), 0); // inactive
+
+        // Changed to an active man: new icon and text, the telephone kept, white.
+        button(&frm, QStringLiteral("EditBtn"))->click();
+        QCOMPARE(EditMode, 1);
+        child<QRadioButton>(&frm, QStringLiteral("GenderMale"))->setChecked(true);
+        child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(true);
+        edit(&frm, QStringLiteral("EditUserID"))->setText(QStringLiteral("sara.r"));
+        button(&frm, QStringLiteral("OkBtn"))->click();
+        QVERIFY(script.messages.isEmpty());
+        QCOMPARE(lastLogText(m_boss, 101, 4), QString::number(sara) + QStringLiteral(" | sara.r"));
+        QCOMPARE(grid->item(rows, TDefUsersFrm::ColUserID)->text(), QStringLiteral("sara.r"));
+        QCOMPARE(grid->item(rows, TDefUsersFrm::ColGender)->text(), QStringLiteral("1"));
+        QCOMPARE(grid->item(rows, TDefUsersFrm::ColGender)->icon().pixmap(16).toImage(),
+                 ImageModule->ImageList_Small.Pixmap(TDefUsersFrm::MaleIcon).toImage());
+        QCOMPARE(grid->item(rows, TDefUsersFrm::ColTelNumber)->text(), QStringLiteral("021-555"));
+        QCOMPARE(background(grid, rows), QColor(Qt::white));
+        QCOMPARE(check.Validate(QStringLiteral("sara.r"), QStringLiteral("Sara#2024"), false), 1);
+
+        // Deleted: the row goes and the editor shows the row then selected.
+        script.add(script.ok());
+        button(&frm, QStringLiteral("DelBtn"))->click();
+        QCOMPARE(script.messageTexts(), QStringList{DeleteQuestion});
+        QCOMPARE(pidOf(QStringLiteral("sara.r")), 0);
+        QCOMPARE(lastLogText(m_boss, 101, 5), QString::number(sara) + QStringLiteral(" | sara.r"));
+        QCOMPARE(grid->rowCount(), rows);
+        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), grid->item(grid->currentRow(), TDefUsersFrm::ColUserID)->text());
+        QCOMPARE(frm.currentUser().Pid, grid->item(grid->currentRow(), TDefUsersFrm::ColPid)->text().toInt());
+    }
+
+    // A user id taken in another letter case is a failed insert: the message,
+    // back to viewing with the typed values, and nothing to change or delete.
+    void duplicateUserIdFails()
+    {
+        TDefUsersFrm frm;
+        frm.show();
+        const int rows = frm.grid()->rowCount();
+        const int adds = ProgramFixture::logEntries(m_boss, 101, 3);
+        ModalScript script;
+        script.add(script.ok());
+        addUser(frm, {QStringLiteral("BOSS"), QStringLiteral("Boss#9999"), {}});
+        QCOMPARE(script.messageTexts(), QStringList{SaveFailed});
+        QCOMPARE(script.messages[0].icon, 1);
+        QCOMPARE(frm.grid()->rowCount(), rows);
+        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), QStringLiteral("BOSS"));
+        QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->isReadOnly());
+        QVERIFY(!button(&frm, QStringLiteral("EditBtn"))->isEnabled());
+        QVERIFY(!button(&frm, QStringLiteral("DelBtn"))->isEnabled());
+        QVERIFY(!action(&frm, QStringLiteral("ResetPasswordAction"))->isEnabled());
+        QVERIFY(button(&frm, QStringLiteral("NewBtn"))->isEnabled());
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 3), adds);
+    }
+
+    // A user with records in the activity log is not deleted.
+    void userWithHistoryIsKept()
+    {
+        const int pid = ProgramFixture::addUser(QStringLiteral("hist"), QStringLiteral("Hist#2024"), QStringLiteral("علی"),
+                                                QStringLiteral("کریمی"), false);
+        TestDb::exec(QStringLiteral("INSERT INTO logging (pid, logform, logaction) VALUES (%1, 1, 1)").arg(pid));
+        TDefUsersFrm frm;
+        frm.show();
+        select(frm, QStringLiteral("hist"));
+        const int rows = frm.grid()->rowCount();
+        const int deletes = ProgramFixture::logEntries(m_boss, 101, 5);
+        ModalScript script;
+        script.add(script.ok());
+        script.add(script.ok());
+        button(&frm, QStringLiteral("DelBtn"))->click();
+        QCOMPARE(script.messageTexts(), QStringList({DeleteQuestion, HistoryRefusal}));
+        QCOMPARE(frm.grid()->rowCount(), rows);
+        QCOMPARE(pidOf(QStringLiteral("hist")), pid);
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 5), deletes);
+    }
+
+    // "Administrator" is refused before any question. After a user is added
+    // the selection, the editor and Delete all name the new user.
+    void administratorGuard()
+    {
+        TDefUsersFrm frm;
+        frm.show();
+        select(frm, QStringLiteral("Administrator"));
+        ModalScript script;
+        script.add(script.ok());
+        button(&frm, QStringLiteral("DelBtn"))->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("مجاز به حذف این كاربر نمیباشید.")});
+        QVERIFY(pidOf(QStringLiteral("Administrator")) > 0);
+
+        addUser(frm, {QStringLiteral("temp1"), QStringLiteral("Temp#2024"), {}});
+        const int temp = pidOf(QStringLiteral("temp1"));
+        QCOMPARE(frm.currentUser().UserID, QStringLiteral("temp1"));
+        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), QStringLiteral("temp1"));
+        script.add(script.ok());
+        button(&frm, QStringLiteral("DelBtn"))->click();
+        QCOMPARE(script.messages.last().text, DeleteQuestion);
+        QCOMPARE(pidOf(QStringLiteral("temp1")), 0);
+        QVERIFY(pidOf(QStringLiteral("Administrator")) > 0);
+        QCOMPARE(lastLogText(m_boss, 101, 5), QString::number(temp) + QStringLiteral(" | temp1"));
+    }
+
+    // Another user's new password: each answer of the server has its message;
+    // only a change is logged, with text B.
+    void resetPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("policy"); // the program's copy of the policy applies
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("changed") << "Reset#2024" << true << "" << Changed;
+        QTest::newRow("server finds it short") << "ab" << false << "" << ServerTooShort;
+        QTest::newRow("used before") << "Nima#2024" << true << "" << UsedBefore;
+        QTest::newRow("server fails") << "Reset#2025" << true
+                                      << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM tirvanta_app").arg(ChangePassSignature)
+                                      << CannotChange;
+    }
+
+    void resetPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, policy);
+        QFETCH(QString, before);
+        QFETCH(QString, message);
+        static int serial = 0;
+        const QString userId = QStringLiteral("nima%1").arg(++serial);
+        const int pid = ProgramFixture::addUser(userId, QStringLiteral("Nima#2024"), QStringLiteral("نیما"),
+                                                QStringLiteral("یوسفی"), false);
+        if (!policy) {
+            SysParams->PasswordLenght = 0;
+            SysParams->PasswordComplex = false;
+        }
+        if (!before.isEmpty())
+            TestDb::exec(before);
+        const auto restore = qScopeGuard([] {
+            TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO tirvanta_app").arg(ChangePassSignature));
+        });
+        const int changes = ProgramFixture::logEntries(m_boss, 101, 4);
+
+        TDefUsersFrm frm;
+        frm.show();
+        select(frm, userId);
+        ModalScript script;
+        script.add(script.ok());
+        script.add(typeNewPassword(password));
+        script.add(script.ok());
+        action(&frm, QStringLiteral("ResetPasswordAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList({QStringLiteral("آیا با تغییر كلمه رمز كاربر موافق هستید؟"), message}));
+        QCOMPARE(script.messages[0].icon, 4);
+        QVERIFY(script.unexpected.isEmpty());
+        const bool changed = message == Changed;
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 4), changes + (changed ? 1 : 0));
+        if (changed)
+            QCOMPARE(lastLogText(m_boss, 101, 4), QStringLiteral("تغییر كلمه رمز برای ") + userId + QStringLiteral(" | ") + QString::number(pid));
+        TUsers check;
+        QCOMPARE(check.Validate(userId, changed ? password : QStringLiteral("Nima#2024"), false), 1);
+        QVERIFY(frm.resetPasswordWindow()->password().isEmpty()); // not kept once used
+    }
+
+    // No inactive user: count 0, one empty row without an icon, nothing to change.
+    void inactiveFilterWithNone()
+    {
+        TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = true WHERE NOT accountstatus"));
+        TDefUsersFrm frm;
+        frm.show();
+        action(&frm, QStringLiteral("ShowInactiveUserItem"))->trigger();
+        QVERIFY(action(&frm, QStringLiteral("ShowInactiveUserItem"))->isChecked());
+        QVERIFY(!action(&frm, QStringLiteral("ShowActiveUserItem"))->isChecked());
+        QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كاربران غیرفعال سیستم     تعداد: 0"));
+        QCOMPARE(frm.grid()->rowCount(), 1);
+        for (int c = 0; c < TDefUsersFrm::ColumnCount; ++c)
+            QVERIFY(frm.grid()->item(0, c)->text().isEmpty());
+        QVERIFY(frm.grid()->item(0, TDefUsersFrm::ColGender)->icon().isNull());
+        QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->text().isEmpty());
+        QVERIFY(!button(&frm, QStringLiteral("EditBtn"))->isEnabled());
+        QVERIFY(!button(&frm, QStringLiteral("DelBtn"))->isEnabled());
+
+        action(&frm, QStringLiteral("ShowAllUserItem"))->trigger();
+        const QString all = TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel"));
+        QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كلیه كاربران سیستم     تعداد: ") + all);
+    }
+
+    // A user that is gone when selected leaves nothing in the editor to save.
+    void vanishedUser()
+    {
+        const int pid = ProgramFixture::addUser(QStringLiteral("gone"), QStringLiteral("Gone#2024"), QStringLiteral("رضا"),
+                                                QStringLiteral("امینی"), false);
+        TDefUsersFrm frm;
+        frm.show();
+        select(frm, QStringLiteral("boss"));
+        TestDb::exec(QStringLiteral("DELETE FROM personnel WHERE pid = %1").arg(pid));
+        select(frm, QStringLiteral("gone"));
+        QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->text().isEmpty());
+        QVERIFY(!button(&frm, QStringLiteral("EditBtn"))->isEnabled());
+        QVERIFY(!button(&frm, QStringLiteral("DelBtn"))->isEnabled());
+        QVERIFY(!action(&frm, QStringLiteral("ResetPasswordAction"))->isEnabled());
+    }
+
+    // Rights of facility 101 → the commands the window offers.
+    void rights_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("none") << false << false << false;
+        QTest::newRow("write") << true << false << false;
+        QTest::newRow("modify") << false << true << false;
+        QTest::newRow("delete") << false << false << true;
+        QTest::newRow("all") << true << true << true;
+    }
+
+    void rights()
+    {
+        QFETCH(bool, write);
+        QFETCH(bool, modify);
+        QFETCH(bool, remove);
+        CurUser->UserUtils.DefUser = TPermission{true, write, modify, remove, false};
+        TDefUsersFrm frm;
+        frm.show();
+        const QList<QPair<QString, bool>> buttons = {{"NewBtn", write}, {"EditBtn", modify}, {"DelBtn", remove}};
+        for (const auto &[name, on] : buttons) {
+            QCOMPARE(button(&frm, name)->isVisible(), on);
+            QCOMPARE(button(&frm, name)->isEnabled(), on);
+        }
+        QCOMPARE(action(&frm, QStringLiteral("ResetPasswordAction"))->isVisible(), modify);
+        QCOMPARE(action(&frm, QStringLiteral("ViewPermissionsAction"))->isVisible(), modify);
+        QVERIFY(action(&frm, QStringLiteral("ShowAllUserItem"))->isVisible()); // the filter needs no right
+    }
+
+    // Enter walks the editor; the keyboard follows the fields.
+    void keysAndKeyboard()
+    {
+        TDefUsersFrm frm;
+        frm.show();
+        frm.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        QCOMPARE(KeyboardSwitcher::requests(), QList<quint32>{KeyboardSwitcher::Persian}); // on showing
+
+        KeyboardSwitcher::clearRequests();
+        button(&frm, QStringLiteral("NewBtn"))->click(); // focus to the user id
+        const QStringList path = {"EditUserID", "EditFName", "EditLName", "EditEmailAddr", "EditTelNumber"};
+        for (int i = 0; i + 1 < path.size(); ++i) {
+            QCOMPARE(QApplication::focusWidget()->objectName(), path[i]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditTelNumber"));
+        edit(&frm, QStringLiteral("EditPass"))->setFocus();
+        QTest::keyClick(edit(&frm, QStringLiteral("EditPass")), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditPassConfirm"));
+        QTest::keyClick(edit(&frm, QStringLiteral("EditPassConfirm")), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("OkBtn"));
+
+        const quint32 fa = KeyboardSwitcher::Persian, en = KeyboardSwitcher::EnglishUS;
+        // User id in, out; first name in; e-mail in, out; password, confirmation.
+        QCOMPARE(KeyboardSwitcher::requests(), QList<quint32>({en, fa, fa, en, fa, en, en}));
+        button(&frm, QStringLiteral("CancelBtn"))->click();
+    }
+};
+
+QTEST_MAIN(TstDefUsers)
+#include "tst_defusers.moc"
