@@ -21,42 +21,43 @@ QString twoDigits(int n)
 
 TDateChooseFrm::TDateChooseFrm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TDateChooseFrm>())
 {
-    setupUi(this);
+    ui->setupUi(this);
     setFixedSize(size());
-    AdvCalendar->hide();
-    AdvGridDay->horizontalHeader()->setFixedHeight(18);
+    ui->AdvCalendar->hide();
+    ui->AdvGridDay->horizontalHeader()->setFixedHeight(18);
     // The longest day names must fit a 43-pixel column.
-    QFont headerFont = AdvGridDay->horizontalHeader()->font();
+    QFont headerFont = ui->AdvGridDay->horizontalHeader()->font();
     headerFont.setPointSizeF(7);
-    AdvGridDay->horizontalHeader()->setFont(headerFont);
-    AdvGridDay->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    AdvGridDay->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    for (int row = 0; row < AdvGridDay->rowCount(); ++row)
-        for (int col = 0; col < AdvGridDay->columnCount(); ++col) {
+    ui->AdvGridDay->horizontalHeader()->setFont(headerFont);
+    ui->AdvGridDay->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->AdvGridDay->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int row = 0; row < ui->AdvGridDay->rowCount(); ++row)
+        for (int col = 0; col < ui->AdvGridDay->columnCount(); ++col) {
             auto *item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignCenter);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            AdvGridDay->setItem(row, col, item);
+            ui->AdvGridDay->setItem(row, col, item);
         }
     // The year changes with the spin buttons and arrow keys only.
-    if (auto *edit = spYear->findChild<QLineEdit *>())
+    if (auto *edit = ui->spYear->findChild<QLineEdit *>())
         edit->setReadOnly(true);
     if (ImageModule)
-        ChangeBtn->setIcon(ImageModule->ImageList_Small.Icon(39));
-    OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
-    CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
+        ui->ChangeBtn->setIcon(ImageModule->ImageList_Small.Icon(39));
+    ui->OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
+    ui->CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
 
-    connect(cbMonth, &QComboBox::currentIndexChanged, this, &TDateChooseFrm::cbMonthChange);
-    connect(spYear, &QSpinBox::valueChanged, this, &TDateChooseFrm::cbMonthChange);
-    connect(OKBtn, &QPushButton::clicked, this, &TDateChooseFrm::confirm);
-    connect(CancelBtn, &QPushButton::clicked, this, &TDateChooseFrm::cancel);
-    connect(ChangeBtn, &QPushButton::clicked, this, &TDateChooseFrm::changeClick);
-    connect(AdvCalendar, &QCalendarWidget::activated, this, &TDateChooseFrm::confirm);
+    connect(ui->cbMonth, &QComboBox::currentIndexChanged, this, &TDateChooseFrm::cbMonthChange);
+    connect(ui->spYear, &QSpinBox::valueChanged, this, &TDateChooseFrm::cbMonthChange);
+    connect(ui->OKBtn, &QPushButton::clicked, this, &TDateChooseFrm::confirm);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &TDateChooseFrm::cancel);
+    connect(ui->ChangeBtn, &QPushButton::clicked, this, &TDateChooseFrm::changeClick);
+    connect(ui->AdvCalendar, &QCalendarWidget::activated, this, &TDateChooseFrm::confirm);
     // Follows every change of the Gregorian selection, by mouse or by keys.
-    connect(AdvCalendar, &QCalendarWidget::selectionChanged, this, &TDateChooseFrm::calendarSelection);
-    connect(AdvGridDay, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
-        if (AdvGridDay->item(row, col)->text().size() == 2)
+    connect(ui->AdvCalendar, &QCalendarWidget::selectionChanged, this, &TDateChooseFrm::calendarSelection);
+    connect(ui->AdvGridDay, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        if (ui->AdvGridDay->item(row, col)->text().size() == 2)
             confirm();
     });
     TKeyPreview::confirmCancel(
@@ -86,9 +87,9 @@ void TDateChooseFrm::done(int r)
 
 void TDateChooseFrm::ClearGrid()
 {
-    for (int row = 0; row < AdvGridDay->rowCount(); ++row)
-        for (int col = 0; col < AdvGridDay->columnCount(); ++col) {
-            QTableWidgetItem *item = AdvGridDay->item(row, col);
+    for (int row = 0; row < ui->AdvGridDay->rowCount(); ++row)
+        for (int col = 0; col < ui->AdvGridDay->columnCount(); ++col) {
+            QTableWidgetItem *item = ui->AdvGridDay->item(row, col);
             item->setText(QString());
             item->setToolTip(QString());
             item->setIcon(QIcon());
@@ -98,8 +99,8 @@ void TDateChooseFrm::ClearGrid()
 
 void TDateChooseFrm::ShowMonth(const QDateTime &gDate)
 {
-    const QSignalBlocker yearBlocker(spYear);
-    const QSignalBlocker monthBlocker(cbMonth);
+    const QSignalBlocker yearBlocker(ui->spYear);
+    const QSignalBlocker monthBlocker(ui->cbMonth);
     ClearGrid();
     const QString text = pCalendar->GetDate(gDate);
     const int y = text.left(4).toInt();
@@ -120,31 +121,31 @@ void TDateChooseFrm::ShowMonth(const QDateTime &gDate)
     const int last = pCalendar->LastDay(m, y);
     for (int day = 1; day <= last; ++day) {
         const int p = c0 + day - 1;
-        QTableWidgetItem *item = AdvGridDay->item(p / 7, p % 7);
+        QTableWidgetItem *item = ui->AdvGridDay->item(p / 7, p % 7);
         item->setText(twoDigits(day));
         item->setToolTip(prefix + twoDigits(day));
     }
     const int p = c0 + d - 1;
-    AdvGridDay->setCurrentCell(p / 7, p % 7);
-    spYear->setValue(y);
-    cbMonth->setCurrentIndex(m - 1);
+    ui->AdvGridDay->setCurrentCell(p / 7, p % 7);
+    ui->spYear->setValue(y);
+    ui->cbMonth->setCurrentIndex(m - 1);
 }
 
 void TDateChooseFrm::cbMonthChange()
 {
     if (!pCalendar)
         return;
-    const int month = cbMonth->currentIndex() + 1;
-    const QString text = QString::number(spYear->value()) + QLatin1Char('/') + twoDigits(month)
+    const int month = ui->cbMonth->currentIndex() + 1;
+    const QString text = QString::number(ui->spYear->value()) + QLatin1Char('/') + twoDigits(month)
         + (month == 1 ? QStringLiteral("/05") : QStringLiteral("/01"));
     ShowMonth(pCalendar->ConvertToGregorian(text));
 }
 
 void TDateChooseFrm::takeSelection()
 {
-    const QTableWidgetItem *item = AdvGridDay->currentItem();
+    const QTableWidgetItem *item = ui->AdvGridDay->currentItem();
     StrDay = item ? item->text().left(2) : QString();
-    SelectedDate = QString::number(spYear->value()) + QLatin1Char('/') + twoDigits(cbMonth->currentIndex() + 1)
+    SelectedDate = QString::number(ui->spYear->value()) + QLatin1Char('/') + twoDigits(ui->cbMonth->currentIndex() + 1)
         + QLatin1Char('/') + StrDay;
 }
 
@@ -162,23 +163,23 @@ void TDateChooseFrm::cancel()
 
 void TDateChooseFrm::changeClick()
 {
-    if (AdvCalendar->isVisible()) {
-        AdvCalendar->hide();
+    if (ui->AdvCalendar->isVisible()) {
+        ui->AdvCalendar->hide();
         return;
     }
     takeSelection();
     const QDateTime gregorian = TPersianCalendar().ConvertToGregorian(SelectedDate);
     {
-        const QSignalBlocker blocker(AdvCalendar);
-        AdvCalendar->setSelectedDate(gregorian.date());
+        const QSignalBlocker blocker(ui->AdvCalendar);
+        ui->AdvCalendar->setSelectedDate(gregorian.date());
     }
-    AdvCalendar->show();
-    AdvCalendar->raise();
-    AdvCalendar->setFocus();
+    ui->AdvCalendar->show();
+    ui->AdvCalendar->raise();
+    ui->AdvCalendar->setFocus();
 }
 
 void TDateChooseFrm::calendarSelection()
 {
     if (pCalendar)
-        ShowMonth(AdvCalendar->selectedDate().startOfDay());
+        ShowMonth(ui->AdvCalendar->selectedDate().startOfDay());
 }

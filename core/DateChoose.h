@@ -16,7 +16,7 @@
 
 class TPersianCalendar;
 
-class TDateChooseFrm : public QDialog, public Ui::TDateChooseFrm
+class TDateChooseFrm : public QDialog
 {
     Q_OBJECT
 
@@ -24,6 +24,18 @@ public:
     static inline const QColor FridayColour{242, 134, 134};
 
     explicit TDateChooseFrm(QWidget *parent = nullptr);
+
+    // The controls, by the names the layout gives them.
+    QFrame *Panel1() const { return ui->Panel1; }
+    QLabel *Label15() const { return ui->Label15; }
+    QComboBox *cbMonth() const { return ui->cbMonth; }
+    QLabel *Label11() const { return ui->Label11; }
+    QSpinBox *spYear() const { return ui->spYear; }
+    QTableWidget *AdvGridDay() const { return ui->AdvGridDay; }
+    QPushButton *OKBtn() const { return ui->OKBtn; }
+    QPushButton *CancelBtn() const { return ui->CancelBtn; }
+    QPushButton *ChangeBtn() const { return ui->ChangeBtn; }
+    QCalendarWidget *AdvCalendar() const { return ui->AdvCalendar; }
     ~TDateChooseFrm() override;
 
     QString StrDay;       // the two-character day of the last confirmation or switch
@@ -43,6 +55,7 @@ protected:
     void done(int r) override;
 
 private:
+    std::unique_ptr<Ui::TDateChooseFrm> ui;
     void cbMonthChange();
     void takeSelection();
     void confirm();

@@ -10,14 +10,15 @@ TEntryDlgBoxFrm *EntryDlgBoxFrm = nullptr;
 
 TEntryDlgBoxFrm::TEntryDlgBoxFrm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , ui(std::make_unique<Ui::TEntryDlgBoxFrm>())
 {
-    setupUi(this);
+    ui->setupUi(this);
     setFixedSize(size());
-    OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
-    CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
-    connect(OKBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::confirm);
-    connect(CancelBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::cancel);
-    TEditFilter::install(EditBox, [this] { return int(EntryType); });
+    ui->OKBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-ok-apply")));
+    ui->CancelBtn->setIcon(QIcon::fromTheme(QStringLiteral("dialog-cancel")));
+    connect(ui->OKBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::confirm);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &TEntryDlgBoxFrm::cancel);
+    TEditFilter::install(ui->EditBox, [this] { return int(EntryType); });
     // Enter and Esc belong to the window and never reach the edit.
     TKeyPreview::confirmCancel(
         this, [this] { confirm(); }, [this] { cancel(); });
@@ -26,7 +27,7 @@ TEntryDlgBoxFrm::TEntryDlgBoxFrm(QWidget *parent)
 void TEntryDlgBoxFrm::showEvent(QShowEvent *event)
 {
     DlgResult = 0;
-    EditBox->setFocus();
+    ui->EditBox->setFocus();
     QDialog::showEvent(event);
 }
 

@@ -7,12 +7,22 @@
 
 #include <QDialog>
 
-class TEntryDlgBoxFrm : public QDialog, public Ui::TEntryDlgBoxFrm
+#include <memory>
+
+class TEntryDlgBoxFrm : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TEntryDlgBoxFrm(QWidget *parent = nullptr);
+
+    // The controls, by the names the layout gives them.
+    QFrame *PnBackground() const { return ui->PnBackground; }
+    QLabel *LbTitle() const { return ui->LbTitle; }
+    QLineEdit *EditBox() const { return ui->EditBox; }
+    QFrame *Bevel1() const { return ui->Bevel1; }
+    QPushButton *OKBtn() const { return ui->OKBtn; }
+    QPushButton *CancelBtn() const { return ui->CancelBtn; }
 
     // The edit's typing rule (etFree, etNumberList, etNoDigits, etDate, etDecimal).
     unsigned short EntryType = 0;
@@ -21,6 +31,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::TEntryDlgBoxFrm> ui;
     void confirm();
     void cancel();
 };

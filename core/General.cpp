@@ -34,12 +34,7 @@ void ShowMsg(const QString &Text, int Buttons, int Icon)
 {
     if (!DialogFrm)
         DialogFrm = new TDialogFrm;
-    QLabel *icons[] = {DialogFrm->ErrorImage, DialogFrm->InfoImage, DialogFrm->StopImage, DialogFrm->QuestImage};
-    for (int i = 0; i < 4; ++i)
-        icons[i]->setVisible(Icon == i + 1);
-    DialogFrm->MemoDlg->setText(Text);
-    DialogFrm->CancelBtn->setVisible(Buttons != 1);
-    DialogFrm->OKBtn->move(Buttons == 1 ? TDialogFrm::OKMiddleLeft : TDialogFrm::OKDesignLeft, DialogFrm->OKBtn->y());
+    DialogFrm->Prepare(Text, Buttons, Icon);
     DialogFrm->exec();
     DlgResult = DialogFrm->ReturnVal;
 }
@@ -49,10 +44,10 @@ QString InputBox(const QString &Title, const QString &Default, unsigned short En
     if (!EntryDlgBoxFrm)
         EntryDlgBoxFrm = new TEntryDlgBoxFrm;
     EntryDlgBoxFrm->EntryType = EntryType;
-    EntryDlgBoxFrm->EditBox->setText(Default);
-    EntryDlgBoxFrm->LbTitle->setText(Title);
+    EntryDlgBoxFrm->EditBox()->setText(Default);
+    EntryDlgBoxFrm->LbTitle()->setText(Title);
     EntryDlgBoxFrm->exec();
-    return DlgResult == 1 ? EntryDlgBoxFrm->EditBox->text() : QString();
+    return DlgResult == 1 ? EntryDlgBoxFrm->EditBox()->text() : QString();
 }
 
 QString InputText(const QString &Title, const QString &Default)

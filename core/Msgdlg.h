@@ -6,7 +6,11 @@
 
 #include <QDialog>
 
-class TDialogFrm : public QDialog, public Ui::TDialogFrm
+#include <memory>
+
+class QScrollArea;
+
+class TDialogFrm : public QDialog
 {
     Q_OBJECT
 
@@ -14,8 +18,26 @@ public:
     // OKBtn's place with Cancel beside it, and alone in the middle.
     static constexpr int OKDesignLeft = 197;
     static constexpr int OKMiddleLeft = 129;
+    static constexpr int DesignIconTop = 27;
 
     explicit TDialogFrm(QWidget *parent = nullptr);
+
+    // The controls, by the names the layout gives them.
+    QFrame *PnBackground() const { return ui->PnBackground; }
+    QFrame *Bevel1() const { return ui->Bevel1; }
+    QLabel *MemoDlg() const { return ui->MemoDlg; }
+    QLabel *InfoImage() const { return ui->InfoImage; }
+    QLabel *StopImage() const { return ui->StopImage; }
+    QLabel *QuestImage() const { return ui->QuestImage; }
+    QLabel *ErrorImage() const { return ui->ErrorImage; }
+    QPushButton *OKBtn() const { return ui->OKBtn; }
+    QPushButton *CancelBtn() const { return ui->CancelBtn; }
+
+    // Fills the box: the text, the button set (1 OK alone in the middle,
+    // otherwise OK and Cancel) and the icon kind (1 error, 2 information,
+    // 3 stop, 4 question, other none). A long text wraps and the box grows
+    // to show all of it, up to the screen's height; beyond that it scrolls.
+    void Prepare(const QString &text, int buttons, int icon);
 
     int ReturnVal = 0; // 1 confirmed, 0 cancelled or closed
     TFormStyler AdvFormStyler1{this};
@@ -25,8 +47,14 @@ protected:
     void done(int r) override;
 
 private:
+    std::unique_ptr<Ui::TDialogFrm> ui;
+    void fitText();
     void confirm();
     void cancel();
+
+    QScrollArea *m_textArea = nullptr;
+    QSize m_designSize;
+    QRect m_designArea;
 };
 
 extern TDialogFrm *DialogFrm;

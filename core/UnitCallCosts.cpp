@@ -1,8 +1,9 @@
 #include "UnitCallCosts.h"
 
-#include "CatalogueAccess.h"
+#include "CatalogueTree.h"
+#include "DataCall.h"
 
-using namespace CatalogueAccess;
+using namespace DataCall;
 
 namespace {
 const QString ID = QStringLiteral("@CallCostID");

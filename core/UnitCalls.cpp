@@ -1,6 +1,7 @@
 #include "UnitCalls.h"
 
 #include "Clock.h"
+#include "DataCall.h"
 #include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 
@@ -117,20 +118,20 @@ Currency outMoney(const StoredProc &sp, const char *name)
 TCallStats stats(const QString &connection, const QDateTime &date)
 {
     TCallStats r;
-    try {
-        auto sp = command(connection, "SP_Calls_GetStats");
-        addDate(*sp, "@StatDate", date);
-        for (const char *out : {"@CallsCnt", "@InCnt", "@OutCnt", "@InternalCnt", "@MissCnt"})
-            sp->addParam(S(out), FieldType::Integer, ParamDir::Out, 0, 0);
-        sp->execProc();
-        r.DayCalls = outInt(*sp, "@CallsCnt");
-        r.DayInCalls = outInt(*sp, "@InCnt");
-        r.DayOutCalls = outInt(*sp, "@OutCnt");
-        r.DayInternalCalls = outInt(*sp, "@InternalCnt");
-        r.DayMissCalls = outInt(*sp, "@MissCnt");
-    } catch (const DbError &) {
-        r = TCallStats();
-    }
+    DataCall::run(
+        DataCall::Target{connection}, S("SP_Calls_GetStats"),
+        [&](StoredProc &sp) {
+            addDate(sp, "@StatDate", date);
+            for (const char *out : {"@CallsCnt", "@InCnt", "@OutCnt", "@InternalCnt", "@MissCnt"})
+                sp.addParam(S(out), FieldType::Integer, ParamDir::Out, 0, 0);
+        },
+        [&](const StoredProc &sp) {
+            r.DayCalls = outInt(sp, "@CallsCnt");
+            r.DayInCalls = outInt(sp, "@InCnt");
+            r.DayOutCalls = outInt(sp, "@OutCnt");
+            r.DayInternalCalls = outInt(sp, "@InternalCnt");
+            r.DayMissCalls = outInt(sp, "@MissCnt");
+        });
     return r;
 }
 
@@ -156,16 +157,14 @@ TCallStats statsBy(const QString &connection, const QDateTime &from, const QDate
 
 bool insert(const QString &connection, int &id, const QString &line)
 {
-    try {
-        auto sp = command(connection, "SP_Calls_Insert");
-        sp->addParam(S("@ID"), FieldType::Integer, ParamDir::Out, 0, id);
-        sp->addParam(S("@LogStr"), FieldType::WideString, ParamDir::In, 200, line);
-        sp->execProc();
-        id = outInt(*sp, "@ID");
-        return id > 0;
-    } catch (const DbError &) {
-        return false;
-    }
+    const bool ran = DataCall::run(
+        DataCall::Target{connection}, S("SP_Calls_Insert"),
+        [&](StoredProc &sp) {
+            sp.addParam(S("@ID"), FieldType::Integer, ParamDir::Out, 0, id);
+            sp.addParam(S("@LogStr"), FieldType::WideString, ParamDir::In, 200, line);
+        },
+        [&](const StoredProc &sp) { id = outInt(sp, "@ID"); });
+    return ran && id > 0;
 }
 
 TCalls::ResultSet allCalls(const QString &connection, const QDateTime &from, const QDateTime &to,
@@ -287,52 +286,45 @@ TCallStats TCalls::GetStatsBy(const QDateTime &FromDate, const QDateTime &ToDate
 TCallInvoice TCalls::GetInvoice(const QDateTime &FromDate, const QDateTime &ToDate, int _Extension, int _Trunk)
 {
     TCallInvoice r;
-    try {
-        auto sp = command(ConnStr[0], "SP_Calls_GetInvoice");
-        addRange(*sp, "@FromDate", "@ToDate", FromDate, ToDate);
-        addInt(*sp, "@Extension", _Extension);
-        addInt(*sp, "@Trunk", _Trunk);
-        // Count, duration text and cost of all calls, then of each class.
-        for (const char *name : {"@TotalCnt", "@TotalDuration", "@TotalCost", "@CntCity", "@DurationCity", "@CostCity",
-                                 "@CntOutCity", "@DurationOutCity", "@CostOutCity", "@CntMobile", "@DurationMobile",
-                                 "@CostMobile"}) {
-            const QString n = S(name);
-            if (n.contains(QLatin1String("Cnt")))
-                sp->addParam(n, FieldType::Integer, ParamDir::Out, 0, 0);
-            else if (n.contains(QLatin1String("Duration")))
-                sp->addParam(n, FieldType::WideString, ParamDir::Out, 12, QString());
-            else
-                sp->addParam(n, FieldType::Currency, ParamDir::Out, 0, QVariant::fromValue(Currency()));
-        }
-        sp->execProc();
-        r.TotalCnt = outInt(*sp, "@TotalCnt");
-        r.TotalDuration = outText(*sp, "@TotalDuration");
-        r.TotalCost = outMoney(*sp, "@TotalCost");
-        r.CntCity = outInt(*sp, "@CntCity");
-        r.DurationCity = outText(*sp, "@DurationCity");
-        r.CostCity = outMoney(*sp, "@CostCity");
-        r.CntOutCity = outInt(*sp, "@CntOutCity");
-        r.DurationOutCity = outText(*sp, "@DurationOutCity");
-        r.CostOutCity = outMoney(*sp, "@CostOutCity");
-        r.CntMobile = outInt(*sp, "@CntMobile");
-        r.DurationMobile = outText(*sp, "@DurationMobile");
-        r.CostMobile = outMoney(*sp, "@CostMobile");
-    } catch (const DbError &) {
-        r = TCallInvoice();
-    }
+    DataCall::run(
+        DataCall::program(), S("SP_Calls_GetInvoice"),
+        [&](StoredProc &sp) {
+            addRange(sp, "@FromDate", "@ToDate", FromDate, ToDate);
+            addInt(sp, "@Extension", _Extension);
+            addInt(sp, "@Trunk", _Trunk);
+            // Count, duration text and cost of all calls, then of each class.
+            for (const char *name : {"@TotalCnt", "@TotalDuration", "@TotalCost", "@CntCity", "@DurationCity",
+                                     "@CostCity", "@CntOutCity", "@DurationOutCity", "@CostOutCity", "@CntMobile",
+                                     "@DurationMobile", "@CostMobile"}) {
+                const QString n = S(name);
+                if (n.contains(QLatin1String("Cnt")))
+                    sp.addParam(n, FieldType::Integer, ParamDir::Out, 0, 0);
+                else if (n.contains(QLatin1String("Duration")))
+                    sp.addParam(n, FieldType::WideString, ParamDir::Out, 12, QString());
+                else
+                    sp.addParam(n, FieldType::Currency, ParamDir::Out, 0, QVariant::fromValue(Currency()));
+            }
+        },
+        [&](const StoredProc &sp) {
+            r.TotalCnt = outInt(sp, "@TotalCnt");
+            r.TotalDuration = outText(sp, "@TotalDuration");
+            r.TotalCost = outMoney(sp, "@TotalCost");
+            r.CntCity = outInt(sp, "@CntCity");
+            r.DurationCity = outText(sp, "@DurationCity");
+            r.CostCity = outMoney(sp, "@CostCity");
+            r.CntOutCity = outInt(sp, "@CntOutCity");
+            r.DurationOutCity = outText(sp, "@DurationOutCity");
+            r.CostOutCity = outMoney(sp, "@CostOutCity");
+            r.CntMobile = outInt(sp, "@CntMobile");
+            r.DurationMobile = outText(sp, "@DurationMobile");
+            r.CostMobile = outMoney(sp, "@CostMobile");
+        });
     return r;
 }
 
 bool TCalls::Delete()
 {
-    try {
-        auto sp = command(ConnStr[0], "SP_Calls_Delete");
-        addInt(*sp, "@ID", ID);
-        sp->execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(S("SP_Calls_Delete"), [&](StoredProc &sp) { addInt(sp, "@ID", ID); });
 }
 
 bool TCalls::Insert(const QString &LogStr)
@@ -441,17 +433,12 @@ TCalls::ResultSet TCalls::GetStatsCosts(const QDateTime &StartDate, const QDateT
 bool TCalls::SetLogging(int Pid, int LogForm, int LogAction, const QString &LogDesc, const QString &IPAddr,
                         const QString &EthernetAddress, const QString &DBConnection)
 {
-    try {
-        auto sp = command(DBConnection, "SP_Logging_Insert");
-        addInt(*sp, "@Pid", Pid);
-        addInt(*sp, "@LogForm", LogForm);
-        addInt(*sp, "@LogAction", LogAction);
-        sp->addParam(S("@LogDesc"), FieldType::WideString, ParamDir::In, 400, LogDesc);
-        sp->addParam(S("@IPAddress"), FieldType::WideString, ParamDir::In, 15, IPAddr);
-        sp->addParam(S("@EthernetAddress"), FieldType::WideString, ParamDir::In, 20, EthernetAddress);
-        sp->execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(DataCall::Target{DBConnection}, S("SP_Logging_Insert"), [&](StoredProc &sp) {
+        addInt(sp, "@Pid", Pid);
+        addInt(sp, "@LogForm", LogForm);
+        addInt(sp, "@LogAction", LogAction);
+        sp.addParam(S("@LogDesc"), FieldType::WideString, ParamDir::In, 400, LogDesc);
+        sp.addParam(S("@IPAddress"), FieldType::WideString, ParamDir::In, 15, IPAddr);
+        sp.addParam(S("@EthernetAddress"), FieldType::WideString, ParamDir::In, 20, EthernetAddress);
+    });
 }

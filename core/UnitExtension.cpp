@@ -1,8 +1,9 @@
 #include "UnitExtension.h"
 
-#include "CatalogueAccess.h"
+#include "CatalogueTree.h"
+#include "DataCall.h"
 
-using namespace CatalogueAccess;
+using namespace DataCall;
 
 namespace {
 const QString CatID = QStringLiteral("@ExtensionCatID");

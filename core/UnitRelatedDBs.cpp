@@ -1,5 +1,6 @@
 #include "UnitRelatedDBs.h"
 
+#include "DataCall.h"
 #include "Settings.h"
 #include "StoredProc.h"
 #include "UnitSecurity.h"
@@ -51,7 +52,6 @@ namespace {
 
 void declareGetOutputs(StoredProc &sp, unsigned short type)
 {
-    sp.setProcName(QStringLiteral("SP_RelatedDBs_Get"));
     sp.addParam(QStringLiteral("@DBType"), FieldType::Word, ParamDir::In, 0, type);
     sp.addParam(QStringLiteral("@DBName"), FieldType::WideString, ParamDir::Out, 50);
     sp.addParam(QStringLiteral("@DBDescription"), FieldType::WideString, ParamDir::Out, 100);
@@ -66,22 +66,15 @@ TDBInfo TRelatedDBs::Load(unsigned short _DBType)
 {
     TDBInfo info;
     info.DBType = _DBType;
-    try {
-        StoredProc sp(builtInConnectionString());
-        sp.setTimeout(LookupTimeout);
-        declareGetOutputs(sp, _DBType);
-        sp.execProc();
-        info.DBName = sp.paramValue(QStringLiteral("@DBName")).toString();
-        info.DBDescription = sp.paramValue(QStringLiteral("@DBDescription")).toString();
-        info.ServerName = DecryptText(sp.paramValue(QStringLiteral("@ServerName")).toString());
-        info.DBUserID = DecryptText(sp.paramValue(QStringLiteral("@DBUserID")).toString());
-        info.DBPassword = DecryptText(sp.paramValue(QStringLiteral("@DBPassword")).toString());
-    } catch (const DbError &) {
-        info.DBName.clear();
-        info.ServerName.clear();
-        info.DBUserID.clear();
-        info.DBPassword.clear();
-    }
+    DataCall::run(
+        DataCall::Target{builtInConnectionString(), LookupTimeout}, QStringLiteral("SP_RelatedDBs_Get"), [&](StoredProc &sp) { declareGetOutputs(sp, _DBType); },
+        [&](const StoredProc &sp) {
+            info.DBName = DataCall::textOut(sp, QStringLiteral("@DBName"));
+            info.DBDescription = DataCall::textOut(sp, QStringLiteral("@DBDescription"));
+            info.ServerName = DecryptText(DataCall::textOut(sp, QStringLiteral("@ServerName")));
+            info.DBUserID = DecryptText(DataCall::textOut(sp, QStringLiteral("@DBUserID")));
+            info.DBPassword = DecryptText(DataCall::textOut(sp, QStringLiteral("@DBPassword")));
+        });
     return info;
 }
 
@@ -105,18 +98,17 @@ std::unique_ptr<StoredProc> TRelatedDBs::GetAll()
 
 QString TRelatedDBs::GetConnectionStr(int _DBType)
 {
-    try {
-        StoredProc sp(builtInConnectionString());
-        sp.setTimeout(LookupTimeout);
-        declareGetOutputs(sp, static_cast<unsigned short>(_DBType));
-        sp.execProc();
-        return ConnectionInfo::build(DecryptText(sp.paramValue(QStringLiteral("@DBPassword")).toString()),
-                                     DecryptText(sp.paramValue(QStringLiteral("@DBUserID")).toString()),
-                                     sp.paramValue(QStringLiteral("@DBName")).toString(),
-                                     DecryptText(sp.paramValue(QStringLiteral("@ServerName")).toString()));
-    } catch (const DbError &) {
-        return {};
-    }
+    QString connection;
+    DataCall::run(
+        DataCall::Target{builtInConnectionString(), LookupTimeout}, QStringLiteral("SP_RelatedDBs_Get"),
+        [&](StoredProc &sp) { declareGetOutputs(sp, static_cast<unsigned short>(_DBType)); },
+        [&](const StoredProc &sp) {
+            connection = ConnectionInfo::build(DecryptText(DataCall::textOut(sp, QStringLiteral("@DBPassword"))),
+                                               DecryptText(DataCall::textOut(sp, QStringLiteral("@DBUserID"))),
+                                               DataCall::textOut(sp, QStringLiteral("@DBName")),
+                                               DecryptText(DataCall::textOut(sp, QStringLiteral("@ServerName"))));
+        });
+    return connection;
 }
 
 // PostgreSQL has no backup statement: the related database's own "SP_Backup"
@@ -126,14 +118,9 @@ bool TRelatedDBs::CreateBackup(const QString &_BackupPath, unsigned short _DBTyp
     const TDBInfo info = Load(_DBType);
     if (info.DBName.isEmpty())
         return false;
-    try {
-        StoredProc sp(GetConnectionStr(_DBType));
-        sp.setTimeout(0);
-        sp.setProcName(QStringLiteral("SP_Backup"));
-        sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, _BackupPath);
-        sp.execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    // A dump takes as long as it takes.
+    return DataCall::run(DataCall::Target{GetConnectionStr(_DBType), 0}, QStringLiteral("SP_Backup"),
+                         [&](StoredProc &sp) {
+                             sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, _BackupPath);
+                         });
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FormatSettings.h"
+#include "DataCall.h"
 #include "StoredProc.h"
 #include "UnitSecurity.h"
 
@@ -79,39 +80,37 @@ void TSysParams::addRowParams(StoredProc &sp, ParamDir dir) const
 
 bool TSysParams::Load()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_SysParam_Get"));
-        sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
-        addRowParams(sp, ParamDir::Out);
-        sp.execProc();
-        auto out = [&sp](const char *name) { return sp.paramValue(QLatin1String(name)); };
-        OfficeName = out("@OfficeName").toString();
-        EOfficeName = out("@EOfficeName").toString();
-        OfficeAddress = out("@OfficeAddress").toString();
-        OfficeTel = out("@OfficeTel").toString();
-        OfficeFax = out("@OfficeFax").toString();
-        AppVersion = DecryptText(out("@AppVersion").toString());
-        PasswordComplex = out("@PasswordComplex").toBool();
-        PasswordLenght = short(out("@PasswordLenght").toInt());
-        PasswordHistory = short(out("@PasswordHistory").toInt());
-        PasswordAge = short(out("@PasswordAge").toInt());
-        CentralPhone.Model = out("@CentralPhoneModel").toInt();
-        CentralPhone.PortType = static_cast<unsigned short>(out("@PortType").toUInt());
-        CentralPhone.IPAddress = out("@CentralPhoneIPAddress").toString();
-        CentralPhone.PortNo = out("@CentralPhonePortNo").toInt();
-        CentralPhone.UserID = out("@CentralPhoneUserID").toString();
-        CentralPhone.Password = out("@CentralPhonePass").toString();
-        InternalNoLength = short(out("@InternalNoLength").toInt());
-        RemoveChar = out("@RemoveChar").toString();
-        AsteriskSrv = out("@AsteriskSrv").toBool();
-        CurDate = out("@CurDate").toString();
-        CurTime = out("@CurTime").toString();
-        CurYear = CurDate.left(4);
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(
+        QStringLiteral("SP_SysParam_Get"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
+            addRowParams(sp, ParamDir::Out);
+        },
+        [&](const StoredProc &sp) {
+            auto out = [&sp](const char *name) { return sp.paramValue(QLatin1String(name)); };
+            OfficeName = out("@OfficeName").toString();
+            EOfficeName = out("@EOfficeName").toString();
+            OfficeAddress = out("@OfficeAddress").toString();
+            OfficeTel = out("@OfficeTel").toString();
+            OfficeFax = out("@OfficeFax").toString();
+            AppVersion = DecryptText(out("@AppVersion").toString());
+            PasswordComplex = out("@PasswordComplex").toBool();
+            PasswordLenght = short(out("@PasswordLenght").toInt());
+            PasswordHistory = short(out("@PasswordHistory").toInt());
+            PasswordAge = short(out("@PasswordAge").toInt());
+            CentralPhone.Model = out("@CentralPhoneModel").toInt();
+            CentralPhone.PortType = static_cast<unsigned short>(out("@PortType").toUInt());
+            CentralPhone.IPAddress = out("@CentralPhoneIPAddress").toString();
+            CentralPhone.PortNo = out("@CentralPhonePortNo").toInt();
+            CentralPhone.UserID = out("@CentralPhoneUserID").toString();
+            CentralPhone.Password = out("@CentralPhonePass").toString();
+            InternalNoLength = short(out("@InternalNoLength").toInt());
+            RemoveChar = out("@RemoveChar").toString();
+            AsteriskSrv = out("@AsteriskSrv").toBool();
+            CurDate = out("@CurDate").toString();
+            CurTime = out("@CurTime").toString();
+            CurYear = CurDate.left(4);
+        });
 }
 
 int TSysParams::GetSysParams()
@@ -121,85 +120,58 @@ int TSysParams::GetSysParams()
 
 bool TSysParams::Update()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_SysParam_Update"));
+    return DataCall::run(QStringLiteral("SP_SysParam_Update"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
         addRowParams(sp, ParamDir::In);
-        sp.execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    });
 }
 
 void TSysParams::Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Logging_Insert"));
+    // The log never stops the program: a failed entry is dropped.
+    DataCall::run(QStringLiteral("SP_Logging_Insert"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
         sp.addParam(QStringLiteral("@LogForm"), FieldType::Integer, ParamDir::In, 0, LogForm);
         sp.addParam(QStringLiteral("@LogAction"), FieldType::Integer, ParamDir::In, 0, LogAction);
         sp.addParam(QStringLiteral("@LogDesc"), FieldType::WideString, ParamDir::In, 400, LogDesc);
         sp.addParam(QStringLiteral("@IPAddress"), FieldType::WideString, ParamDir::In, 15, CurrentMachine.IPAddr);
         sp.addParam(QStringLiteral("@EthernetAddress"), FieldType::WideString, ParamDir::In, 20, CurrentMachine.EthernetAddress);
-        sp.execProc();
-    } catch (const std::exception &) {
-        // The log never stops the program.
-    }
+    });
 }
 
 std::unique_ptr<StoredProc> TSysParams::GetLogging_ByDate(const QDateTime &_Date)
 {
-    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
-    sp->setProcName(QStringLiteral("SP_Logging_GetByDate"));
-    sp->addParam(QStringLiteral("@Date"), FieldType::DateTime, ParamDir::In, 0, _Date);
-    sp->tryOpen();
-    return sp;
+    return DataCall::open(QStringLiteral("SP_Logging_GetByDate"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@Date"), FieldType::DateTime, ParamDir::In, 0, _Date);
+    });
 }
 
 std::unique_ptr<StoredProc> TSysParams::GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
                                                               const QString &_LogDesc, int _Pid)
 {
-    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
-    sp->setProcName(QStringLiteral("SP_Logging_GetByCriteria"));
-    sp->addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, _FromDate);
-    sp->addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, _ToDate);
-    sp->addParam(QStringLiteral("@LogDesc"), FieldType::WideString, ParamDir::In, 50, _LogDesc);
-    sp->addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
-    sp->tryOpen();
-    return sp;
+    return DataCall::open(QStringLiteral("SP_Logging_GetByCriteria"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, _FromDate);
+        sp.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, _ToDate);
+        sp.addParam(QStringLiteral("@LogDesc"), FieldType::WideString, ParamDir::In, 50, _LogDesc);
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
+    });
 }
 
 bool TSysParams::Backup(const QString &Path)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Backup"));
+    return DataCall::run(QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, Path);
-        sp.execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    });
 }
 
 void TSysParams::GetLogo()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_SysParam_GetLogo"));
+    const auto sp = DataCall::open(QStringLiteral("SP_SysParam_GetLogo"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
-        sp.open();
-        OfficeLogo.clear();
-        if (!sp.eof()) {
-            const int column = sp.fieldIndex(QStringLiteral("OfficeLogo"));
-            OfficeLogo = sp.value(column).toByteArray();
-        }
-    } catch (const DbError &) {
-        OfficeLogo.clear();
-    }
+    });
+    OfficeLogo.clear();
+    if (!sp->eof())
+        OfficeLogo = sp->value(sp->fieldIndex(QStringLiteral("OfficeLogo"))).toByteArray();
 }
 
 void TSysParams::SaveLogo(const QString &_Filename)
@@ -216,14 +188,8 @@ void TSysParams::SaveLogo(const QString &_Filename)
 
 bool TSysParams::SetLogo()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_SysParam_SetLogo"));
+    return DataCall::run(QStringLiteral("SP_SysParam_SetLogo"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@OfficeCode"), FieldType::Integer, ParamDir::In, 0, OfficeCode);
         sp.addParam(QStringLiteral("@OfficeLogo"), FieldType::VarBytes, ParamDir::In, 0, OfficeLogo);
-        sp.execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    });
 }

@@ -1,6 +1,6 @@
 #include "UnitUsers.h"
 
-#include "StoredProc.h"
+#include "DataCall.h"
 #include "UnitRelatedDBs.h"
 
 #include <array>
@@ -32,14 +32,10 @@ QString fullName(const QString &first, const QString &last)
     return first + u' ' + last;
 }
 
-std::unique_ptr<StoredProc> openList(const QString &proc)
-{
-    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
-    sp->setProcName(proc);
-    return sp;
-}
 
 } // namespace
+
+using namespace DataCall;
 
 TPermission *TFacility::byCode(int code)
 {
@@ -58,33 +54,31 @@ const TPermission *TFacility::byCode(int code) const
 // read leaves them alone. A NULL gender reads as male, a NULL status as inactive.
 static bool readPersonInto(TPerson &person, QString *userId, bool *accountStatus)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_Get"));
-        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, person.Pid);
-        sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::Out, 20);
-        sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::Out, 20);
-        sp.addParam(QStringLiteral("@LastName"), FieldType::WideString, ParamDir::Out, 40);
-        sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::Out, 80);
-        sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::Out);
-        sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::Out);
-        sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::Out, 20);
-        sp.execProc();
-        if (userId)
-            *userId = sp.paramValue(QStringLiteral("@UserID")).toString();
-        person.FirstName = sp.paramValue(QStringLiteral("@FirstName")).toString();
-        person.LastName = sp.paramValue(QStringLiteral("@LastName")).toString();
-        person.EMail = sp.paramValue(QStringLiteral("@EMailAddr")).toString();
-        const QVariant gender = sp.paramValue(QStringLiteral("@Gender"));
-        person.Gender = gender.isNull() ? true : gender.toBool();
-        if (accountStatus)
-            *accountStatus = sp.paramValue(QStringLiteral("@AccountStatus")).toBool();
-        person.TelNumber = sp.paramValue(QStringLiteral("@TelNumber")).toString();
-        person.FLName = fullName(person.FirstName, person.LastName);
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(
+        QStringLiteral("SP_Personnel_Get"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, person.Pid);
+            sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::Out, 20);
+            sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::Out, 20);
+            sp.addParam(QStringLiteral("@LastName"), FieldType::WideString, ParamDir::Out, 40);
+            sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::Out, 80);
+            sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::Out);
+            sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::Out);
+            sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::Out, 20);
+        },
+        [&](const StoredProc &sp) {
+            if (userId)
+                *userId = textOut(sp, QStringLiteral("@UserID"));
+            person.FirstName = textOut(sp, QStringLiteral("@FirstName"));
+            person.LastName = textOut(sp, QStringLiteral("@LastName"));
+            person.EMail = textOut(sp, QStringLiteral("@EMailAddr"));
+            const QVariant gender = sp.paramValue(QStringLiteral("@Gender"));
+            person.Gender = gender.isNull() ? true : gender.toBool();
+            if (accountStatus)
+                *accountStatus = boolOut(sp, QStringLiteral("@AccountStatus"));
+            person.TelNumber = textOut(sp, QStringLiteral("@TelNumber"));
+            person.FLName = fullName(person.FirstName, person.LastName);
+        });
 }
 
 bool TPerson::LoadPersonInfo()
@@ -99,29 +93,33 @@ bool TUsers::LoadInfo()
 
 int TUsers::Validate(const QString &UID, const QString &UPass, bool LoadFlag)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_Validate"));
-        sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UID);
-        sp.addParam(QStringLiteral("@Password"), FieldType::WideString, ParamDir::In, 40, UPass);
-        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
-        sp.execProc();
-        const QVariant pid = sp.paramValue(QStringLiteral("@Pid"));
-        Pid = pid.toInt();
-        if (pid.isNull())
-            return -1;
-        if (Pid == 0)
-            return 0;
-        UserID = UID;
-        Password = UPass;
-        if (LoadFlag) {
-            LoadPersonInfo();
-            GetUserUtils();
-        }
-        return 1;
-    } catch (const DbError &) {
+    QVariant pid;
+    const bool ran = DataCall::run(
+        QStringLiteral("SP_Personnel_Validate"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UID);
+            sp.addParam(QStringLiteral("@Password"), FieldType::WideString, ParamDir::In, 40, UPass);
+            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
+        },
+        [&](const StoredProc &sp) { pid = sp.paramValue(QStringLiteral("@Pid")); });
+    if (!ran)
         return -1;
+    Pid = pid.toInt();
+    if (pid.isNull())
+        return -1;
+    if (Pid == 0)
+        return 0;
+    UserID = UID;
+    Password = UPass;
+    if (LoadFlag) {
+        LoadPersonInfo();
+        try {
+            GetUserUtils();
+        } catch (const DbError &) {
+            return -1;
+        }
     }
+    return 1;
 }
 
 void TUsers::GetUserUtils()
@@ -145,51 +143,45 @@ void TUsers::GetUserUtils()
 
 int TUsers::ChangePass(const QString &NewPass)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_ChangePass"));
-        sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
-        sp.addParam(QStringLiteral("@NewPass"), FieldType::WideString, ParamDir::In, 40, NewPass);
-        sp.addParam(QStringLiteral("@Result"), FieldType::Word, ParamDir::Out);
-        sp.execProc();
-        const QVariant result = sp.paramValue(QStringLiteral("@Result"));
-        if (result.isNull())
-            return -1;
-        if (result.toInt() == 0)
-            Password = NewPass;
-        return result.toInt();
-    } catch (const DbError &) {
+    QVariant result;
+    const bool ran = DataCall::run(
+        QStringLiteral("SP_Personnel_ChangePass"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
+            sp.addParam(QStringLiteral("@NewPass"), FieldType::WideString, ParamDir::In, 40, NewPass);
+            sp.addParam(QStringLiteral("@Result"), FieldType::Word, ParamDir::Out);
+        },
+        [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    if (!ran || result.isNull())
         return -1;
-    }
+    if (result.toInt() == 0)
+        Password = NewPass;
+    return result.toInt();
 }
 
 bool TUsers::Insert()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_Insert"));
-        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
-        sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
-        sp.addParam(QStringLiteral("@Password"), FieldType::WideString, ParamDir::In, 40, Password);
-        sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::In, 20, FirstName);
-        sp.addParam(QStringLiteral("@LastName"), FieldType::WideString, ParamDir::In, 40, LastName);
-        sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::In, 80, EMail);
-        sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::In, 0, AccountStatus);
-        sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::In, 0, Gender);
-        sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::In, 20, TelNumber);
-        sp.execProc();
-        Pid = sp.paramValue(QStringLiteral("@Pid")).toInt();
-        return Pid != 0;
-    } catch (const DbError &) {
-        return false;
-    }
+    const bool ran = DataCall::run(
+        QStringLiteral("SP_Personnel_Insert"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
+            sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
+            sp.addParam(QStringLiteral("@Password"), FieldType::WideString, ParamDir::In, 40, Password);
+            sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::In, 20, FirstName);
+            sp.addParam(QStringLiteral("@LastName"), FieldType::WideString, ParamDir::In, 40, LastName);
+            sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::In, 80, EMail);
+            sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::In, 0, AccountStatus);
+            sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::In, 0, Gender);
+            sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::In, 20, TelNumber);
+        },
+        [&](const StoredProc &sp) { Pid = intOut(sp, QStringLiteral("@Pid")); });
+    // An account counts as made only when its key came back.
+    return ran && Pid != 0;
 }
 
 bool TUsers::Update()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_Update"));
+    return DataCall::run(QStringLiteral("SP_Personnel_Update"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
         sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
         sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::In, 20, FirstName);
@@ -198,86 +190,68 @@ bool TUsers::Update()
         sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::In, 80, EMail);
         sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::In, 0, Gender);
         sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::In, 20, TelNumber);
-        sp.execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    });
 }
 
 bool TUsers::Delete()
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_Delete"));
-        sp.addParam(QStringLiteral("@Pid"), FieldType::WideString, ParamDir::In, 10, QString::number(Pid));
-        sp.addParam(QStringLiteral("@RetVal"), FieldType::Boolean, ParamDir::Out);
-        sp.execProc();
-        return sp.paramValue(QStringLiteral("@RetVal")).toBool();
-    } catch (const DbError &) {
-        return false;
-    }
+    bool deleted = false;
+    DataCall::run(
+        QStringLiteral("SP_Personnel_Delete"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@Pid"), FieldType::WideString, ParamDir::In, 10, QString::number(Pid));
+            sp.addParam(QStringLiteral("@RetVal"), FieldType::Boolean, ParamDir::Out);
+        },
+        [&](const StoredProc &sp) { deleted = boolOut(sp, QStringLiteral("@RetVal")); });
+    return deleted;
 }
 
 std::unique_ptr<StoredProc> TUsers::GetAll(unsigned short _AccountStatus)
 {
-    auto sp = openList(QStringLiteral("SP_Personnel_GetAll"));
-    sp->addParam(QStringLiteral("@AccountStatus"), FieldType::Word, ParamDir::In, 0, _AccountStatus);
-    sp->tryOpen();
-    return sp;
+    return DataCall::open(QStringLiteral("SP_Personnel_GetAll"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Word, ParamDir::In, 0, _AccountStatus);
+    });
 }
 
 QString TUsers::GetFLName(int _Pid)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("SP_Personnel_GetFLName"));
-        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
-        sp.addParam(QStringLiteral("@FLName"), FieldType::WideString, ParamDir::Out, 60);
-        sp.execProc();
-        return sp.paramValue(QStringLiteral("@FLName")).toString();
-    } catch (const DbError &) {
-        return {};
-    }
+    QString name;
+    DataCall::run(
+        QStringLiteral("SP_Personnel_GetFLName"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
+            sp.addParam(QStringLiteral("@FLName"), FieldType::WideString, ParamDir::Out, 60);
+        },
+        [&](const StoredProc &sp) { name = textOut(sp, QStringLiteral("@FLName")); });
+    return name;
 }
 
 QString TUsers::GetUserID(const QString &_PersonName)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("GetPersonnelUserIDByName;0"));
-        sp.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::WideString, ParamDir::Return, 20);
-        sp.addParam(QStringLiteral("@PersonName"), FieldType::WideString, ParamDir::In, 50, _PersonName);
-        return sp.execScalar().toString();
-    } catch (const DbError &) {
-        return {};
-    }
+    return DataCall::scalar(QStringLiteral("GetPersonnelUserIDByName;0"), [&](StoredProc &sp) {
+               sp.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::WideString, ParamDir::Return, 20);
+               sp.addParam(QStringLiteral("@PersonName"), FieldType::WideString, ParamDir::In, 50, _PersonName);
+           })
+        .toString();
 }
 
 int TUsers::GetPid(const QString &_PersonName)
 {
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(QStringLiteral("GetPersonnelID;0"));
-        sp.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::Integer, ParamDir::Return);
-        sp.addParam(QStringLiteral("@PersonName"), FieldType::WideString, ParamDir::In, 50, _PersonName);
-        return sp.execScalar().toInt();
-    } catch (const DbError &) {
-        return 0;
-    }
+    return DataCall::scalar(QStringLiteral("GetPersonnelID;0"), [&](StoredProc &sp) {
+               sp.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::Integer, ParamDir::Return);
+               sp.addParam(QStringLiteral("@PersonName"), FieldType::WideString, ParamDir::In, 50, _PersonName);
+           })
+        .toInt();
 }
 
 std::unique_ptr<StoredProc> TUsers::GetAddressBookUsers()
 {
-    auto sp = openList(QStringLiteral("SP_Personnel_GetAddressBookUsers"));
-    sp->tryOpen();
-    return sp;
+    return DataCall::open(QStringLiteral("SP_Personnel_GetAddressBookUsers"));
 }
 
 std::unique_ptr<StoredProc> TUsers::GetAllPermissions(int _Pid)
 {
-    auto sp = openList(QStringLiteral("SP_Personnel_GetAllPermissions"));
-    sp->addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
-    sp->tryOpen();
-    return sp;
+    return DataCall::open(QStringLiteral("SP_Personnel_GetAllPermissions"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _Pid);
+    });
 }

@@ -81,7 +81,6 @@ TLoginFrm::~TLoginFrm()
 {
     if (LoginFrm == this)
         LoginFrm = nullptr;
-    delete ui;
 }
 
 int TLoginFrm::ConfirmExit()

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 namespace Ui {
 class TLoginFrm;
 }
@@ -23,8 +25,6 @@ class TLoginFrm : public QDialog
 public:
     explicit TLoginFrm(QWidget *parent = nullptr);
     ~TLoginFrm() override;
-
-    Ui::TLoginFrm *ui;
 
     // Shows the window for the exit password; DlgResult says whether the
     // signed-in user's own password was given.
@@ -47,6 +47,7 @@ private:
     void setControlsEnabled(bool enabled);
     void rejectEntry(const QString &message);
 
+    std::unique_ptr<Ui::TLoginFrm> ui;
     bool m_exitCheck = false;
     bool m_escapePressed = false;
 };

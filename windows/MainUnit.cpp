@@ -20,6 +20,7 @@
 #include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
+#include "WindowHost.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -112,6 +113,29 @@ const struct
     {"ExportExcelAction", 29}, {"InvoiceInternalAction", 50}, {"InvoiceExternalAction", 50},
 };
 
+// The windows the commands open: one row per command, with the right that
+// gates the command. A row without `create` is a window not built yet.
+std::vector<WindowRow> WindowRows()
+{
+    const auto asteriskServer = [] { return SysParams && SysParams->AsteriskSrv; };
+    return {
+        {"PortInfosAction", {}, false, 100, Right::Read, Gate::Both},
+        {"CentralPhoneModelAction", {}, false, 100, Right::Read, Gate::Both},
+        {"OptionsAction", {}, false, 100, Right::Read, Gate::Both},
+        {"BackupAction", {}, false, 100, Right::Read, Gate::Both},
+        {"AsteriskSettingAction", {}, false, 240, Right::Modify, Gate::Both, asteriskServer},
+        {"TelephoneLinesAction", {}, false, 115, Right::Read, Gate::Visible},
+        {"InternalLinesAction", {}, false, 115, Right::Read, Gate::Visible},
+        {"CallCostsAction", {}, false, 115, Right::Read, Gate::Visible},
+        {"PhonebookAction", {}, false, 220, Right::Read, Gate::Visible},
+        {"DefUsersAction", {}, false, 101, Right::Read, Gate::Visible},
+        {"DefGroupsAction", {}, false, 104, Right::Read, Gate::Visible},
+        {"ChangePassAction", {}, false},
+        {"ExtensionPermissionsAction", {}, false},
+        {"AboutAction", {}, false},
+    };
+}
+
 // Hours to look back for the first fill of the live list.
 constexpr int FirstFillHours = 24;
 
@@ -128,6 +152,9 @@ TMainFrm::TMainFrm(const QStringList &arguments, QWidget *parent)
     buildStatusBar();
     buildNavBar();
     buildTray();
+    m_windows = new WindowHost(this);
+    for (const WindowRow &row : WindowRows())
+        m_windows->add(row);
 
     connect(ui->TerminateAction, &QAction::triggered, this, &QWidget::close);
     connect(ui->HideAppAction, &QAction::triggered, this, &TMainFrm::HideApp);
@@ -151,7 +178,6 @@ TMainFrm::~TMainFrm()
         TApplication::setExceptionHandler({});
         handlerOwner = nullptr;
     }
-    delete ui;
 }
 
 void TMainFrm::FormCreate()
@@ -399,7 +425,6 @@ void TMainFrm::ApplyTheme(int n)
 void TMainFrm::ApplyUserPermissions()
 {
     const TFacility rights = CurUser ? CurUser->UserUtils : TFacility();
-    const bool asterisk = SysParams && SysParams->AsteriskSrv;
     enum Sets { Visible = 1, Enabled = 2, Both = 3 };
     const auto gate = [](std::initializer_list<QAction *> actions, int sets, bool value) {
         for (QAction *a : actions) {
@@ -410,17 +435,11 @@ void TMainFrm::ApplyUserPermissions()
         }
     };
     gate({ui->DeleteLogAction}, Both, rights.TirvantaSys.pDelete && rights.SystemManagement.pDelete);
-    gate({ui->PortInfosAction, ui->CentralPhoneModelAction, ui->OptionsAction, ui->BackupAction}, Both,
-         rights.SystemManagement.pRead);
-    gate({ui->TelephoneLinesAction, ui->InternalLinesAction, ui->CallCostsAction}, Visible, rights.BaseTables.pRead);
-    gate({ui->PhonebookAction}, Visible, rights.AddressBook.pRead);
-    gate({ui->DefUsersAction}, Visible, rights.DefUser.pRead);
-    gate({ui->DefGroupsAction}, Visible, rights.DefGroupsUser.pRead);
     gate({ui->PrintReportAction, ui->PrintChartAction}, Both, rights.Reports.pPrint);
     gate({ui->ExportExcelAction}, Both, rights.Reports.pWrite);
     gate({ui->InvoiceInternalAction, ui->InvoiceExternalAction}, Enabled, rights.Reports.pPrint);
-    gate({ui->AsteriskSettingAction}, Both, rights.AsteriskManagement.pModify && asterisk);
     gate({ui->ReportSurveyAction}, Both, rights.ReportSurvey.pRead);
+    m_windows->applyRights(rights);
 
     TNavBar *bar = ui->AdvNavBar1;
     bar->setPanelShown(bar->panel(QStringLiteral("NavBarBaseData")), rights.AddressBook.pRead || rights.BaseTables.pRead);

@@ -7,10 +7,13 @@
 //
 // Pages with logic of their own are widget classes in their own modules; the
 // frame creates them in createPages() and places each into its tab
-// (opCallsList, opLogs, opReports, ...). They reach the frame's commands and
-// labels through `ui` (the commands are the frame's, so that its menus, its
-// navigation bar and its rights reach them). The live page also implements
+// (opCallsList, opLogs, opReports, ...), handing each the commands and labels
+// of the frame it works with (the commands are the frame's, so that its menus,
+// its navigation bar and its rights reach them). The live page also implements
 // ILivePage, through which the frame's first showing and its exit reach it.
+//
+// Windows of their own (users, groups, settings, ...) are opened by their
+// commands through the window host: one row per command in WindowRows.
 
 #include "ImageModuleUnit.h"
 
@@ -26,6 +29,7 @@ class QSystemTrayIcon;
 class QTimer;
 class StoredProc;
 class TNavBar;
+class WindowHost;
 
 namespace Ui {
 class TMainFrm;
@@ -58,8 +62,6 @@ public:
     // `arguments`: the program's command-line arguments (without the program).
     explicit TMainFrm(const QStringList &arguments = {}, QWidget *parent = nullptr);
     ~TMainFrm() override;
-
-    Ui::TMainFrm *ui;
     TFormStyler AdvFormStyler1{this};
 
     // Closing asks the exit question, may ask the password and writes the sign-out entry.
@@ -77,6 +79,8 @@ public:
     QLabel *statusPanel(int index) const { return m_panels[index]; }
     QString panelText(int index) const;
     TNavBar *navBar() const;
+    // The windows that the commands open.
+    WindowHost *windows() const { return m_windows; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     bool started() const { return m_startApp; }
 
@@ -118,6 +122,8 @@ private:
     void setServiceRegistered(bool registered);
     void showException(std::exception_ptr error);
 
+    std::unique_ptr<Ui::TMainFrm> ui;
+    WindowHost *m_windows = nullptr;
     QStringList m_arguments;
     bool m_startApp = false;
     QLabel *m_panels[StatusPanels] = {};

@@ -1,7 +1,7 @@
 // The exchange catalogue against the real server: trunks, extensions,
 // tariffs, their categories, the two catalogue trees and the per-user
 // extension grants.
-#include "CatalogueAccess.h"
+#include "CatalogueTree.h"
 #include "ImageModuleUnit.h"
 #include "StoredProc.h"
 #include "TestDb.h"

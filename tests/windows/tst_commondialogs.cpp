@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <functional>
 
 namespace {
@@ -104,15 +107,15 @@ private Q_SLOTS:
         bool cancelShown = true, busyWhileShown = true, okFocused = false;
         int okLeft = -1;
         onModal([&] {
-            for (QLabel *image : {DialogFrm->ErrorImage, DialogFrm->InfoImage, DialogFrm->StopImage, DialogFrm->QuestImage})
+            for (QLabel *image : {DialogFrm->ErrorImage(), DialogFrm->InfoImage(), DialogFrm->StopImage(), DialogFrm->QuestImage()})
                 if (image->isVisible())
                     shownIcons << image->objectName();
-            cancelShown = DialogFrm->CancelBtn->isVisible();
-            okLeft = DialogFrm->OKBtn->x();
-            okFocused = DialogFrm->focusWidget() == DialogFrm->OKBtn;
+            cancelShown = DialogFrm->CancelBtn()->isVisible();
+            okLeft = DialogFrm->OKBtn()->x();
+            okFocused = DialogFrm->focusWidget() == DialogFrm->OKBtn();
             busyWhileShown = AppCursor::isBusy();
             if (action)
-                key(DialogFrm->OKBtn, Qt::Key(action));
+                key(DialogFrm->OKBtn(), Qt::Key(action));
             else
                 DialogFrm->close();
         });
@@ -125,6 +128,59 @@ private Q_SLOTS:
         QCOMPARE(okLeft, buttons == 1 ? 129 : 197);
         QVERIFY(okFocused);
         QVERIFY(!busyWhileShown);
+    }
+
+    // A long text is shown whole: the box grows with it up to the screen's
+    // height and scrolls beyond that; a short one keeps the design size.
+    void messageBoxFitsItsText_data()
+    {
+        QTest::addColumn<int>("sentences");
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short") << 1 << false << false;
+        QTest::newRow("a paragraph") << 12 << true << false;
+        QTest::newRow("more than a screen") << 400 << true << true;
+    }
+    void messageBoxFitsItsText()
+    {
+        QFETCH(int, sentences);
+        QFETCH(bool, grows);
+        QFETCH(bool, scrolls);
+        const QString sentence = QStringLiteral("ارتباط با سرور مختل گردید. تجهیزات ارتباطی خود را چک نمایید. ");
+        QSize boxSize;
+        QRect text, area, ok;
+        bool scrollBar = false;
+        onModal([&] {
+            boxSize = DialogFrm->size();
+            auto *memoArea = DialogFrm->findChild<QScrollArea *>(QStringLiteral("MemoArea"));
+            area = memoArea->geometry();
+            scrollBar = memoArea->verticalScrollBar()->isVisible();
+            text = QRect(DialogFrm->MemoDlg()->mapTo(DialogFrm, QPoint()), DialogFrm->MemoDlg()->size());
+            ok = DialogFrm->OKBtn()->geometry();
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR") && sentences == 12)
+                DialogFrm->grab().save(screenshotDir() + QStringLiteral("/MsgdlgLong.png"));
+            key(DialogFrm->OKBtn(), Qt::Key_Return);
+        });
+        ShowMsg(sentence.repeated(sentences).trimmed(), 1, 1);
+        const int screenHeight = DialogFrm->screen()->availableGeometry().height();
+        QCOMPARE(boxSize.width(), 332);
+        QCOMPARE(boxSize.height() > 118, grows);
+        QVERIFY(boxSize.height() <= screenHeight);
+        QCOMPARE(scrollBar, scrolls);
+        // The whole text has room unless it scrolls, and the buttons stay below it.
+        if (!scrolls)
+            QVERIFY2(area.height() >= DialogFrm->MemoDlg()->heightForWidth(DialogFrm->MemoDlg()->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(area.height()).arg(text.height())));
+        QVERIFY(ok.top() >= area.bottom());
+        QVERIFY(ok.bottom() < boxSize.height());
+
+        // The next short message is back to the design size.
+        onModal([&] {
+            boxSize = DialogFrm->size();
+            key(DialogFrm->OKBtn(), Qt::Key_Return);
+        });
+        ShowMsg(sentence, 1, 1);
+        QCOMPARE(boxSize, QSize(332, 118));
     }
 
     void inputBox_data()
@@ -161,13 +217,13 @@ private Q_SLOTS:
             resultWhileShown = DlgResult;
             for (QChar c : typed) {
                 if (c == QLatin1Char('\b'))
-                    QTest::keyClick(EntryDlgBoxFrm->EditBox, Qt::Key_Backspace);
+                    QTest::keyClick(EntryDlgBoxFrm->EditBox(), Qt::Key_Backspace);
                 else
-                    QTest::keyClick(EntryDlgBoxFrm->EditBox, c.toLatin1());
+                    QTest::keyClick(EntryDlgBoxFrm->EditBox(), c.toLatin1());
             }
-            textAtFinish = EntryDlgBoxFrm->EditBox->text();
+            textAtFinish = EntryDlgBoxFrm->EditBox()->text();
             if (finish)
-                QTest::keyClick(EntryDlgBoxFrm->EditBox, Qt::Key(finish));
+                QTest::keyClick(EntryDlgBoxFrm->EditBox(), Qt::Key(finish));
             else
                 EntryDlgBoxFrm->close();
         });
@@ -175,15 +231,15 @@ private Q_SLOTS:
         QCOMPARE(resultWhileShown, 0);
         QCOMPARE(result, answer);
         QCOMPARE(DlgResult, dlgResult);
-        QCOMPARE(EntryDlgBoxFrm->EditBox->text(), textAtFinish); // the finishing key did not reach it
-        QCOMPARE(EntryDlgBoxFrm->LbTitle->text(), QStringLiteral("نام:"));
+        QCOMPARE(EntryDlgBoxFrm->EditBox()->text(), textAtFinish); // the finishing key did not reach it
+        QCOMPARE(EntryDlgBoxFrm->LbTitle()->text(), QStringLiteral("نام:"));
     }
 
     void inputTextRefusesDigits()
     {
         onModal([] {
-            QTest::keyClicks(EntryDlgBoxFrm->EditBox, "x9");
-            QTest::keyClick(EntryDlgBoxFrm->EditBox, Qt::Key_Return);
+            QTest::keyClicks(EntryDlgBoxFrm->EditBox(), "x9");
+            QTest::keyClick(EntryDlgBoxFrm->EditBox(), Qt::Key_Return);
         });
         QCOMPARE(InputText(QStringLiteral("عنوان"), QStringLiteral("y")), QStringLiteral("yx"));
         QCOMPARE(EntryDlgBoxFrm->EntryType, 2);
@@ -251,7 +307,7 @@ private Q_SLOTS:
         QString selected, tip;
         bool fridayTinted = true, othersWhite = true, rightToLeft = false;
         onModal([&] {
-            QTableWidget *grid = DateChooseFrm->AdvGridDay;
+            QTableWidget *grid = DateChooseFrm->AdvGridDay();
             for (int p = 0; p < 42 && firstCellRow < 0; ++p)
                 if (grid->item(p / 7, p % 7)->text() == QLatin1String("01")) {
                     firstCellRow = p / 7;
@@ -270,8 +326,8 @@ private Q_SLOTS:
                     else
                         othersWhite = othersWhite && bg == QColor(Qt::white);
                 }
-            year = DateChooseFrm->spYear->value();
-            month = DateChooseFrm->cbMonth->currentIndex();
+            year = DateChooseFrm->spYear()->value();
+            month = DateChooseFrm->cbMonth()->currentIndex();
             // Saturday (column 0) stands at the right.
             rightToLeft = grid->visualItemRect(grid->item(0, 0)).x() > grid->visualItemRect(grid->item(0, 6)).x();
             DateChooseFrm->grab().save(screenshotDir() + QStringLiteral("/DateChoose.png"));
@@ -313,7 +369,7 @@ private Q_SLOTS:
         DlgResult = 7;
         onModal([&] {
             if (action)
-                key(DateChooseFrm->OKBtn, Qt::Key(action));
+                key(DateChooseFrm->OKBtn(), Qt::Key(action));
             else
                 DateChooseFrm->close();
         });
@@ -326,16 +382,16 @@ private Q_SLOTS:
         QString farvardinDay, mehrDay;
         int esfand1404 = 0, farvardinDays = 0;
         onModal([&] {
-            DateChooseFrm->cbMonth->setCurrentIndex(0);
-            farvardinDay = DateChooseFrm->AdvGridDay->currentItem()->text();
-            farvardinDays = dayCells(DateChooseFrm->AdvGridDay);
-            DateChooseFrm->cbMonth->setCurrentIndex(6);
-            mehrDay = DateChooseFrm->AdvGridDay->currentItem()->text();
-            DateChooseFrm->cbMonth->setCurrentIndex(11);
-            QTest::keyClick(DateChooseFrm->spYear, Qt::Key_Up); // 1404
-            esfand1404 = dayCells(DateChooseFrm->AdvGridDay);
-            QTest::keyClick(DateChooseFrm->spYear, Qt::Key_5);  // typing does nothing
-            key(DateChooseFrm->OKBtn, Qt::Key_Return);
+            DateChooseFrm->cbMonth()->setCurrentIndex(0);
+            farvardinDay = DateChooseFrm->AdvGridDay()->currentItem()->text();
+            farvardinDays = dayCells(DateChooseFrm->AdvGridDay());
+            DateChooseFrm->cbMonth()->setCurrentIndex(6);
+            mehrDay = DateChooseFrm->AdvGridDay()->currentItem()->text();
+            DateChooseFrm->cbMonth()->setCurrentIndex(11);
+            QTest::keyClick(DateChooseFrm->spYear(), Qt::Key_Up); // 1404
+            esfand1404 = dayCells(DateChooseFrm->AdvGridDay());
+            QTest::keyClick(DateChooseFrm->spYear(), Qt::Key_5);  // typing does nothing
+            key(DateChooseFrm->OKBtn(), Qt::Key_Return);
         });
         QCOMPARE(ChooseDate(QStringLiteral("1403/12/15")), QStringLiteral("1404/12/01"));
         QCOMPARE(farvardinDay, QStringLiteral("05"));
@@ -353,14 +409,14 @@ private Q_SLOTS:
         bool calendarShown = false, calendarHidden = false;
         QString followed;
         onModal([&] {
-            DateChooseFrm->ChangeBtn->click();
-            calendarShown = DateChooseFrm->AdvCalendar->isVisible();
-            shownGregorian = DateChooseFrm->AdvCalendar->selectedDate();
-            DateChooseFrm->AdvCalendar->setSelectedDate(QDate(2025, 3, 10));
-            followed = DateChooseFrm->AdvGridDay->currentItem()->text();
-            DateChooseFrm->ChangeBtn->click();
-            calendarHidden = !DateChooseFrm->AdvCalendar->isVisible();
-            DateChooseFrm->OKBtn->click();
+            DateChooseFrm->ChangeBtn()->click();
+            calendarShown = DateChooseFrm->AdvCalendar()->isVisible();
+            shownGregorian = DateChooseFrm->AdvCalendar()->selectedDate();
+            DateChooseFrm->AdvCalendar()->setSelectedDate(QDate(2025, 3, 10));
+            followed = DateChooseFrm->AdvGridDay()->currentItem()->text();
+            DateChooseFrm->ChangeBtn()->click();
+            calendarHidden = !DateChooseFrm->AdvCalendar()->isVisible();
+            DateChooseFrm->OKBtn()->click();
         });
         QCOMPARE(ChooseDate(QStringLiteral("1403/12/15")), QStringLiteral("1403/12/20"));
         QVERIFY(calendarShown);
@@ -373,7 +429,7 @@ private Q_SLOTS:
     {
         bool stillOpen = false;
         onModal([&] {
-            QTableWidget *grid = DateChooseFrm->AdvGridDay;
+            QTableWidget *grid = DateChooseFrm->AdvGridDay();
             const auto doubleClick = [grid](int row, int col) {
                 const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
@@ -457,17 +513,17 @@ private Q_SLOTS:
     {
         onModal([] {
             DialogFrm->grab().save(screenshotDir() + QStringLiteral("/Msgdlg.png"));
-            key(DialogFrm->OKBtn, Qt::Key_Return);
+            key(DialogFrm->OKBtn(), Qt::Key_Return);
         });
         ShowMsg(QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد."), 1, 3);
         onModal([] {
             EntryDlgBoxFrm->grab().save(screenshotDir() + QStringLiteral("/EntryDlgBox.png"));
-            key(EntryDlgBoxFrm->EditBox, Qt::Key_Escape);
+            key(EntryDlgBoxFrm->EditBox(), Qt::Key_Escape);
         });
         InputBox(QStringLiteral("نام گروه:"), QStringLiteral("مدیران"), 0);
         QVERIFY(QFileInfo::exists(screenshotDir() + QStringLiteral("/Msgdlg.png")));
-        QVERIFY(DialogFrm->MemoDlg->isRightToLeft());
-        QVERIFY(QFontInfo(DialogFrm->MemoDlg->font()).family().startsWith(QLatin1String("Noto Sans Arabic")));
+        QVERIFY(DialogFrm->MemoDlg()->isRightToLeft());
+        QVERIFY(QFontInfo(DialogFrm->MemoDlg()->font()).family().startsWith(QLatin1String("Noto Sans Arabic")));
     }
 };
 

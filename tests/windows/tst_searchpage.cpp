@@ -6,7 +6,7 @@
 #include "ImageModuleUnit.h"
 #include "LiveCallsPage.h"
 #include "MainUnit.h"
-#include "ModalDriver.h"
+#include "ModalScript.h"
 #include "PrintReport.h"
 #include "PrintTarget.h"
 #include "SearchCallsModel.h"
@@ -147,9 +147,9 @@ class TstSearchPage : public QObject
     }
     void search()
     {
-        MessageAnswers messages;
+        ModalScript script;
         page->SearchAction->trigger();
-        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.shown.join(u'\n')));
+        QVERIFY2(script.messages.isEmpty(), qPrintable(script.messageTexts().join(u'\n')));
     }
     int rowOf(int id)
     {
@@ -168,7 +168,8 @@ class TstSearchPage : public QObject
     // Deletes the selected call, confirming the question.
     void deleteSelected()
     {
-        MessageAnswers yes({true});
+        ModalScript script;
+        script.add(script.ok());
         page->DeleteLogAction->trigger();
     }
 
@@ -383,10 +384,11 @@ private Q_SLOTS:
         const QList<int> before = gridIds();
         check(box)->click();
         edit(box)->setText(text);
-        MessageAnswers messages;
+        ModalScript script;
+        script.add(script.ok());
         page->SearchAction->trigger();
-        QCOMPARE(messages.shown.size(), 1);
-        QVERIFY(messages.shown[0].contains(check(box)->text().mid(1)));
+        QCOMPARE(script.messages.size(), 1);
+        QVERIFY(script.messages[0].text.contains(check(box)->text().mid(1)));
         QCOMPARE(gridIds(), before);
         QCOMPARE(page->focusWidget(), edit(box));
     }
@@ -533,18 +535,19 @@ private Q_SLOTS:
         // Without the delete right of the call records nothing is asked.
         CurUser->UserUtils.TirvantaSys.pDelete = false;
         {
-            MessageAnswers messages;
+            ModalScript messages;
             page->DeleteLogAction->trigger();
-            QVERIFY(messages.shown.isEmpty());
+            QVERIFY(messages.messages.isEmpty());
         }
         CurUser->UserUtils.TirvantaSys.pDelete = true;
 
         // Cancelled: nothing changes.
         select(0);
         {
-            MessageAnswers messages({false});
+            ModalScript messages;
+            messages.add(messages.cancel());
             page->DeleteLogAction->trigger();
-            QCOMPARE(messages.shown, QStringList{QStringLiteral("مورد انتخاب شده حذف گردد؟")});
+            QCOMPARE(messages.messageTexts(), QStringList{QStringLiteral("مورد انتخاب شده حذف گردد؟")});
         }
         QCOMPARE(gridIds(), (QList<int>{50, 51}));
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM calls WHERE id IN (50, 51)")), QStringLiteral("2"));
@@ -558,9 +561,10 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 51"));
         select(0);
         {
-            MessageAnswers messages({true});
+            ModalScript messages;
+            messages.add(messages.ok());
             page->DeleteLogAction->trigger();
-            QCOMPARE(messages.shown.size(), 2); // the question, then the failure
+            QCOMPARE(messages.messages.size(), 2); // the question, then the failure
         }
         QCOMPARE(gridIds(), (QList<int>{51}));
         TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES "
@@ -571,9 +575,9 @@ private Q_SLOTS:
         QVERIFY(page->model()->isBlank());
         QCOMPARE(page->model()->rowCount(), 1);
         // On the empty row the command asks nothing.
-        MessageAnswers messages;
+        ModalScript messages;
         page->DeleteLogAction->trigger();
-        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(messages.messages.isEmpty());
     }
 
     void failedSearchSaysSo()
@@ -583,10 +587,10 @@ private Q_SLOTS:
         const QString saved = ConnStr[0];
         ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("tirvanta_app"), TestDb::name(),
                                            QStringLiteral("127.0.0.1,1"));
-        MessageAnswers messages;
+        ModalScript messages;
         page->SearchAction->trigger();
         ConnStr[0] = saved;
-        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.messages.size(), 1);
         QVERIFY(page->model()->isBlank());
         QCOMPARE(label("LbTotalCalls"), QStringLiteral("0"));
     }
@@ -681,11 +685,11 @@ private Q_SLOTS:
         setPanel(0, Day, Day);
         check(6)->click();
         edit(6)->setText(QStringLiteral("1 OR 1=1"));
-        MessageAnswers messages;
+        ModalScript messages;
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QCOMPARE(messages.shown.size(), 1);
-        QVERIFY(messages.shown[0].contains(check(6)->text().mid(1)));
+        QCOMPARE(messages.messages.size(), 1);
+        QVERIFY(messages.messageTexts()[0].contains(check(6)->text().mid(1)));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -726,9 +730,9 @@ private Q_SLOTS:
         const QString pdf = tmp.filePath(QStringLiteral("unreachable.pdf"));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
         {
-            MessageAnswers messages;
+            ModalScript messages;
             print->trigger();
-            QCOMPARE(messages.shown.size(), 1);
+            QCOMPARE(messages.messages.size(), 1);
         }
         PrintTarget::set(PrintTarget::Kind::Preview);
         TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0").arg(server));

@@ -1,41 +1,10 @@
-#include "CatalogueAccess.h"
+#include "CatalogueTree.h"
 
 #include "ImageModuleUnit.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-namespace CatalogueAccess {
-
-bool run(const QString &procName, const std::function<void(StoredProc &)> &declare,
-         const std::function<void(const StoredProc &)> &readBack)
-{
-    try {
-        StoredProc sp(ConnStr[0]);
-        sp.setProcName(procName);
-        sp.clearParams();
-        declare(sp);
-        sp.execProc();
-        if (readBack)
-            readBack(sp);
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
-std::unique_ptr<StoredProc> open(const QString &procName, const std::function<void(StoredProc &)> &declare)
-{
-    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
-    sp->setProcName(procName);
-    sp->clearParams();
-    if (declare)
-        declare(*sp);
-    sp->tryOpen();
-    return sp;
-}
-
-} // namespace CatalogueAccess
 
 namespace CatalogueTree {
 

@@ -1,13 +1,9 @@
 #pragma once
-// What the catalogue classes share: running one procedure on the program's
-// database with the result rules every data class keeps, and filling a
-// caption tree and its key tree side by side.
+// Filling a catalogue window's caption tree and its key tree side by side.
 
 #include "StoredProc.h"
-#include "UnitRelatedDBs.h"
 
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -15,23 +11,6 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace CatalogueAccess {
-
-// Runs an action: `declare` adds the parameters in their declared order,
-// `readBack` copies the outputs into the fields. False on any database
-// error (a refused parameter included), and nothing is reported.
-bool run(const QString &procName, const std::function<void(StoredProc &)> &declare,
-         const std::function<void(const StoredProc &)> &readBack = {});
-
-// Opens a list; a failure leaves it empty (eof at once), lastError() says why.
-std::unique_ptr<StoredProc> open(const QString &procName,
-                                 const std::function<void(StoredProc &)> &declare = {});
-
-// Outputs that came back NULL read as 0 or as an empty text.
-inline int intOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toInt(); }
-inline QString textOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toString(); }
-
-} // namespace CatalogueAccess
 
 // The two trees of a catalogue window: the visible one shows captions and
 // icons, the hidden one holds each node's database key as its text, and the

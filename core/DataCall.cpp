@@ -1,0 +1,68 @@
+#include "DataCall.h"
+
+#include "UnitRelatedDBs.h"
+
+namespace DataCall {
+
+namespace {
+
+std::unique_ptr<StoredProc> command(const Target &target, const QString &procName, const Declare &declare)
+{
+    auto sp = std::make_unique<StoredProc>(target.connection);
+    sp->setTimeout(target.timeout);
+    sp->setProcName(procName);
+    if (declare)
+        declare(*sp);
+    return sp;
+}
+
+} // namespace
+
+Target program(int timeout)
+{
+    return Target{ConnStr[0], timeout};
+}
+
+bool run(const QString &procName, const Declare &declare, const ReadBack &readBack, std::optional<DbError> *error)
+{
+    return run(program(), procName, declare, readBack, error);
+}
+
+bool run(const Target &target, const QString &procName, const Declare &declare, const ReadBack &readBack,
+         std::optional<DbError> *error)
+{
+    try {
+        const auto sp = command(target, procName, declare);
+        sp->execProc();
+        if (readBack)
+            readBack(*sp);
+        return true;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e;
+        return false;
+    }
+}
+
+std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare)
+{
+    return open(program(), procName, declare);
+}
+
+std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare)
+{
+    auto sp = command(target, procName, declare);
+    sp->tryOpen();
+    return sp;
+}
+
+QVariant scalar(const QString &procName, const Declare &declare)
+{
+    try {
+        return command(program(), procName, declare)->execScalar();
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
+} // namespace DataCall

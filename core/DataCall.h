@@ -1,0 +1,61 @@
+#pragma once
+// The one way a data class calls the database: declare the parameters, run
+// the procedure, read the outputs, and turn a failure into the class's result.
+//
+//     bool TTrunks::Insert()
+//     {
+//         return DataCall::run(QStringLiteral("SP_Trunks_Insert"),
+//             [&](StoredProc &sp) {
+//                 sp.addParam(QStringLiteral("@TrunkName"), FieldType::WideString, ParamDir::In, 50, TrunkName);
+//                 sp.addParam(QStringLiteral("@TrunkID"), FieldType::Integer, ParamDir::Out);
+//             },
+//             [&](const StoredProc &sp) { TrunkID = DataCall::intOut(sp, QStringLiteral("@TrunkID")); });
+//     }
+//
+// Every call makes its own command; what the command class pools underneath
+// is its own business.
+
+#include "StoredProc.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace DataCall {
+
+using Declare = std::function<void(StoredProc &)>;
+using ReadBack = std::function<void(const StoredProc &)>;
+
+// Where a call goes and how long it may take. Most calls go to the program's
+// own database (ConnStr[0]) with the default time-out.
+struct Target
+{
+    QString connection;
+    int timeout = StoredProc::DefaultTimeout;
+};
+Target program(int timeout = StoredProc::DefaultTimeout);
+
+// Runs an action: `declare` adds the parameters in their declared order,
+// `readBack` copies the outputs into the fields. False on any database error
+// (a refused parameter included); `error`, when given, receives it.
+bool run(const QString &procName, const Declare &declare, const ReadBack &readBack = {},
+         std::optional<DbError> *error = nullptr);
+bool run(const Target &target, const QString &procName, const Declare &declare, const ReadBack &readBack = {},
+         std::optional<DbError> *error = nullptr);
+
+// Opens a list; a failure leaves it empty (eof at once) and lastError() says why.
+std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare = {});
+std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare = {});
+
+// Calls a scalar function; a null QVariant on any database error.
+QVariant scalar(const QString &procName, const Declare &declare);
+
+// Outputs that came back NULL read as 0, False or an empty text.
+inline int intOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toInt(); }
+inline bool boolOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toBool(); }
+inline QString textOut(const StoredProc &sp, const QString &name) { return sp.paramValue(name).toString(); }
+
+} // namespace DataCall
