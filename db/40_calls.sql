@@ -112,6 +112,11 @@ CREATE INDEX calls_calldatetime_idx ON calls (calldatetime);
 CREATE INDEX calls_extension_idx ON calls (extension, calldatetime);
 CREATE INDEX calls_trunk_idx ON calls (trunk, calldatetime);
 CREATE INDEX calls_dialednumber_trgm_idx ON calls USING gin (dialednumber public.gin_trgm_ops);
+-- A call with a recording takes the survey answer of that recording's
+-- Asterisk record (35_asterisk.sql), which keeps it in step afterwards.
+CREATE INDEX calls_recordingfile_idx ON calls (recordingfile) WHERE recordingfile <> '';
+CREATE TRIGGER calls_survey BEFORE INSERT OR UPDATE OF recordingfile ON calls
+    FOR EACH ROW WHEN (NEW.recordingfile <> '') EXECUTE FUNCTION calls_survey_from_cdr();
 
 -- The raw lines received from the exchange, as the received-data page lists them.
 CREATE TABLE callslog (

@@ -13,3 +13,6 @@ BEGIN
     END IF;
   END LOOP;
 END $$;
+
+-- The one function of the Asterisk family named without the prefix.
+GRANT EXECUTE ON FUNCTION "GetAsterisk_Last_CDR"() TO tirvanta_app;

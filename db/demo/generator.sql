@@ -62,8 +62,8 @@ LANGUAGE sql VOLATILE AS $$
            CASE WHEN d.unanswered AND d.ct = 0 THEN 'NA' ELSE '' END,
            CASE WHEN NOT d.unanswered AND d.ct <> 2 AND d.rextra < 0.15
                 THEN 'rec-' || to_char(d.t, 'YYYYMMDD-HH24MISS') || '-' || d.ext || '.wav' ELSE '' END,
-           CASE WHEN NOT d.unanswered AND d.ct = 0 AND d.rextra > 0.9
-                THEN (ARRAY['عالی', 'خوب', 'متوسط', 'ضعیف'])[1 + floor((d.rextra - 0.9) * 40)::integer] ELSE '' END
+           -- Survey answers come from the Asterisk records of the recorded calls (demo/55_asterisk.sql).
+           ''::text
     FROM d
     WHERE d.ext IS NOT NULL
 $$;
