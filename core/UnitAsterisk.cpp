@@ -1,6 +1,7 @@
 #include "UnitAsterisk.h"
 
 #include "Clock.h"
+#include "DataCall.h"
 #include "FormatSettings.h"
 #include "StoredProc.h"
 
@@ -30,16 +31,10 @@ void declareRow(StoredProc &sp, const TAsteriskSysParam &p, ParamDir dir)
     sp.addParam(MySQLPort, FieldType::Integer, dir, 0, p.MySQLPort);
 }
 
-std::unique_ptr<StoredProc> openSurvey(const QString &connection, const QString &procName,
-                                       const QDateTime &start, const QDateTime &end, int timeout)
+void declareRange(StoredProc &sp, const QDateTime &start, const QDateTime &end)
 {
-    auto sp = std::make_unique<StoredProc>(connection);
-    sp->setProcName(procName);
-    sp->setTimeout(timeout);
-    sp->addParam(QStringLiteral("@StartDate"), FieldType::DateTime, ParamDir::In, 0, start);
-    sp->addParam(QStringLiteral("@EndDate"), FieldType::DateTime, ParamDir::In, 0, end);
-    sp->tryOpen();
-    return sp;
+    sp.addParam(QStringLiteral("@StartDate"), FieldType::DateTime, ParamDir::In, 0, start);
+    sp.addParam(QStringLiteral("@EndDate"), FieldType::DateTime, ParamDir::In, 0, end);
 }
 
 } // namespace
@@ -48,39 +43,25 @@ TAsteriskSysParam::TAsteriskSysParam(const QString &_ConnectionStr) : Connection
 
 bool TAsteriskSysParam::Load()
 {
-    try {
-        StoredProc sp(ConnectionStr);
-        sp.setProcName(QStringLiteral("SP_Asterisk_SysParam_Get"));
-        declareRow(sp, *this, ParamDir::Out);
-        sp.execProc();
-        const auto text = [&](const QString &name) { return sp.paramValue(name).toString(); };
-        const auto number = [&](const QString &name) { return sp.paramValue(name).toInt(); };
-        IPAddress = text(::IPAddress);
-        ServicePort = number(::ServicePort);
-        UserName = text(::UserName);
-        UserPass = text(::UserPass);
-        ReloadPeriod = number(::ReloadPeriod);
-        VoiceRootPath = text(::VoiceRootPath);
-        MySQLUser = text(::MySQLUser);
-        MySQLPass = text(::MySQLPass);
-        MySQLPort = number(::MySQLPort);
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(DataCall::Target{ConnectionStr}, QStringLiteral("SP_Asterisk_SysParam_Get"),
+        [&](StoredProc &sp) { declareRow(sp, *this, ParamDir::Out); },
+        [&](const StoredProc &sp) {
+            IPAddress = DataCall::textOut(sp, ::IPAddress);
+            ServicePort = DataCall::intOut(sp, ::ServicePort);
+            UserName = DataCall::textOut(sp, ::UserName);
+            UserPass = DataCall::textOut(sp, ::UserPass);
+            ReloadPeriod = DataCall::intOut(sp, ::ReloadPeriod);
+            VoiceRootPath = DataCall::textOut(sp, ::VoiceRootPath);
+            MySQLUser = DataCall::textOut(sp, ::MySQLUser);
+            MySQLPass = DataCall::textOut(sp, ::MySQLPass);
+            MySQLPort = DataCall::intOut(sp, ::MySQLPort);
+        });
 }
 
 bool TAsteriskSysParam::Update()
 {
-    try {
-        StoredProc sp(ConnectionStr);
-        sp.setProcName(QStringLiteral("SP_Asterisk_SysParam_Update"));
-        declareRow(sp, *this, ParamDir::In);
-        sp.execProc();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(DataCall::Target{ConnectionStr}, QStringLiteral("SP_Asterisk_SysParam_Update"),
+                         [&](StoredProc &sp) { declareRow(sp, *this, ParamDir::In); });
 }
 
 TAsterisk_cdr::TAsterisk_cdr(const QString &_ConnectionStr)
@@ -90,47 +71,43 @@ TAsterisk_cdr::TAsterisk_cdr(const QString &_ConnectionStr)
 
 bool TAsterisk_cdr::Insert()
 {
-    try {
-        StoredProc sp(ConnectionStr);
-        sp.setProcName(QStringLiteral("SP_Asterisk_CDR_Insert"));
-        sp.addParam(QStringLiteral("@AcctId"), FieldType::Integer, ParamDir::Out);
-        sp.addParam(QStringLiteral("@calldate"), FieldType::DateTime, ParamDir::In, 0, calldate);
-        const auto text = [&](const char *name, int size, const QString &value) {
-            sp.addParam(QString::fromLatin1(name), FieldType::String, ParamDir::In, size, value);
-        };
-        text("@clid", 80, clid);
-        text("@src", 80, src);
-        text("@dst", 80, dst);
-        text("@dcontext", 80, dcontext);
-        text("@channel", 80, channel);
-        text("@dstchannel", 80, dstchannel);
-        text("@lastapp", 80, lastapp);
-        text("@lastdata", 80, lastdata);
-        sp.addParam(QStringLiteral("@duration"), FieldType::Integer, ParamDir::In, 0, duration);
-        sp.addParam(QStringLiteral("@billsec"), FieldType::Integer, ParamDir::In, 0, billsec);
-        text("@disposition", 45, disposition);
-        sp.addParam(QStringLiteral("@amaflags"), FieldType::Integer, ParamDir::In, 0, amaflags);
-        text("@accountcode", 20, accountcode);
-        text("@uniqueid", 150, uniqueid);
-        text("@userfield", 255, userfield);
-        text("@recordingfile", 255, recordingfile);
-        sp.execProc();
-        AcctId = sp.paramValue(QStringLiteral("@AcctId")).toInt();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return DataCall::run(DataCall::Target{ConnectionStr}, QStringLiteral("SP_Asterisk_CDR_Insert"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@AcctId"), FieldType::Integer, ParamDir::Out);
+            sp.addParam(QStringLiteral("@calldate"), FieldType::DateTime, ParamDir::In, 0, calldate);
+            const auto text = [&](const char *name, int size, const QString &value) {
+                sp.addParam(QString::fromLatin1(name), FieldType::String, ParamDir::In, size, value);
+            };
+            text("@clid", 80, clid);
+            text("@src", 80, src);
+            text("@dst", 80, dst);
+            text("@dcontext", 80, dcontext);
+            text("@channel", 80, channel);
+            text("@dstchannel", 80, dstchannel);
+            text("@lastapp", 80, lastapp);
+            text("@lastdata", 80, lastdata);
+            sp.addParam(QStringLiteral("@duration"), FieldType::Integer, ParamDir::In, 0, duration);
+            sp.addParam(QStringLiteral("@billsec"), FieldType::Integer, ParamDir::In, 0, billsec);
+            text("@disposition", 45, disposition);
+            sp.addParam(QStringLiteral("@amaflags"), FieldType::Integer, ParamDir::In, 0, amaflags);
+            text("@accountcode", 20, accountcode);
+            text("@uniqueid", 150, uniqueid);
+            text("@userfield", 255, userfield);
+            text("@recordingfile", 255, recordingfile);
+        },
+        [&](const StoredProc &sp) { AcctId = DataCall::intOut(sp, QStringLiteral("@AcctId")); });
 }
 
 std::unique_ptr<StoredProc> TAsterisk_cdr::GetSurveyReport(const QDateTime &StartDate, const QDateTime &EndDate)
 {
-    return openSurvey(ConnectionStr, QStringLiteral("SP_Asterisk_GetSurveyReport"), StartDate, EndDate, 60);
+    return DataCall::open(DataCall::Target{ConnectionStr, 60}, QStringLiteral("SP_Asterisk_GetSurveyReport"),
+                          [&](StoredProc &sp) { declareRange(sp, StartDate, EndDate); });
 }
 
 std::unique_ptr<StoredProc> TAsterisk_cdr::GetSurveyStats(const QDateTime &StartDate, const QDateTime &EndDate)
 {
-    return openSurvey(ConnectionStr, QStringLiteral("SP_Asterisk_GetSurveyStats"), StartDate, EndDate,
-                      StoredProc::DefaultTimeout);
+    return DataCall::open(DataCall::Target{ConnectionStr}, QStringLiteral("SP_Asterisk_GetSurveyStats"),
+                          [&](StoredProc &sp) { declareRange(sp, StartDate, EndDate); });
 }
 
 QString TAsterisk_cdr::GetLast()
