@@ -29,6 +29,7 @@ TSelectFromListFrm::TSelectFromListFrm(QWidget *parent)
     QTableWidget *grid = ui->AdvGridList;
     grid->setRowCount(1);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     QHeaderView *header = grid->horizontalHeader();
     header->setMinimumSectionSize(FixedColumnWidth);
     header->setSectionResizeMode(FixedColumn, QHeaderView::Fixed);
@@ -101,7 +102,6 @@ void TSelectFromListFrm::LoadDataToGrid(std::unique_ptr<StoredProc> tmpDataSet, 
 
     grid->setColumnHidden(CodeColumn, true);
     grid->setColumnWidth(FixedColumn, FixedColumnWidth);
-    grid->resizeRowsToContents();
     grid->setCurrentCell(0, TitleColumn);
 }
 

@@ -1,0 +1,170 @@
+#pragma once
+// The design the three catalogue windows share (trunks, extensions, call
+// tariffs): the catalogue as a tree (root: the office; level 1: the
+// categories; level 2: the items) beside a panel with the shown item's fields,
+// a toolbar, a pop-up menu on the tree and a search line.
+//
+// A hidden key tree of the same shape (TreeViewCodes) holds every node's
+// database key; each visible node also carries its key as item data, so a
+// key never parts from its node. Commands always act on the node shown: the
+// edits, the key of the shown item and the selected node belong together, and
+// while an entry is being edited the tree keeps its selection.
+//
+// Each window gives its names, captions and fields (Design) and its data
+// calls (the virtual functions below).
+
+#include "ImageModuleUnit.h"
+#include "UnitUsers.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class StoredProc;
+namespace Ui { class TCatalogueFrm; }
+
+class TCatalogueFrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The window code of the activity log.
+    static constexpr int LogForm = 115;
+
+    struct Field
+    {
+        QString label;
+        QString edit;     // object name of the edit
+        QString unit;     // a unit label after the edit, or ""
+        int digits = 0;   // digits only, at most this many; 0: free text
+        bool enterMovesOn = false;
+    };
+
+    struct Design
+    {
+        QString objectName;
+        QString caption;
+        QString treeName;
+        bool categories = true; // the category commands
+        QString newAction, newCaption;
+        QString editAction, editCaption;
+        QString deleteAction, deleteCaption;
+        QString printCaption;
+        QList<Field> fields; // the first one's edit holds the shown item's key
+    };
+
+    // Node levels of the visible tree.
+    enum Level { RootLevel = 0, CategoryLevel = 1, ItemLevel = 2 };
+
+    ~TCatalogueFrm() override;
+
+    QTreeWidget *tree() const;
+    QTreeWidget *keyTree() const; // TreeViewCodes
+    QLineEdit *edit(const QString &name) const;
+    QAction *action(const QString &name) const;
+    QMenu *popupMenu() const { return m_popup; }
+
+    // 0 browsing, 1 editing the shown item, 2 entering a new item.
+    int DataMode() const { return m_dataMode; }
+    bool editing() const { return m_editing; }
+    // The key of the item in the edits (the first edit's Tag); 0 when cleared.
+    int shownKey() const;
+    int searchFrom() const { return m_searchFrom; }
+    bool autoExpand() const { return m_autoExpand; }
+
+    static int levelOf(const QTreeWidgetItem *node);
+    // The key of a visible node.
+    static int keyOf(const QTreeWidgetItem *node);
+
+    // Text with leading and trailing blanks and control characters removed.
+    static QString trimmed(const QString &text);
+    // A whole number from trimmed text; throws EConvertError otherwise.
+    static int wholeNumber(const QString &text);
+
+    TFormStyler AdvFormStyler1{this};
+
+protected:
+    TCatalogueFrm(const Design &design, QWidget *parent);
+
+    // ---- what each window supplies ----
+
+    // Fills the key tree and the visible tree (root, categories, items).
+    virtual void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) = 0;
+    // Puts the item's fields into the edits; false when it cannot be read.
+    virtual bool loadItem(int key) = 0;
+    // Reads the edits (throws EConvertError before anything is sent when a
+    // number is not a whole number) and adds the item under categoryKey;
+    // `log` gets the log entry's text.
+    virtual bool insertItem(int categoryKey, QString &log) = 0;
+    // As insertItem, for the item `key`; `caption` gets the node's new caption.
+    virtual bool updateItem(int key, QString &log, QString &caption) = 0;
+    virtual bool deleteItem(int key) = 0;
+    virtual bool moveItem(int key, int categoryKey) = 0;
+    // The categories an item may move to, with their key and name columns.
+    virtual std::unique_ptr<StoredProc> categoryList() = 0;
+    virtual QString categoryKeyColumn() const = 0;
+    virtual QString categoryNameColumn() const = 0;
+    // Category commands (windows with Design::categories).
+    virtual bool insertCategory(const QString &) { return false; }
+    virtual bool updateCategory(int, const QString &) { return false; }
+    virtual bool deleteCategory(int) { return false; }
+
+    // ---- shared steps the windows name after themselves ----
+
+    // Reloads both trees, selects the root and applies the tree-click rules.
+    void reload();
+    // Shows the item `key` in the edits; a failed read clears them and the key.
+    bool showItem(int key);
+
+    QString text(const QString &editName) const;
+    void setText(const QString &editName, const QString &value);
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildFields();
+    void buildCommands();
+    void applyRights();
+
+    QTreeWidgetItem *current() const;
+    void selectNode(QTreeWidgetItem *node);
+    void currentChanged(QTreeWidgetItem *node, QTreeWidgetItem *previous);
+    void treeClick();
+    void ClearEdits();
+    void SetEditMode(bool on);
+    void writeLog(int action, const QString &text);
+
+    void newItem();
+    void editItem();
+    void submit();
+    void cancel();
+    void deleteSelectedItem();
+    void moveSelectedItem();
+    void newCategory();
+    void renameCategory();
+    void deleteSelectedCategory();
+    void search();
+    void searchNext();
+    bool matches(int index) const;
+    void collapse();
+    void expand();
+    void switchAutoExpand();
+
+    std::unique_ptr<Ui::TCatalogueFrm> ui;
+    Design m_design;
+    QList<QLineEdit *> m_edits;
+    QMenu *m_popup = nullptr;
+    TPermission m_rights;
+    int m_dataMode = 0;
+    bool m_editing = false;
+    int m_searchFrom = 1;
+    bool m_nextEnabled = false;
+    bool m_autoExpand = false;
+    bool m_placed = false;
+};

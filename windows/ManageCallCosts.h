@@ -1,0 +1,28 @@
+#pragma once
+// The tariff window: call tariffs under the extension categories, on the
+// catalogue window design. Its categories are kept in the extension window,
+// so it has no category commands.
+
+#include "CatalogueWindow.h"
+
+class TManageCallCostsFrm : public TCatalogueFrm
+{
+    Q_OBJECT
+
+public:
+    explicit TManageCallCostsFrm(QWidget *parent = nullptr);
+
+    void LoadCostTree() { reload(); }
+    bool ShowCost(int key) { return showItem(key); }
+
+protected:
+    void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
+    bool loadItem(int key) override;
+    bool insertItem(int categoryKey, QString &log) override;
+    bool updateItem(int key, QString &log, QString &caption) override;
+    bool deleteItem(int key) override;
+    bool moveItem(int key, int categoryKey) override;
+    std::unique_ptr<StoredProc> categoryList() override;
+    QString categoryKeyColumn() const override { return QStringLiteral("ExtensionCatID"); }
+    QString categoryNameColumn() const override { return QStringLiteral("ExtensionCatName"); }
+};

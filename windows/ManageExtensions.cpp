@@ -1,0 +1,126 @@
+#include "ManageExtensions.h"
+
+#include "StoredProc.h"
+#include "UnitExtension.h"
+
+#include <functional>
+
+namespace {
+
+TCatalogueFrm::Design design()
+{
+    TCatalogueFrm::Design d;
+    d.objectName = QStringLiteral("ManageExtensionsFrm");
+    d.caption = QStringLiteral("مدیریت خطوط داخلی");
+    d.treeName = QStringLiteral("TreeViewExtension");
+    d.newAction = QStringLiteral("NewExtensionAction");
+    d.newCaption = QStringLiteral("خط جديد");
+    d.editAction = QStringLiteral("EditExtensionAction");
+    d.editCaption = QStringLiteral("ويرايش اطلاعات");
+    d.deleteAction = QStringLiteral("DeleteExtensionAction");
+    d.deleteCaption = QStringLiteral("حذف خط");
+    d.printCaption = QStringLiteral("چاپ ليست خطوط");
+    d.fields = {
+        {QStringLiteral("نام خط داخلی:"), QStringLiteral("EditExtensionName"), {}, 0, true},
+        {QStringLiteral("کد خط داخلی:"), QStringLiteral("EditExtensionCode"), {}, 0, false},
+    };
+    return d;
+}
+
+// The extension in the edits; throws before anything is sent when the code
+// is not a whole number.
+TExtension fromEdits(const std::function<QString(const QString &)> &text)
+{
+    TExtension extension;
+    extension.ExtensionName = TCatalogueFrm::trimmed(text(QStringLiteral("EditExtensionName")));
+    extension.ExtensionCode = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditExtensionCode")));
+    return extension;
+}
+
+QString logText(const TExtension &extension)
+{
+    return QStringLiteral("خط داخلی با عنوان: ") + extension.ExtensionName + QStringLiteral(" و کد: ")
+           + QString::number(extension.ExtensionCode);
+}
+
+} // namespace
+
+TManageExtensionsFrm::TManageExtensionsFrm(QWidget *parent) : TCatalogueFrm(design(), parent) {}
+
+void TManageExtensionsFrm::loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle)
+{
+    TExtensionCategory().LoadTree(codes, names, rootTitle, 1);
+}
+
+bool TManageExtensionsFrm::loadItem(int key)
+{
+    TExtension extension;
+    extension.ExtensionID = key;
+    if (!extension.Load())
+        return false;
+    setText(QStringLiteral("EditExtensionName"), extension.ExtensionName);
+    setText(QStringLiteral("EditExtensionCode"), QString::number(extension.ExtensionCode));
+    return true;
+}
+
+bool TManageExtensionsFrm::insertItem(int categoryKey, QString &log)
+{
+    TExtension extension = fromEdits([this](const QString &name) { return text(name); });
+    extension.ExtensionCatID = categoryKey;
+    if (!extension.Insert())
+        return false;
+    log = logText(extension);
+    return true;
+}
+
+bool TManageExtensionsFrm::updateItem(int key, QString &log, QString &caption)
+{
+    TExtension extension = fromEdits([this](const QString &name) { return text(name); });
+    extension.ExtensionID = key;
+    if (!extension.Update())
+        return false;
+    log = logText(extension);
+    caption = text(QStringLiteral("EditExtensionName"));
+    return true;
+}
+
+bool TManageExtensionsFrm::deleteItem(int key)
+{
+    TExtension extension;
+    extension.ExtensionID = key;
+    return extension.Delete();
+}
+
+bool TManageExtensionsFrm::moveItem(int key, int categoryKey)
+{
+    TExtension extension;
+    extension.ExtensionID = key;
+    return extension.UpdateCategory(categoryKey);
+}
+
+std::unique_ptr<StoredProc> TManageExtensionsFrm::categoryList()
+{
+    return TExtensionCategory().GetAll();
+}
+
+bool TManageExtensionsFrm::insertCategory(const QString &name)
+{
+    TExtensionCategory category;
+    category.ExtensionCatName = name;
+    return category.Insert();
+}
+
+bool TManageExtensionsFrm::updateCategory(int key, const QString &name)
+{
+    TExtensionCategory category;
+    category.ExtensionCatID = key;
+    category.ExtensionCatName = name;
+    return category.Update();
+}
+
+bool TManageExtensionsFrm::deleteCategory(int key)
+{
+    TExtensionCategory category;
+    category.ExtensionCatID = key;
+    return category.Delete();
+}

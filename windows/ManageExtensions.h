@@ -1,0 +1,30 @@
+#pragma once
+// The extension window: extension categories and extensions (the exchange's
+// inside lines), on the catalogue window design.
+
+#include "CatalogueWindow.h"
+
+class TManageExtensionsFrm : public TCatalogueFrm
+{
+    Q_OBJECT
+
+public:
+    explicit TManageExtensionsFrm(QWidget *parent = nullptr);
+
+    void LoadExtensionTree() { reload(); }
+    bool ShowExtension(int key) { return showItem(key); }
+
+protected:
+    void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
+    bool loadItem(int key) override;
+    bool insertItem(int categoryKey, QString &log) override;
+    bool updateItem(int key, QString &log, QString &caption) override;
+    bool deleteItem(int key) override;
+    bool moveItem(int key, int categoryKey) override;
+    std::unique_ptr<StoredProc> categoryList() override;
+    QString categoryKeyColumn() const override { return QStringLiteral("ExtensionCatID"); }
+    QString categoryNameColumn() const override { return QStringLiteral("ExtensionCatName"); }
+    bool insertCategory(const QString &name) override;
+    bool updateCategory(int key, const QString &name) override;
+    bool deleteCategory(int key) override;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The trunk window: trunk categories and trunks (the exchange's outside
+// lines), on the catalogue window design.
+
+#include "CatalogueWindow.h"
+
+class TManageTrunksFrm : public TCatalogueFrm
+{
+    Q_OBJECT
+
+public:
+    explicit TManageTrunksFrm(QWidget *parent = nullptr);
+
+    void LoadTrunkTree() { reload(); }
+    bool ShowTrunk(int key) { return showItem(key); }
+
+protected:
+    void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
+    bool loadItem(int key) override;
+    bool insertItem(int categoryKey, QString &log) override;
+    bool updateItem(int key, QString &log, QString &caption) override;
+    bool deleteItem(int key) override;
+    bool moveItem(int key, int categoryKey) override;
+    std::unique_ptr<StoredProc> categoryList() override;
+    QString categoryKeyColumn() const override { return QStringLiteral("TrunkCatID"); }
+    QString categoryNameColumn() const override { return QStringLiteral("TrunkCatName"); }
+    bool insertCategory(const QString &name) override;
+    bool updateCategory(int key, const QString &name) override;
+    bool deleteCategory(int key) override;
+};
