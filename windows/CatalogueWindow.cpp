@@ -2,7 +2,7 @@
 #include "ui_CatalogueWindow.h"
 
 #include "Application.h"
-#include "CatalogueAccess.h"
+#include "CatalogueTree.h"
 #include "EntryDlgBox.h"
 #include "General.h"
 #include "MsgKinds.h"
@@ -77,7 +77,6 @@ TCatalogueFrm::TCatalogueFrm(const Design &design, QWidget *parent)
     });
     connect(ui->EditSearch, &QLineEdit::returnPressed, this, &TCatalogueFrm::search);
 
-    AdvFormStyler1.CopyFrom(AppStyler());
     if (CurUser)
         m_rights = CurUser->UserUtils.BaseTables;
     SetEditMode(false);
@@ -285,7 +284,6 @@ void TCatalogueFrm::showEvent(QShowEvent *event)
     // then can be sent for a node the reload no longer shows.
     m_dataMode = 0;
     SetEditMode(false);
-    AdvFormStyler1.CopyFrom(AppStyler());
     reload();
     QDialog::showEvent(event);
 }
@@ -541,12 +539,12 @@ bool askCategoryTitle(const QString &preset, QString &title)
     if (!EntryDlgBoxFrm)
         EntryDlgBoxFrm = new TEntryDlgBoxFrm;
     EntryDlgBoxFrm->EntryType = etFree;
-    EntryDlgBoxFrm->LbTitle->setText(CategoryTitle);
-    EntryDlgBoxFrm->EditBox->setText(preset);
+    EntryDlgBoxFrm->LbTitle()->setText(CategoryTitle);
+    EntryDlgBoxFrm->EditBox()->setText(preset);
     EntryDlgBoxFrm->exec();
     if (DlgResult != 1)
         return false;
-    title = EntryDlgBoxFrm->EditBox->text();
+    title = EntryDlgBoxFrm->EditBox()->text();
     return true;
 }
 

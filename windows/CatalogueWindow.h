@@ -13,7 +13,6 @@
 // Each window gives its names, captions and fields (Design) and its data
 // calls (the virtual functions below).
 
-#include "ImageModuleUnit.h"
 #include "UnitUsers.h"
 
 #include <QDialog>
@@ -86,8 +85,6 @@ public:
     static QString trimmed(const QString &text);
     // A whole number from trimmed text; throws EConvertError otherwise.
     static int wholeNumber(const QString &text);
-
-    TFormStyler AdvFormStyler1{this};
 
 protected:
     TCatalogueFrm(const Design &design, QWidget *parent);

@@ -10,6 +10,9 @@
 #include "LiveCallsPage.h"
 #include "LiveMonitor.h"
 #include "LoginUnit.h"
+#include "ManageCallCosts.h"
+#include "ManageExtensions.h"
+#include "ManageTrunks.h"
 #include "NavBar.h"
 #include "Notifier.h"
 #include "Opener.h"
@@ -124,9 +127,12 @@ std::vector<WindowRow> WindowRows()
         {"OptionsAction", {}, false, 100, Right::Read, Gate::Both},
         {"BackupAction", {}, false, 100, Right::Read, Gate::Both},
         {"AsteriskSettingAction", {}, false, 240, Right::Modify, Gate::Both, asteriskServer},
-        {"TelephoneLinesAction", {}, false, 115, Right::Read, Gate::Visible},
-        {"InternalLinesAction", {}, false, 115, Right::Read, Gate::Visible},
-        {"CallCostsAction", {}, false, 115, Right::Read, Gate::Visible},
+        {"TelephoneLinesAction", [](QWidget *frame) { return new TManageTrunksFrm(frame); }, true, 115,
+         Right::Read, Gate::Visible},
+        {"InternalLinesAction", [](QWidget *frame) { return new TManageExtensionsFrm(frame); }, true, 115,
+         Right::Read, Gate::Visible},
+        {"CallCostsAction", [](QWidget *frame) { return new TManageCallCostsFrm(frame); }, true, 115,
+         Right::Read, Gate::Visible},
         {"PhonebookAction", {}, false, 220, Right::Read, Gate::Visible},
         {"DefUsersAction", {}, false, 101, Right::Read, Gate::Visible},
         {"DefGroupsAction", {}, false, 104, Right::Read, Gate::Visible},

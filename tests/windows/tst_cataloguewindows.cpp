@@ -10,12 +10,15 @@
 #include "ImageModuleUnit.h"
 #include "ManageCallCosts.h"
 #include "ManageExtensions.h"
+#include "MainUnit.h"
 #include "ManageTrunks.h"
 #include "ModalScript.h"
+#include "ProgramFixture.h"
 #include "SelectFromList.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
+#include "WindowHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -231,12 +234,19 @@ class TstCatalogueWindows : public QObject
 private slots:
     void initTestCase()
     {
+        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("cataloguewindows"));
         ImageModule = new TImageModule;
         SysParams = new TSysParams;
         SysParams->OfficeName = Office;
         CreateCurrentUser();
         CurUser->Pid = Pid;
+    }
+
+    void init()
+    {
+        TestDb::exec(Fixture);
+        m_errors.clear();
         TApplication::setExceptionHandler([this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -244,12 +254,6 @@ private slots:
                 m_errors << QString::fromUtf8(e.what());
             }
         });
-    }
-
-    void init()
-    {
-        TestDb::exec(Fixture);
-        m_errors.clear();
     }
 
     void cleanup() { w.reset(); }
@@ -384,11 +388,11 @@ private slots:
         script.add([](QWidget *window) {
             auto *box = qobject_cast<TEntryDlgBoxFrm *>(window);
             QVERIFY(box);
-            QCOMPARE(box->LbTitle->text(), QStringLiteral(":عنوان گروه"));
-            QCOMPARE(box->EditBox->text(), QString());
-            box->EditBox->setText(QStringLiteral(" گروه"));
-            QTest::keyClicks(box->EditBox, QStringLiteral(" 9 ")); // digits typed pass
-            box->OKBtn->click();
+            QCOMPARE(box->LbTitle()->text(), QStringLiteral(":عنوان گروه"));
+            QCOMPARE(box->EditBox()->text(), QString());
+            box->EditBox()->setText(QStringLiteral(" گروه"));
+            QTest::keyClicks(box->EditBox(), QStringLiteral(" 9 ")); // digits typed pass
+            box->OKBtn()->click();
         });
         trigger(QStringLiteral("DefGroupAction"));
         QCOMPARE(TestDb::scalar(nameSql), QStringLiteral(" گروه 9 "));
@@ -725,6 +729,41 @@ private slots:
         trigger(QStringLiteral("ExpandAction"));
         QVERIFY(!w->autoExpand());
         QVERIFY(city->isExpanded() && other->isExpanded());
+    }
+
+    // The main window's commands open each window modally, once made and then kept.
+    void openedByTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("trunks") << "TelephoneLinesAction" << "ManageTrunksFrm" << "مدیریت خطوط شهری";
+        QTest::newRow("extensions") << "InternalLinesAction" << "ManageExtensionsFrm" << "مدیریت خطوط داخلی";
+        QTest::newRow("tariffs") << "CallCostsAction" << "ManageCallCostsFrm" << "مدیریت تعرفه مکالمات";
+    }
+    void openedByTheMainWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        CurUser->UserUtils.BaseTables = rights(QStringLiteral("WMDP"));
+        TMainFrm frm;
+        const QByteArray name = command.toLatin1();
+        QStringList seen;
+        ModalScript script;
+        const ModalScript::Step close = [&seen](QWidget *w) {
+            auto *catalogue = qobject_cast<TCatalogueFrm *>(w);
+            QVERIFY(catalogue);
+            seen << catalogue->objectName() + QLatin1Char('|') + catalogue->windowTitle() + QLatin1Char('|')
+                        + catalogue->tree()->topLevelItem(0)->text(0);
+            catalogue->reject();
+        };
+        script.add(close);
+        script.add(close);
+        QWidget *first = frm.windows()->open(name.constData());
+        QCOMPARE(frm.windows()->open(name.constData()), first);
+        QVERIFY(script.unexpected.isEmpty());
+        QCOMPARE(seen, QStringList(2, window + QLatin1Char('|') + caption + QLatin1Char('|') + Office));
     }
 };
 
