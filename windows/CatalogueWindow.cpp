@@ -5,6 +5,7 @@
 #include "CatalogueTree.h"
 #include "EntryDlgBox.h"
 #include "General.h"
+#include "ImageModuleUnit.h"
 #include "MsgKinds.h"
 #include "SelectFromList.h"
 #include "StoredProc.h"
