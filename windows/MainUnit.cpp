@@ -2,7 +2,9 @@
 #include "ui_MainUnit.h"
 
 #include "Application.h"
+#include "ChangePass.h"
 #include "Clock.h"
+#include "DefUsers.h"
 #include "FormatSettings.h"
 #include "General.h"
 #include "MsgKinds.h"
@@ -134,9 +136,9 @@ std::vector<WindowRow> WindowRows()
         {"CallCostsAction", [](QWidget *frame) { return new TManageCallCostsFrm(frame); }, true, 115,
          Right::Read, Gate::Visible},
         {"PhonebookAction", {}, false, 220, Right::Read, Gate::Visible},
-        {"DefUsersAction", {}, false, 101, Right::Read, Gate::Visible},
+        {"DefUsersAction", [](QWidget *frame) { return new TDefUsersFrm(frame); }, false, 101, Right::Read, Gate::Visible},
         {"DefGroupsAction", {}, false, 104, Right::Read, Gate::Visible},
-        {"ChangePassAction", {}, false},
+        {"ChangePassAction", [](QWidget *frame) { return new TChgPasswordDlg(frame); }, false},
         {"ExtensionPermissionsAction", {}, false},
         {"AboutAction", {}, false},
     };

@@ -7,12 +7,14 @@
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "KeyboardSwitcher.h"
+#include "MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "ResetPassword.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
+#include "WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -312,6 +314,22 @@ private Q_SLOTS:
             QCOMPARE(lastLogText(pid, 400, 4), QStringLiteral("تغییر کلمه رمز"));
         if (icon == 3)
             QVERIFY(edit(&dlg, QStringLiteral("Password"))->text().isEmpty());
+    }
+
+    // The main window's commands open the user window and the password
+    // dialog, neither modal, and bring the same one back.
+    void openedByMainWindow()
+    {
+        TMainFrm main;
+        QWidget *users = main.windows()->open("DefUsersAction");
+        QVERIFY(qobject_cast<TDefUsersFrm *>(users));
+        QVERIFY(users->isVisible() && !users->isModal());
+        QWidget *password = main.windows()->open("ChangePassAction");
+        QVERIFY(qobject_cast<TChgPasswordDlg *>(password));
+        QVERIFY(password->isVisible() && !password->isModal());
+        users->close();
+        QCOMPARE(main.windows()->open("DefUsersAction"), users);
+        password->close();
     }
 
     // The window lists active users when shown and logs its showing.
