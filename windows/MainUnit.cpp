@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "ChangePass.h"
 #include "Clock.h"
+#include "DefUserAccessibility.h"
 #include "DefUsers.h"
 #include "FormatSettings.h"
 #include "General.h"
@@ -139,7 +140,7 @@ std::vector<WindowRow> WindowRows()
         {"DefUsersAction", [](QWidget *frame) { return new TDefUsersFrm(frame); }, false, 101, Right::Read, Gate::Visible},
         {"DefGroupsAction", {}, false, 104, Right::Read, Gate::Visible},
         {"ChangePassAction", [](QWidget *frame) { return new TChgPasswordDlg(frame); }, false},
-        {"ExtensionPermissionsAction", {}, false},
+        {"ExtensionPermissionsAction", [](QWidget *frame) { return new TDefUserAccessibilityFrm(frame); }, true},
         {"AboutAction", {}, false},
     };
 }

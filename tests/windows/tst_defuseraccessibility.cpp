@@ -5,6 +5,7 @@
 #include "DefUserAccessibility.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
+#include "MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "StoredProc.h"
@@ -12,6 +13,7 @@
 #include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
+#include "WindowHost.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -174,6 +176,32 @@ private Q_SLOTS:
         QCOMPARE(frm.grantedGrid()->rowCount(), 0);
         frm.show();
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")).toInt(), logs);
+    }
+
+    // The main window's command shows the window modally, to any user, and
+    // keeps it: the chosen user is still chosen the next time.
+    void openedByMainWindow()
+    {
+        CurUser->UserUtils = TFacility();
+        TMainFrm main;
+        main.ApplyUserPermissions();
+        QVERIFY(main.windows()->action("ExtensionPermissionsAction")->isEnabled());
+        int chosen = 0;
+        ModalScript script;
+        script.add([&](QWidget *window) {
+            auto *frm = qobject_cast<TDefUserAccessibilityFrm *>(window);
+            QVERIFY(frm);
+            choose(*frm, m_boss);
+            frm->close();
+        });
+        script.add([&](QWidget *window) {
+            chosen = static_cast<TDefUserAccessibilityFrm *>(window)->chosenPid();
+            window->close();
+        });
+        QWidget *first = main.windows()->open("ExtensionPermissionsAction");
+        QCOMPARE(main.windows()->open("ExtensionPermissionsAction"), first);
+        QCOMPARE(chosen, m_boss);
+        QVERIFY(script.unexpected.isEmpty());
     }
 
     // Granting three sends "12,15,31," and logs it; withdrawing two asks nothing.
