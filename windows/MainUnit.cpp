@@ -2,6 +2,7 @@
 #include "ui_MainUnit.h"
 
 #include "Application.h"
+#include "CentralPhoneModel.h"
 #include "ChangePass.h"
 #include "Clock.h"
 #include "DefUserAccessibility.h"
@@ -126,7 +127,8 @@ std::vector<WindowRow> WindowRows()
     const auto asteriskServer = [] { return SysParams && SysParams->AsteriskSrv; };
     return {
         {"PortInfosAction", {}, false, 100, Right::Read, Gate::Both},
-        {"CentralPhoneModelAction", {}, false, 100, Right::Read, Gate::Both},
+        {"CentralPhoneModelAction", [](QWidget *frame) { return new TCentralPhoneModelFrm(frame); }, true, 100,
+         Right::Read, Gate::Both},
         {"OptionsAction", {}, false, 100, Right::Read, Gate::Both},
         {"BackupAction", {}, false, 100, Right::Read, Gate::Both},
         {"AsteriskSettingAction", {}, false, 240, Right::Modify, Gate::Both, asteriskServer},
