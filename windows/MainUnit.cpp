@@ -9,6 +9,7 @@
 #include "DefUsers.h"
 #include "FormatSettings.h"
 #include "General.h"
+#include "GridExport.h"
 #include "MsgKinds.h"
 #include "ImageModuleUnit.h"
 #include "LiveCallsPage.h"
@@ -23,12 +24,15 @@
 #include "PrivateDir.h"
 #include "SearchPage.h"
 #include "ServiceSetup.h"
+#include "StatsPage.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "WindowHost.h"
 
+#include <QTableView>
+#include <QTableWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -274,6 +278,38 @@ void TMainFrm::createPages()
     });
     connect(liveMonitor->callsPage(), &LiveCallsPage::AdvGridCallsLogDblClickCell, search,
             &SearchPage::AdvGridCallsLogDblClickCell);
+
+    auto *stats = new StatsPage(this);
+    stats->setObjectName(QStringLiteral("StatsPage"));
+    placePage(ui->opStatsReports, stats);
+    stats->useFrameActions({ui->StatsReportsAction, ui->ExportExcelAction});
+    connect(stats, &StatsPage::showRequested, this, [this] {
+        const int tab = ui->AdvOfficePager1->indexOf(ui->opStatsReports);
+        ui->AdvOfficePager1->setTabVisible(tab, true);
+        ui->AdvOfficePager1->setCurrentIndex(tab);
+    });
+    connect(ui->ExportExcelAction, &QAction::triggered, this, &TMainFrm::ExportExcelActionExecute);
+}
+
+// The grid of the report page in front: the search result, the statistics
+// table or the survey table (found by name: the traffic page owns it).
+void TMainFrm::ExportExcelActionExecute()
+{
+    QWidget *shown = ui->AdvOfficePager1->currentWidget();
+    const QAbstractItemView *grid = nullptr;
+    int mode = 0;
+    if (shown == ui->opReports) {
+        grid = shown->findChild<SearchPage *>()->grid();
+        mode = GridExport::SearchGrid;
+    } else if (shown == ui->opStatsReports) {
+        grid = shown->findChild<StatsPage *>()->grid();
+        mode = GridExport::StatsGrid;
+    } else if (shown == ui->opSurveyReports) {
+        grid = shown->findChild<QAbstractItemView *>(QStringLiteral("AdvGridReportSurvey"));
+        mode = GridExport::SurveyGrid;
+    }
+    if (mode != 0)
+        ExportGridToExcel(grid ? grid->model() : nullptr, mode);
 }
 
 // ---- showing ---------------------------------------------------------------

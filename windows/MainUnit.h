@@ -75,6 +75,8 @@ public:
     void UpdateServiceState();
     // The application's error handler: every error that reaches the event loop.
     void AppException(std::exception_ptr error);
+    // Exports the grid of the report page in front to a new workbook.
+    void ExportExcelActionExecute();
 
     QLabel *statusPanel(int index) const { return m_panels[index]; }
     QString panelText(int index) const;
