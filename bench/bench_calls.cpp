@@ -239,11 +239,13 @@ void generate(const QString &db, qint64 size, const QDateTime &now)
         Conn admin(superuserInfo(QStringLiteral("postgres")));
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
         admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE tirvanta_template OWNER tirvanta_owner").arg(db));
+        admin.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(db));
         // Serial plans on both sides: on a shared machine parallel workers
         // make the figures depend on the neighbours' load more than on the query.
         admin.exec(QStringLiteral("ALTER DATABASE %1 SET max_parallel_workers_per_gather = 0").arg(db));
         admin.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
                                   "CREATE ROLE %1 LOGIN PASSWORD '%2'; END IF; END $$").arg(QLatin1String(BenchRole), QLatin1String(BenchPassword)));
+        admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO tirvanta_app, %2").arg(db, QLatin1String(BenchRole)));
     }
     Conn su(superuserInfo(db));
     su.exec(QStringLiteral("GRANT USAGE ON SCHEMA tirvanta TO %1; GRANT SELECT ON ALL TABLES IN SCHEMA tirvanta TO %1;"

@@ -63,7 +63,10 @@
 // connection's application name (StoredProc::setApplicationName): each check
 // returns the incoming calls stored since that workstation's previous check,
 // each exactly once; the first check of a workstation returns nothing and
-// starts from the newest call. Every operation opens its own command; the
+// starts from the newest call, and so does a check after a pause of more than
+// a minute (the program was closed or cut off): a restart within the minute
+// catches up on the calls in between. The name is the workstation's own
+// ("user@machine") unless set otherwise. Every operation opens its own command; the
 // check may run on a worker thread (the command pools connections per thread:
 // a worker calls StoredProc::releaseThreadConnections() before it ends; a
 // worker that lives for one check pays a fresh connection each time).

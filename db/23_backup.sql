@@ -8,6 +8,8 @@
 -- else. Before anything runs the folder must be an absolute path of plain
 -- characters (letters A-Z a-z, digits, "_", "-", ".", blank; no "." or ".."
 -- step) inside the configured root; every word of the command is quoted.
+-- A failed dump is reported to the caller as "backup failed" and nothing
+-- more; its details are in the server log.
 --
 -- backupconfig is set up with the database (scripts/db: the folder
 -- .run/backup of the project and the cluster's socket folder); on another
@@ -31,7 +33,7 @@ GRANT SELECT ON backupconfig TO tirvanta_backup;
 
 CREATE FUNCTION "SP_Backup"("@Path" text)
 RETURNS void
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET client_min_messages = notice AS $$
 DECLARE
     cfg    backupconfig%ROWTYPE;
     folder text := "@Path";
@@ -66,7 +68,16 @@ BEGIN
     -- Each word in single quotes; none of them can hold one.
     cmd := format('''%s'' --format=custom --no-password --file=''%s'' --host=''%s'' --port=''%s'' --username=''%s'' --dbname=''%s''',
                   cfg.pgdump, target, cfg.dbhost, current_setting('port'), cfg.dbuser, dbname);
-    EXECUTE format('COPY (SELECT 1 WHERE false) TO PROGRAM %L', cmd);
+    -- The failure's own text names the command: the server's paths, socket,
+    -- port and superuser. The caller learns only that it failed; the details
+    -- go to the server log (never to the caller: client_min_messages is
+    -- pinned above LOG for the call).
+    BEGIN
+        EXECUTE format('COPY (SELECT 1 WHERE false) TO PROGRAM %L', cmd);
+    EXCEPTION WHEN OTHERS THEN
+        RAISE LOG 'SP_Backup of database % failed: % (%)', dbname, SQLERRM, SQLSTATE;
+        RAISE EXCEPTION 'backup failed' USING ERRCODE = '58000';
+    END;
 END $$;
 
 -- The program may run it; then it passes to the role that may run programs.

@@ -526,25 +526,41 @@ END $$;
 -- application name. Its first check only records the newest call. Two checks
 -- of one workstation at once share the calls out: the mark moves only from
 -- the value its check read.
+--
+-- Catch-up window: a workstation that has not checked for a minute (the
+-- program was closed, or could not reach the server) is not told of every
+-- call it missed; like a first check, it resumes from the newest call. A
+-- program restarted within the minute is told of the calls in between. The
+-- program checks every second, so its last check time is written at most
+-- every ten seconds while nothing new arrives.
 CREATE FUNCTION "SP_Calls_CheckReceiveCall"()
 RETURNS TABLE ("ID" integer, "DialedNumber" text, "DialedName" text, "Extension" integer,
                "ExtensionName" text, "CallTime" text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
+    catchup constant interval := interval '1 minute';
     v_app  text := current_setting('application_name');
     v_last integer;
+    v_seen timestamp;
     v_top  integer;
     v_new  calls[];
 BEGIN
-    SELECT n.lastid INTO v_last FROM callsnotified n WHERE n.appname = v_app;
-    v_top := (SELECT max(c.id) FROM calls c);
+    SELECT n.lastid, n.checkdate INTO v_last, v_seen FROM callsnotified n WHERE n.appname = v_app;
+    v_top := coalesce((SELECT max(c.id) FROM calls c), 0);
     IF v_last IS NULL THEN
-        INSERT INTO callsnotified (appname, lastid) VALUES (v_app, coalesce(v_top, 0))
+        INSERT INTO callsnotified (appname, lastid) VALUES (v_app, v_top)
         ON CONFLICT (appname) DO NOTHING;
         RETURN;
     END IF;
-    IF v_top IS NULL OR v_top <= v_last THEN
+    IF v_seen < localtimestamp - catchup THEN
+        UPDATE callsnotified n SET lastid = greatest(v_top, v_last), checkdate = localtimestamp
+        WHERE n.appname = v_app AND n.lastid = v_last;
+        RETURN;
+    END IF;
+    IF v_top <= v_last THEN
+        UPDATE callsnotified n SET checkdate = localtimestamp
+        WHERE n.appname = v_app AND n.checkdate < localtimestamp - interval '10 seconds';
         RETURN;
     END IF;
     UPDATE callsnotified n SET lastid = v_top, checkdate = localtimestamp

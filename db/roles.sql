@@ -26,3 +26,15 @@ GRANT tirvanta_backup TO tirvanta_owner;
 -- no function running as the owner can reach them.
 ALTER ROLE tirvanta_owner NOINHERIT;
 GRANT pg_execute_server_program TO tirvanta_backup;
+-- No database of the cluster lets every role in or gives it temporary
+-- tables: the template and maintenance databases included. A database made
+-- later starts open again (its rights are not copied from its template), so
+-- whoever creates one revokes the same and grants CONNECT to the program's
+-- login on the program's own database only (scripts/db create, the tests).
+DO $$
+DECLARE d record;
+BEGIN
+  FOR d IN SELECT datname FROM pg_database LOOP
+    EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', d.datname);
+  END LOOP;
+END $$;

@@ -2,8 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSysInfo>
+
+#include <poll.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <unordered_map>
 #include <vector>
@@ -58,7 +64,14 @@ QString ConnectionInfo::build(const QString &password, const QString &userId, co
 namespace {
 
 QMutex appNameMutex;
-QString appName = QStringLiteral("Tirvanta");
+QString appName; // empty until set: the workstation's own name
+
+QString systemUserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
 
 struct PooledConnection
 {
@@ -113,6 +126,10 @@ QString cleanMessage(QString message, const ConnectionInfo &info)
 
 PooledConnection connect(const ConnectionInfo &info, const QString &applicationName)
 {
+    // libpq takes C strings: a NUL would end a value early.
+    for (const QString *v : {&info.server, &info.port, &info.database, &info.userId, &info.password, &applicationName})
+        if (v->contains(QChar(0)))
+            throw DbError(DbError::Kind::Parameter, QStringLiteral("connection setting holds a NUL character"));
     const QByteArray host = info.server.toUtf8(), port = info.port.toUtf8(), db = info.database.toUtf8(),
                      user = info.userId.toUtf8(), password = info.password.toUtf8(),
                      app = applicationName.toUtf8();
@@ -149,6 +166,18 @@ PooledConnection connect(const ConnectionInfo &info, const QString &applicationN
         throw DbError(DbError::Kind::Connection, message, QStringLiteral("08001"));
     }
     return {conn, -1};
+}
+
+// A pooled connection is trusted only while nothing has arrived on it since
+// its last command: a server that ends a session (restart, termination,
+// idle time-out) says so and closes the socket, which then reads as ready.
+// Anything else unasked for is just as good a reason to start afresh.
+bool idleAndOpen(PGconn *conn)
+{
+    if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    pollfd watch{PQsocket(conn), POLLIN, 0};
+    return poll(&watch, 1, 0) == 0;
 }
 
 bool isConnectionState(const QString &sqlState)
@@ -228,13 +257,13 @@ void checkValue(const ProcParam &p)
             refuse("not a date-time");
         break;
     case FieldType::WideString:
-        if (p.size > 0 && p.value.toString().size() > p.size)
-            refuse("text longer than its declared size");
-        break;
     case FieldType::String: {
         const QString s = p.value.toString();
         if (p.size > 0 && s.size() > p.size)
             refuse("text longer than its declared size");
+        // The server's texts end at a NUL: the rest would be dropped unseen.
+        if (s.contains(QChar(0)))
+            refuse("text holds a NUL character");
         break;
     }
     case FieldType::VarBytes:
@@ -403,9 +432,17 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
     const QString key = m_connectionString + u'\x1f' + app;
     const QByteArray statement = sql.toUtf8();
 
-    for (int attempt = 0;; ++attempt) {
+    // A request goes out once. Only a connection found broken before the
+    // request left is replaced and the request sent on a fresh one; once it has
+    // been sent, a lost reply is reported as it is: the server may well have
+    // done the work, and sending it again would do it twice.
+    for (bool retried = false;;) {
         PooledConnection pc;
-        const bool reused = threadPool.take(key, pc);
+        bool reused = threadPool.take(key, pc);
+        if (reused && !idleAndOpen(pc.conn)) {
+            PQfinish(pc.conn);
+            reused = false;
+        }
         if (!reused)
             pc = connect(info, app);
 
@@ -424,8 +461,10 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
                 const bool broken = PQstatus(pc.conn) != CONNECTION_OK;
                 const QString message = cleanMessage(QString::fromUtf8(PQerrorMessage(pc.conn)), info);
                 PQfinish(pc.conn);
-                if (broken && reused && attempt == 0)
-                    continue; // a pooled connection the server has since dropped
+                if (broken && reused && !retried) { // the request itself has not left yet
+                    retried = true;
+                    continue;
+                }
                 throw DbError(broken ? DbError::Kind::Connection : DbError::Kind::Database, message);
             }
             pc.timeout = m_timeout;
@@ -455,8 +494,6 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
                 PQfinish(pc.conn);
             else
                 threadPool.give(key, pc);
-            if (broken && reused && attempt == 0 && sqlState.isEmpty())
-                continue;
             throw DbError(broken || isConnectionState(sqlState) ? DbError::Kind::Connection : DbError::Kind::Database,
                           message, sqlState);
         }
@@ -583,7 +620,30 @@ void StoredProc::setApplicationName(const QString &name)
 QString StoredProc::applicationName()
 {
     QMutexLocker lock(&appNameMutex);
+    if (appName.isEmpty())
+        appName = workstationName(QSysInfo::machineHostName(), systemUserName());
     return appName;
+}
+
+QString StoredProc::workstationName(const QString &machine, const QString &user)
+{
+    // The server keeps at most 63 bytes of printable ASCII and turns anything
+    // else into "?": two Persian user names would become one workstation.
+    // A name that does not survive that keeps a readable head and gains a
+    // digest of the whole, which keeps it apart from every other.
+    constexpr int limit = 63, digestChars = 16;
+    const QString whole = user + u'@' + machine;
+    bool plain = whole.size() <= limit;
+    QString head;
+    for (QChar c : whole) {
+        const bool printable = c.unicode() >= 0x20 && c.unicode() <= 0x7e;
+        plain = plain && printable;
+        head += printable ? c : u'?';
+    }
+    if (plain)
+        return whole;
+    const QByteArray digest = QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return head.left(limit - digestChars - 1) + u'#' + QString::fromLatin1(digest.left(digestChars));
 }
 
 void StoredProc::releaseThreadConnections()

@@ -32,9 +32,11 @@ class DbError : public std::runtime_error
 {
 public:
     enum class Kind {
-        Connection, // the server cannot be reached, or the connection broke
+        Connection, // the server cannot be reached, or the connection broke; a
+                    // request already sent is not sent again: it may have been done
         Database,   // the database raised an error (SQLSTATE in sqlState())
-        Parameter,  // a value does not fit its declared type or size; nothing was sent
+        Parameter,  // a value does not fit its declared type or size, or a text
+                    // holds a NUL; nothing was sent
     };
     DbError(Kind kind, const QString &message, const QString &sqlState = {});
     Kind kind() const { return m_kind; }
@@ -145,8 +147,13 @@ public:
 
     // The connection's application name: every connection made afterwards
     // carries it (the server keys the workstation's new-call mark on it).
+    // Unless set, it is this workstation's: workstationName(machine, user).
     static void setApplicationName(const QString &name);
     static QString applicationName();
+    // "user@machine" where that is printable ASCII within the server's 63
+    // bytes; otherwise a readable head and a digest of the whole, so that
+    // different workstations never share a name.
+    static QString workstationName(const QString &machine, const QString &user);
     // Closes this thread's pooled connections (worker threads call it before ending).
     static void releaseThreadConnections();
 

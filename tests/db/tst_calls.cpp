@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QHash>
 #include <QTest>
-#include <QThread>
+#include <QProcess>
+#include <QTextStream>
 
 namespace {
 
@@ -47,6 +48,58 @@ const char *WorkedExample = "(C.CallType = 0) AND (C.Extension BETWEEN 100 AND 1
 const char *City = "(LEN(DialedNumber) BETWEEN 4 AND 9)";
 const char *InterCity = "NOT (DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%') AND (LEN(DialedNumber) > 9)";
 const char *Mobile = "(DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%')";
+
+// A copy of the program on a workstation of its own: this test executable
+// started again with "--workstation MACHINE USER". It signs in under that
+// workstation's name and answers each "check" line with the dialed numbers
+// of the new calls the check returned.
+int runWorkstation(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    StoredProc::setApplicationName(StoredProc::workstationName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
+    ConnStr[0] = TestDb::appConnectionString();
+    QTextStream in(stdin), out(stdout);
+    for (QString line; in.readLineInto(&line) && line == u"check";) {
+        const TCalls::ResultSet set = TCalls().CheckReceiveCall();
+        out << (set->isOpen() ? column(set, "DialedNumber") : QStringLiteral("error")) << '\n';
+        out.flush();
+    }
+    return 0;
+}
+
+struct Workstation
+{
+    QString machine, user, name;
+    QProcess process;
+    Workstation(const QString &m, const QString &u) : machine(m), user(u), name(StoredProc::workstationName(m, u)) { start(); }
+    ~Workstation() { stop(); }
+    void start()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--workstation"), machine, user});
+        if (!process.waitForStarted())
+            throw std::runtime_error("workstation copy did not start");
+    }
+    void stop()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+    void restart()
+    {
+        stop();
+        start();
+    }
+    QString check()
+    {
+        process.write("check\n");
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(20000))
+                return QStringLiteral("no answer");
+        return QString::fromUtf8(process.readLine()).chopped(1);
+    }
+};
 
 } // namespace
 
@@ -308,47 +361,50 @@ private Q_SLOTS:
         QCOMPARE(column(TCalls().GetLogs(at(Day, 18, 0)), "CallLog"), QStringLiteral("line one,line two"));
     }
 
-    // Each workstation is told of each new incoming call once; a workstation's
-    // first check starts from the newest call. The check runs on a worker
-    // thread with its own connection, as the program runs it.
+    // Each workstation is told of each new incoming call once. Two copies of
+    // the program run as processes of their own, on "two machines": each
+    // connects under its workstation's name and checks when asked.
     void newCallsPerWorkstation()
     {
-        const QString appName = StoredProc::applicationName();
-        auto check = [](const QString &workstation) {
-            QString found;
-            QThread *worker = QThread::create([&] {
-                StoredProc::setApplicationName(workstation);
-                auto set = TCalls().CheckReceiveCall();
-                found = set->isOpen() ? column(set, "DialedNumber") : QStringLiteral("error");
-                set.reset();
-                StoredProc::releaseThreadConnections();
-            });
-            worker->start();
-            worker->wait();
-            delete worker;
-            return found;
-        };
-        QCOMPARE(check(QStringLiteral("ws-a")), QString());
-        QCOMPARE(check(QStringLiteral("ws-b")), QString());
+        Workstation a(QStringLiteral("pc-reception"), QStringLiteral("sara"));
+        Workstation b(QStringLiteral("pc-manager"), QStringLiteral("sara"));
+        // A workstation's first check starts from the newest call.
+        QCOMPARE(a.check(), QString());
+        QCOMPARE(b.check(), QString());
 
-        TCalls in1, out, in2, in3;
+        TCalls in1, out, in2, in3, in4, in5, in6, internal;
         QVERIFY(in1.Insert(QStringLiteral("2024/05/01 15:00:00 I 101 5 09121110000 0:00:10")));
         QVERIFY(out.Insert(QStringLiteral("2024/05/01 15:00:05 O 102 5 22220000 0:00:20")));
         QVERIFY(in2.Insert(QStringLiteral("2024/05/01 15:00:09 I 102 6 22221111 0:00:00 NA")));
         QVERIFY(in1.ID > 1000 && out.ID > in1.ID && in2.ID > out.ID);
-
-        QCOMPARE(check(QStringLiteral("ws-a")), QStringLiteral("09121110000,22221111"));
-        QCOMPARE(check(QStringLiteral("ws-a")), QString());
+        QCOMPARE(a.check(), QStringLiteral("09121110000,22221111"));
+        QCOMPARE(a.check(), QString());
         QVERIFY(in3.Insert(QStringLiteral("2024/05/01 15:01:00 I 103 5 22223333 0:01:00")));
-        QCOMPARE(check(QStringLiteral("ws-b")), QStringLiteral("09121110000,22221111,22223333"));
-        QCOMPARE(check(QStringLiteral("ws-a")), QStringLiteral("22223333"));
-        QCOMPARE(check(QStringLiteral("ws-b")), QString());
-
-        // Internal calls are not announced either.
-        TCalls internal;
+        QCOMPARE(b.check(), QStringLiteral("09121110000,22221111,22223333"));
+        QCOMPARE(a.check(), QStringLiteral("22223333"));
+        QCOMPARE(b.check(), QString());
+        // Internal calls are not announced.
         QVERIFY(internal.Insert(QStringLiteral("2024/05/01 15:02:00 N 101 0 104 0:00:05")));
-        QCOMPARE(check(QStringLiteral("ws-a")), QString());
-        StoredProc::setApplicationName(appName);
+        QCOMPARE(a.check(), QString());
+
+        // Restarted within the catch-up window: told of what came in between, once.
+        a.restart();
+        QVERIFY(in4.Insert(QStringLiteral("2024/05/01 15:03:00 I 101 5 22224444 0:00:30")));
+        QCOMPARE(a.check(), QStringLiteral("22224444"));
+        QCOMPARE(a.check(), QString());
+
+        // After a longer pause a workstation resumes from the newest call
+        // instead of being told of everything it missed.
+        TestDb::exec(QStringLiteral("UPDATE callsnotified SET checkdate = checkdate - interval '2 minutes' WHERE appname = '%1'")
+                         .arg(b.name));
+        QVERIFY(in5.Insert(QStringLiteral("2024/05/01 15:04:00 I 101 5 22225555 0:00:30")));
+        QCOMPARE(b.check(), QString());
+        QVERIFY(in6.Insert(QStringLiteral("2024/05/01 15:05:00 I 101 5 22226666 0:00:30")));
+        QCOMPARE(b.check(), QStringLiteral("22226666"));
+        QCOMPARE(a.check(), QStringLiteral("22225555,22226666"));
+
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(appname, ',' ORDER BY appname) FROM callsnotified")),
+                 QStringLiteral("sara@pc-manager,sara@pc-reception"));
         TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id > 1000; DELETE FROM callslog WHERE calllog LIKE '2024/05/01 15:%'"));
     }
 
@@ -367,10 +423,16 @@ private Q_SLOTS:
         QVERIFY(local.Insert(QStringLiteral("2024/05/03 10:20:00 O 101 6 88001122 0:04:00")));
         last = TCalls().GetLast();
         QCOMPARE(last->value(0, last->fieldIndex(QStringLiteral("Cost"))).value<Currency>(), Currency::fromInt(200));
-        // The raw lines are kept under the moment they arrived.
-        const QString lines = column(TCalls().GetLogs(QDateTime::currentDateTime()), "CallLog");
-        QVERIFY(lines.contains(QStringLiteral("2024/05/03 10:15:23 O 101 5 09121234567 0:02:35")));
-        QVERIFY(lines.contains(QStringLiteral("2024/05/03 10:20:00 O 101 6 88001122 0:04:00")));
+        // The raw lines are kept under the moment they arrived (the server's
+        // clock stamps them); the day's list finds each under its own day.
+        for (const char *line : {"2024/05/03 10:15:23 O 101 5 09121234567 0:02:35", "2024/05/03 10:20:00 O 101 6 88001122 0:04:00"}) {
+            const QDateTime arrived = QDateTime::fromString(
+                TestDb::scalar(QStringLiteral("SELECT to_char(logdate, 'YYYY-MM-DD\"T\"HH24:MI:SS') FROM callslog WHERE calllog = '%1'")
+                                   .arg(QLatin1String(line))),
+                Qt::ISODate);
+            QVERIFY2(arrived.isValid(), line);
+            QVERIFY2(column(TCalls().GetLogs(arrived), "CallLog").split(u',').contains(QLatin1String(line)), line);
+        }
 
         const int before = call.ID;
         QVERIFY(!call.Insert(QStringLiteral("not a call line")));
@@ -695,5 +757,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCalls)
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--workstation") == 0)
+        return runWorkstation(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstCalls test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_calls.moc"

@@ -1,11 +1,64 @@
 // The command class and the related-database look-ups against the real server.
+#include "ReplyDropper.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSecurity.h"
 
+#include <libpq-fe.h>
+
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
+
+namespace {
+
+// One action through the program's login: a row in test_actions, its id back.
+int recordAction(const QString &connection, const QString &tag)
+{
+    StoredProc sp(connection);
+    sp.setProcName(QStringLiteral("SP_Test_Record"));
+    sp.addParam(QStringLiteral("@Tag"), FieldType::WideString, ParamDir::In, 20, tag);
+    sp.addParam(QStringLiteral("@Id"), FieldType::Integer, ParamDir::Out);
+    sp.execProc();
+    return sp.paramValue(QStringLiteral("@Id")).toInt();
+}
+
+int timesRecorded(const QString &tag)
+{
+    return TestDb::scalar(QStringLiteral("SELECT count(*) FROM test_actions WHERE tag = '%1'").arg(tag)).toInt();
+}
+
+// A plain libpq session as the program's login, outside the command class.
+struct LoginSession
+{
+    PGconn *conn = nullptr;
+    explicit LoginSession(const QString &database)
+    {
+        const ConnectionInfo info = ConnectionInfo::parse(ConnStr[0]);
+        const QByteArray host = info.server.toUtf8(), port = info.port.toUtf8(), db = database.toUtf8(),
+                         user = info.userId.toUtf8(), password = info.password.toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", "passfile", nullptr};
+        const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                                password.constData(), "/dev/null", nullptr};
+        conn = PQconnectdbParams(keys, values, 0);
+    }
+    ~LoginSession() { PQfinish(conn); }
+    bool connected() const { return PQstatus(conn) == CONNECTION_OK; }
+    QString error() const { return QString::fromUtf8(PQerrorMessage(conn)); }
+    // The SQLSTATE of a statement; "" when it succeeds.
+    QString run(const char *sql)
+    {
+        PGresult *r = PQexec(conn, sql);
+        const QString state = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK
+            ? QString()
+            : QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        PQclear(r);
+        return state;
+    }
+};
+
+} // namespace
 
 class TstDataAccess : public QObject
 {
@@ -30,8 +83,11 @@ private Q_SLOTS:
             CREATE FUNCTION "SP_Test_Sleep"("@Seconds" integer, OUT "@Done" boolean) LANGUAGE sql AS
             $$ SELECT pg_sleep("@Seconds") IS NOT NULL $$;
             CREATE FUNCTION "FN_Test_Twice"("@X" integer) RETURNS integer LANGUAGE sql AS $$ SELECT 2 * "@X" $$;
+            CREATE TABLE test_actions (id integer GENERATED ALWAYS AS IDENTITY, tag text NOT NULL);
+            CREATE FUNCTION "SP_Test_Record"("@Tag" text, OUT "@Id" integer) LANGUAGE sql SECURITY DEFINER
+                SET search_path = tirvanta, pg_temp AS $$ INSERT INTO test_actions (tag) VALUES ("@Tag") RETURNING id $$;
             GRANT EXECUTE ON FUNCTION "SP_Test_Echo"(integer, text, numeric, timestamp, bytea), "SP_Test_List"(integer),
-                "SP_Test_Fail"(), "SP_Test_Sleep"(integer), "FN_Test_Twice"(integer) TO tirvanta_app;
+                "SP_Test_Fail"(), "SP_Test_Sleep"(integer), "FN_Test_Twice"(integer), "SP_Test_Record"(text) TO tirvanta_app;
         )SQL"));
     }
 
@@ -102,6 +158,9 @@ private Q_SLOTS:
         QTest::newRow("word") << int(FieldType::Word) << 0 << QVariant(65536);
         QTest::newRow("small integer") << int(FieldType::SmallInt) << 0 << QVariant(40000);
         QTest::newRow("not a number") << int(FieldType::Integer) << 0 << QVariant(QStringLiteral("12x"));
+        // The server would end the text at the NUL.
+        QTest::newRow("wide text with a NUL") << int(FieldType::WideString) << 40 << QVariant(QStringLiteral("right") + QChar(0) + QStringLiteral("tail"));
+        QTest::newRow("text ending in a NUL") << int(FieldType::String) << 0 << QVariant(QStringLiteral("abc") + QChar(0));
     }
     void oversizedValuesAreRefusedNotCut()
     {
@@ -144,6 +203,74 @@ private Q_SLOTS:
         QCOMPARE(again.paramValue(QStringLiteral("@Done")).toBool(), true);
     }
 
+    // A request goes out once. Here the server does the insert and commits,
+    // but the reply is lost on the way back: the caller is told of a broken
+    // connection, and the insert is not sent a second time.
+    void lostReplyIsReportedNotResent()
+    {
+        ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
+        ConnectionInfo info = ConnectionInfo::parse(ConnStr[0]);
+        const QString viaRelay = ConnectionInfo::build(info.password, info.userId, info.database,
+                                                       QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        QVERIFY(recordAction(viaRelay, QStringLiteral("warm")) > 0); // the connection is now pooled
+
+        relay.drop();
+        try {
+            recordAction(viaRelay, QStringLiteral("once"));
+            QFAIL("a lost reply was reported as success");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Connection);
+        }
+        QCOMPARE(relay.dropped(), 1);
+        QCOMPARE(timesRecorded(QStringLiteral("once")), 1);
+        // The next command gets a fresh connection and works.
+        QVERIFY(recordAction(viaRelay, QStringLiteral("after")) > 0);
+        QCOMPARE(timesRecorded(QStringLiteral("after")), 1);
+    }
+
+    // A pooled connection the server ended while it lay idle is found broken
+    // before anything is sent on it: the command goes out once, on a new one.
+    void endedIdleConnectionIsReplaced()
+    {
+        QVERIFY(recordAction(ConnStr[0], QStringLiteral("before")) > 0);
+        const QString ours = QStringLiteral("usename = 'tirvanta_app' AND datname = current_database()");
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT bool_and(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity WHERE ")
+                                + ours),
+                 QStringLiteral("t"));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE ") + ours), QStringLiteral("0"));
+        QVERIFY(recordAction(ConnStr[0], QStringLiteral("resent")) > 0);
+        QCOMPARE(timesRecorded(QStringLiteral("resent")), 1);
+    }
+
+    // The login may sign in to its own database only, and make no temporary tables there.
+    void loginReachesOnlyItsOwnDatabase_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::newRow("maintenance") << QStringLiteral("postgres");
+        QTest::newRow("template1") << QStringLiteral("template1");
+        QTest::newRow("the program's template") << QStringLiteral("tirvanta_template");
+    }
+    void loginReachesOnlyItsOwnDatabase()
+    {
+        QFETCH(QString, database);
+        LoginSession other(database);
+        QVERIFY(!other.connected());
+        QVERIFY2(other.error().contains(QStringLiteral("permission denied")), qPrintable(other.error()));
+
+    }
+    void noDatabaseIsOpenToEveryRole()
+    {
+        // Test databases are made (and closed) as each test starts: those others are left out.
+        QCOMPARE(TestDb::scalar(QStringLiteral(
+                     "SELECT coalesce(string_agg(datname, ','), '') FROM pg_database "
+                     "WHERE (datname NOT LIKE 't\\_%' OR datname = current_database()) "
+                     "AND (has_database_privilege('public', oid, 'CONNECT') OR has_database_privilege('public', oid, 'TEMP'))")),
+                 QString());
+        LoginSession own(TestDb::name());
+        QVERIFY2(own.connected(), qPrintable(own.error()));
+        QCOMPARE(own.run("CREATE TEMP TABLE scratch (a integer)"), QStringLiteral("42501"));
+    }
+
     void connectionFailureIsToldApart()
     {
         // A closed port on loopback, with a password that must not leak into the message.
@@ -175,6 +302,37 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar(QStringLiteral(
                      "SELECT has_function_privilege('public', 'tirvanta.\"SP_RelatedDBs_GetAll\"()', 'EXECUTE')")),
                  QStringLiteral("f"));
+    }
+
+    // The server keys each workstation's new-call mark on this name: it must
+    // survive the server's 63 printable ASCII bytes and stay apart from every other.
+    void workstationNames()
+    {
+        QCOMPARE(StoredProc::workstationName(QStringLiteral("pc-7"), QStringLiteral("ali")), QStringLiteral("ali@pc-7"));
+        const QString longMachine = QStringLiteral("reception-desk-") + QString(60, u'x');
+        const QStringList names{
+            StoredProc::workstationName(longMachine + u'1', QStringLiteral("ali")),
+            StoredProc::workstationName(longMachine + u'2', QStringLiteral("ali")),
+            StoredProc::workstationName(QStringLiteral("pc-7"), QStringLiteral("علی")),
+            StoredProc::workstationName(QStringLiteral("pc-7"), QStringLiteral("رضا")),
+            StoredProc::workstationName(QStringLiteral("pc-7"), QStringLiteral("ali\tx")),
+        };
+        for (const QString &name : names) {
+            QVERIFY2(name.size() <= 63, qPrintable(name));
+            for (QChar c : name)
+                QVERIFY2(c.unicode() >= 0x20 && c.unicode() <= 0x7e, qPrintable(name));
+        }
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        QVERIFY(names[0].startsWith(QStringLiteral("ali@reception-desk-")));
+
+        // The server keeps it as it is.
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_Test_List"));
+        sp.addParam(QStringLiteral("@N"), FieldType::Integer, ParamDir::In, 0, 1);
+        sp.open();
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(DISTINCT application_name, ',') FROM pg_stat_activity "
+                                               "WHERE usename = 'tirvanta_app' AND datname = current_database()")),
+                 StoredProc::applicationName());
     }
 
     void connectionStringForm()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,6 +202,7 @@ private Q_SLOTS:
 
         // A failed entry is ignored and changes nothing.
         sp.Logging(1, 101, 4, QString(401, u'x'));
+        sp.Logging(1, 101, 4, QStringLiteral("kept") + QChar(0) + QStringLiteral("lost")); // refused, not cut
         ConnStr[0] = closedServer();
         sp.Logging(1, 101, 4, QStringLiteral("unreachable"));
         ConnStr[0] = TestDb::appConnectionString();
@@ -277,6 +279,26 @@ private Q_SLOTS:
         QVERIFY(TRelatedDBs().CreateBackup(folder, 0));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{dumpName()});
         QDir(folder).removeRecursively();
+    }
+
+    // A failed dump tells the program only that it failed: the command's
+    // paths, socket, port and superuser go to the server log alone.
+    void failedBackupSaysNoMore()
+    {
+        const QString missing = backupRoot() + QStringLiteral("/never made");
+        StoredProc sp(ConnStr[0]);
+        sp.setProcName(QStringLiteral("SP_Backup"));
+        sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, missing);
+        try {
+            sp.execProc();
+            QFAIL("a backup into a missing folder was reported as done");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Database);
+            QCOMPARE(e.message(), QStringLiteral("backup failed"));
+        }
+        QFile log(QFileInfo(qEnvironmentVariable("TIRVANTA_PG_SOCKET")).dir().filePath(QStringLiteral("server.log")));
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+        QVERIFY(log.readAll().contains("SP_Backup of database " + TestDb::name().toUtf8() + " failed"));
     }
 
     void backupRefusesUnsafeFolders_data()

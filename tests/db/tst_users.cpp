@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << "" << 0;
         QTest::newRow("inactive account") << "sleeper" << "Sleep-1" << 0;
         QTest::newRow("over-long user id") << QString(21, u'a') << "x" << -1;
+        // Refused, not cut at the NUL into the right password.
+        QTest::newRow("right password, a NUL, more") << "Administrator" << AdminPassword + QChar(0) + QStringLiteral("anything") << -1;
     }
     void signIn()
     {

@@ -494,8 +494,13 @@ private Q_SLOTS:
                 const QPixmap pixmap = lists[l]->Pixmap(i);
                 QVERIFY2(!pixmap.isNull(), qPrintable(QString::number(i)));
                 QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(sizes[l], sizes[l]));
-                QVERIFY(!pixmap.toImage().convertToFormat(QImage::Format_ARGB32).allGray()
-                        || pixmap.toImage().pixelColor(sizes[l] / 2, sizes[l] / 2).alpha() >= 0);
+                // Something is drawn: a picture that fails to render leaves it wholly transparent.
+                const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+                bool drawn = false;
+                for (int y = 0; y < image.height() && !drawn; ++y)
+                    for (int x = 0; x < image.width() && !drawn; ++x)
+                        drawn = qAlpha(image.pixel(x, y)) > 0;
+                QVERIFY2(drawn, qPrintable(QString::number(i)));
             }
             QVERIFY(lists[l]->Pixmap(69).isNull());
         }

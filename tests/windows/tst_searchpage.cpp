@@ -145,11 +145,12 @@ class TstSearchPage : public QObject
         const QList<int> ids = gridIds();
         return QSet<int>(ids.begin(), ids.end());
     }
-    void search()
+    // Runs the search; the messages and windows it raised (callers expect none).
+    QStringList search()
     {
         ModalScript script;
         page->SearchAction->trigger();
-        QVERIFY2(script.messages.isEmpty(), qPrintable(script.messageTexts().join(u'\n')));
+        return script.messageTexts() + script.unexpected;
     }
     int rowOf(int id)
     {
@@ -319,7 +320,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, ids);
         QFETCH(QStringList, totals);
         setPanel(type, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         QCOMPARE(gridIds(), ids);
         QCOMPARE((QStringList{label("LbTotalCalls"), label("LbInCalls"), label("LbOutCalls"), label("LbInternalCalls"),
                               label("LbMissCalls")}),
@@ -329,7 +330,7 @@ private Q_SLOTS:
     void rowsShowTheirCall()
     {
         setPanel(0, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         const SearchCallsModel *m = page->model();
         const int r = rowOf(2);
         QCOMPARE(m->cellText(r, SearchCallsModel::ColDate), Day);
@@ -350,7 +351,7 @@ private Q_SLOTS:
 
         // Nothing found: one empty row and the empty totals.
         setPanel(0, QStringLiteral("1402/01/01"), QStringLiteral("1402/01/01"));
-        search();
+        QCOMPARE(search(), QStringList());
         QVERIFY(page->model()->isBlank());
         QCOMPARE(page->model()->rowCount(), 1);
         QCOMPARE(label("LbTotalCalls"), QStringLiteral("0"));
@@ -364,31 +365,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString numberSet = QStringLiteral("باید یک عدد، چند عدد جدا شده با «,» (مانند 100,105) یا یک بازه (مانند 100-120) باشد.");
+        const QString digits = QStringLiteral("فقط باید شامل رقم باشد.");
         // Boxes 1 and 3 drop what cannot be typed there; what is left must still be a number set.
-        QTest::newRow("extension") << 1 << QStringLiteral("100-");
-        QTest::newRow("extension name, control character") << 2 << QStringLiteral("x\n') OR (1=1");
-        QTest::newRow("trunk") << 3 << QStringLiteral("1,,2");
-        QTest::newRow("trunk number") << 4 << QStringLiteral("%' OR '1'='1");
-        QTest::newRow("duration") << 5 << QStringLiteral("0 OR 1=1");
-        QTest::newRow("cost") << 6 << QStringLiteral("0)OR(1=1");
-        QTest::newRow("contact number") << 7 << QStringLiteral("0912'--");
-        QTest::newRow("ticked and empty") << 1 << QString();
+        QTest::newRow("extension") << 1 << QStringLiteral("100-") << QStringLiteral("«شماره داخلی» ") + numberSet;
+        QTest::newRow("extension name, control character") << 2 << QStringLiteral("x\n') OR (1=1")
+                                                            << QStringLiteral("«نام داخلی» نویسه غیرمجاز دارد.");
+        QTest::newRow("trunk") << 3 << QStringLiteral("1,,2") << QStringLiteral("«پورت شهری» ") + numberSet;
+        QTest::newRow("trunk number") << 4 << QStringLiteral("%' OR '1'='1") << QStringLiteral("«شماره خط شهری» ") + digits;
+        QTest::newRow("duration") << 5 << QStringLiteral("0 OR 1=1") << QStringLiteral("«مدت تماس» ") + digits;
+        QTest::newRow("cost") << 6 << QStringLiteral("0)OR(1=1") << QStringLiteral("«هزینه مکالمه» ") + digits;
+        QTest::newRow("contact number") << 7 << QStringLiteral("0912'--") << QStringLiteral("«شماره تلفن مخاطب» ") + digits;
+        QTest::newRow("ticked and empty") << 1 << QString() << QStringLiteral("مقدار «شماره داخلی» وارد نشده است.");
     }
 
     void refusedInputsSendNothing()
     {
         QFETCH(int, box);
         QFETCH(QString, text);
+        QFETCH(QString, message);
         setPanel(0, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         const QList<int> before = gridIds();
         check(box)->click();
         edit(box)->setText(text);
         ModalScript script;
         script.add(script.ok());
         page->SearchAction->trigger();
-        QCOMPARE(script.messages.size(), 1);
-        QVERIFY(script.messages[0].text.contains(check(box)->text().mid(1)));
+        QCOMPARE(script.messageTexts(), QStringList{message});
         QCOMPARE(gridIds(), before);
         QCOMPARE(page->focusWidget(), edit(box));
     }
@@ -397,7 +402,7 @@ private Q_SLOTS:
     {
         // Drill-down from the extension-name column: the name holds a quote.
         setPanel(0, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         QSignalSpy shown(page, &SearchPage::showRequested);
         const QModelIndex cell = page->model()->index(rowOf(3), SearchCallsModel::ColExtensionName);
         page->grid()->scrollTo(cell);
@@ -437,7 +442,7 @@ private Q_SLOTS:
         QFETCH(int, box);
         QFETCH(QList<int>, ids);
         setPanel(2, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         const QList<int> before = gridIds();
         QSignalSpy shown(page, &SearchPage::showRequested);
         page->AdvGridCallsLogDblClickCell(row, column, text);
@@ -486,7 +491,7 @@ private Q_SLOTS:
     void sortingKeepsEachRowsKeys()
     {
         setPanel(0, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         QHash<int, QString> dialed, recording;
         for (int r = 0; r < page->model()->callCount(); ++r) {
             dialed[page->model()->callId(r)] = page->model()->cellText(r, SearchCallsModel::ColDialedNumber);
@@ -529,7 +534,7 @@ private Q_SLOTS:
                                     "(50, '2023-01-01 10:00', 101, '0211', 0), (51, '2023-01-01 11:00', 101, '0212', 0)"));
         const QString day = QStringLiteral("1401/10/11"); // 2023-01-01
         setPanel(0, day, day);
-        search();
+        QCOMPARE(search(), QStringList());
         QCOMPARE(gridIds(), (QList<int>{50, 51}));
 
         // Without the delete right of the call records nothing is asked.
@@ -564,7 +569,7 @@ private Q_SLOTS:
             ModalScript messages;
             messages.add(messages.ok());
             page->DeleteLogAction->trigger();
-            QCOMPARE(messages.messages.size(), 2); // the question, then the failure
+            QCOMPARE(messages.messageTexts(), (QStringList{QStringLiteral("مورد انتخاب شده حذف گردد؟"), QStringLiteral("رکورد تماس حذف نشد.")}));
         }
         QCOMPARE(gridIds(), (QList<int>{51}));
         TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES "
@@ -583,14 +588,14 @@ private Q_SLOTS:
     void failedSearchSaysSo()
     {
         setPanel(0, Day, Day);
-        search();
+        QCOMPARE(search(), QStringList());
         const QString saved = ConnStr[0];
         ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("tirvanta_app"), TestDb::name(),
                                            QStringLiteral("127.0.0.1,1"));
         ModalScript messages;
         page->SearchAction->trigger();
         ConnStr[0] = saved;
-        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messageTexts(), QStringList{QStringLiteral("ارتباط با بانک اطلاعاتی برقرار نشد؛ جستجو انجام نشد.")});
         QVERIFY(page->model()->isBlank());
         QCOMPARE(label("LbTotalCalls"), QStringLiteral("0"));
     }
@@ -688,8 +693,7 @@ private Q_SLOTS:
         ModalScript messages;
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QCOMPARE(messages.messages.size(), 1);
-        QVERIFY(messages.messageTexts()[0].contains(check(6)->text().mid(1)));
+        QCOMPARE(messages.messageTexts(), QStringList{QStringLiteral("«هزینه مکالمه» فقط باید شامل رقم باشد.")});
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -732,7 +736,8 @@ private Q_SLOTS:
         {
             ModalScript messages;
             print->trigger();
-            QCOMPARE(messages.messages.size(), 1);
+            QCOMPARE(messages.messageTexts(), QStringList{QStringLiteral(
+                "خطا در اتصال به بانک اطلاعاتی. لطفا پس از چک کردن تجهیزات ارتباطی مجددا عملیات خود را تکرار نموده و یا از برنامه خارج و مجددا وارد برنامه شوید.")});
         }
         PrintTarget::set(PrintTarget::Kind::Preview);
         TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0").arg(server));
@@ -746,7 +751,7 @@ private Q_SLOTS:
         setPanel(0, Day, Day);
         check(1)->click();
         edit(1)->setText(QStringLiteral("101-103"));
-        search();
+        QCOMPARE(search(), QStringList());
         QCoreApplication::processEvents();
         QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/SearchPage.png")));
     }
