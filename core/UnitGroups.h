@@ -1,0 +1,78 @@
+#pragma once
+// User groups: a group's members and its rights on the program's facilities
+// (five flags per facility it has a row for). A user's own rights are read
+// through TUsers; the database derives them from these rows.
+//
+// Every operation runs its own command on ConnStr[0]. Actions answer false on
+// any failure and leave the fields that an output would have set alone; lists
+// that fail come back empty.
+
+#include "Clock.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class StoredProc;
+
+class TGroupsPermissions
+{
+public:
+    int GroupID = 0;
+    int FacilityID = 0;
+    bool Reading = false;
+    bool Writing = false;
+    bool Deleting = false;
+    bool Modify = false;
+    bool Printing = false;
+
+    bool Load(); // a facility without a row loads as five False flags
+    std::unique_ptr<StoredProc> GetAll();     // "FacilityName", the five flags, "FacilityID"
+    std::unique_ptr<StoredProc> GetNotUses(); // facilities without a row: "FacilityName", "FacilityID"
+    bool Insert();                            // a new row, every flag False
+    bool Update();
+    // One kind of right on every row of the group: 1 read, 2 write, 3 delete,
+    // 4 modify, 5 print.
+    bool UpdateAll(int _PermitType, bool _Status);
+    bool Delete();
+    bool DeleteByGroup();
+    // Gives group _ToGroupID every right this group holds; it loses none of its own.
+    bool CopyTo(int _ToGroupID);
+};
+
+class TGroupsPersons
+{
+public:
+    int TblKey = 0;
+    int GroupID = 0;
+    QString Pid; // the person id as its decimal text
+    QDateTime CreateDate = Clock::now(); // never sent or read
+
+    bool Insert();
+    std::unique_ptr<StoredProc> GetAll();     // "UserID", "FirstName", "LastName", "TblKey"
+    std::unique_ptr<StoredProc> GetNotUses(); // people not in the group: "FLName", "Pid"
+    std::unique_ptr<StoredProc> GetWithFacility(int _FacilityID);
+    bool Delete();
+    bool DeleteByKey();
+    bool DeleteByGroup();
+};
+
+class TGroups
+{
+public:
+    int GroupID = 0;
+    QString GroupName;
+    // The caller sets each child's GroupID before using it: creating a group
+    // object does not copy its own into them.
+    TGroupsPermissions Permissions;
+    TGroupsPersons Persons;
+
+    bool Load();
+    bool Insert();
+    bool Update();
+    // False when the database refuses (the group still has members or rights)
+    // and when the call fails alike.
+    bool Delete();
+    std::unique_ptr<StoredProc> GetAll(); // "GroupName", "GroupID"
+};
