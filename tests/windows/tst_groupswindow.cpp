@@ -1,0 +1,715 @@
+// The group window and its two pickers against the real server: the
+// protected group, check boxes and the header menu, failures that put the
+// grid back, the pickers, empty rows, the current group, and rights gating.
+#include "DefGroups.h"
+#include "FacilitiesList.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "ModalScript.h"
+#include "ProgramFixture.h"
+#include "SelectGroup.h"
+#include "TestDb.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTabWidget>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString Admins = QStringLiteral("مدیر سیستم");
+const QString Support = QStringLiteral("پشتیبانی");
+const QString Sales = QStringLiteral("فروش");
+const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات.");
+const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
+
+template <typename T = QWidget>
+T *child(QObject *parent, const QString &name)
+{
+    T *w = parent->findChild<T *>(name);
+    if (!w)
+        qFatal("no child %s", qPrintable(name));
+    return w;
+}
+
+QTableWidget *grid(QObject *frm, const char *name)
+{
+    return child<QTableWidget>(frm, QLatin1String(name));
+}
+
+QAction *action(QObject *frm, const char *name)
+{
+    return child<QAction>(frm, QLatin1String(name));
+}
+
+// The visible cells of every row but the fixed column 0, joined by "|"; a
+// check box reads "+" or "-".
+QStringList cells(const QTableWidget *g)
+{
+    QStringList rows;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c < g->columnCount(); ++c) {
+            if (g->isColumnHidden(c))
+                continue;
+            const QTableWidgetItem *item = g->item(r, c);
+            if (item && item->data(Qt::CheckStateRole).isValid())
+                row << (item->checkState() == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-"));
+            else
+                row << (item ? item->text() : QString());
+        }
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+int rowWith(const QTableWidget *g, int column, const QString &text)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, column) && g->item(r, column)->text() == text)
+            return r;
+    qFatal("no row with %s", qPrintable(text));
+}
+
+// A click in the middle of the cell, as the user makes it.
+void clickCell(QTableWidget *g, int row, int column)
+{
+    const QRect r = g->visualRect(g->model()->index(row, column));
+    QCOMPARE(g->indexAt(r.center()), g->model()->index(row, column));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void clickHeader(QTableWidget *g, int column)
+{
+    QHeaderView *h = g->horizontalHeader();
+    int from = -1, to = -1;
+    for (int x = 0; x < h->viewport()->width(); ++x) {
+        if (h->logicalIndexAt(x) == column) {
+            from = from < 0 ? x : from;
+            to = x;
+        }
+    }
+    QVERIFY2(from >= 0, "header section not in view");
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint((from + to) / 2, h->height() / 2));
+}
+
+// Brings the rights page to the front, where the user clicks its grid.
+QTableWidget *rightsGrid(QObject *frm)
+{
+    child<QTabWidget>(frm, QStringLiteral("AdvOfficePager1"))->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    return grid(frm, "AdvGridListPermissions");
+}
+
+void selectGroup(QObject *frm, const QString &name)
+{
+    QTableWidget *g = grid(frm, "AdvGridListGroups");
+    g->setCurrentCell(rowWith(g, TDefGroupsFrm::GroupNameCol, name), TDefGroupsFrm::GroupNameCol);
+}
+
+QStringList rightsOf(int group)
+{
+    return TestDb::rows(QStringLiteral("SELECT facilityid, reading, writing, deleting, modify, printing "
+                                       "FROM groupspermissions WHERE groupid = %1 ORDER BY 1").arg(group));
+}
+
+QStringList membersOf(int group)
+{
+    return TestDb::rows(QStringLiteral("SELECT p.userid FROM groupspersons m JOIN personnel p USING (pid) "
+                                       "WHERE m.groupid = %1 ORDER BY 1").arg(group));
+}
+
+// The window's activity-log entries, action and text.
+QStringList logged()
+{
+    return TestDb::rows(QStringLiteral("SELECT logaction, coalesce(logdesc, '') FROM logging WHERE logform = 102 ORDER BY logid"));
+}
+
+// A picker step: ticks the entries with these names and confirms; what the
+// picker showed lands in `seen` ("title", then each entry as "name=id").
+ModalScript::Step pick(const QStringList &names, QStringList *seen = nullptr)
+{
+    return [=](QWidget *window) {
+        auto *list = child<QListWidget>(window, QStringLiteral("ChkListBoxNames"));
+        if (seen) {
+            *seen << window->windowTitle();
+            for (int i = 0; i < list->count(); ++i)
+                *seen << list->item(i)->text() + u'=' + list->item(i)->data(TFacilitiesListFrm::IdRole).toString();
+        }
+        for (int i = 0; i < list->count(); ++i)
+            if (names.contains(list->item(i)->text()))
+                list->item(i)->setCheckState(Qt::Checked);
+        child<QPushButton>(window, QStringLiteral("OKBtn"))->click();
+    };
+}
+
+// Types the text one key at a time, as the user does.
+void typeInto(QWidget *edit, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+} // namespace
+
+class TstGroupsWindow : public QObject
+{
+    Q_OBJECT
+
+    int admins = 0, support = 0, sales = 0;
+    int sara = 0, reza = 0, tester = 0;
+
+    int newPerson(const QString &userId, const QString &first, const QString &last)
+    {
+        return TestDb::scalar(QStringLiteral("INSERT INTO personnel (userid, passwordhash, firstname, lastname) "
+                                             "VALUES ('%1', 'x', '%2', '%3') RETURNING pid")
+                                  .arg(userId, first, last))
+            .toInt();
+    }
+
+    int newGroup(const QString &name)
+    {
+        return TestDb::scalar(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('%1') RETURNING groupid").arg(name)).toInt();
+    }
+
+    // The signed-in user's rights on 102, 103 and 104, as letters of "wdm"
+    // (read is always held: the main window opens the window only then).
+    void grant(const QString &groups, const QString &permissions, const QString &members)
+    {
+        const auto set = [](TPermission &p, const QString &letters) {
+            p = TPermission{true, letters.contains(u'w'), letters.contains(u'm'), letters.contains(u'd'), false};
+        };
+        set(CurUser->UserUtils.Groups, groups);
+        set(CurUser->UserUtils.DefGroupsPermission, permissions);
+        set(CurUser->UserUtils.DefGroupsUser, members);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(QStringLiteral("groupswindow"));
+        if (!ImageModule)
+            ImageModule = new TImageModule;
+        sara = newPerson(QStringLiteral("sara"), QStringLiteral("سارا"), QStringLiteral("احمدی"));
+        reza = newPerson(QStringLiteral("reza"), QStringLiteral("رضا"), QStringLiteral("نوری"));
+        tester = newPerson(QStringLiteral("tester"), QStringLiteral("آزمون"), QStringLiteral("گر"));
+        ProgramFixture::resetGlobals();
+        SysParams = new TSysParams;
+        CurUser = new TUsers;
+        CurUser->Pid = tester;
+    }
+
+    void cleanupTestCase() { ProgramFixture::resetGlobals(); }
+
+    // Groups in list order: the administrators (every right, Administrator
+    // in it), support (sara and reza; 200 nothing granted, 210 read and
+    // print) and sales (nothing).
+    void init()
+    {
+        TestDb::exec(QStringLiteral("DELETE FROM groupspersons; DELETE FROM groupspermissions; DELETE FROM usergroups; DELETE FROM logging;"
+                                    "DELETE FROM personnel WHERE pid NOT IN (1, %1, %2, %3)").arg(sara).arg(reza).arg(tester));
+        admins = newGroup(Admins);
+        support = newGroup(Support);
+        sales = newGroup(Sales);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, 1), (%2, %3), (%2, %4);"
+                                    "INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities;"
+                                    "INSERT INTO groupspermissions VALUES (%2, 200, false, false, false, false, false), "
+                                    "(%2, 210, true, false, false, false, true)")
+                         .arg(admins).arg(support).arg(sara).arg(reza));
+        grant(QStringLiteral("wdm"), QStringLiteral("wdm"), QStringLiteral("wdm"));
+        DlgResult = 0;
+    }
+
+    void opensOnTheFirstGroup()
+    {
+        TDefGroupsFrm frm;
+        QCOMPARE(frm.windowTitle(), QStringLiteral("تعریف گروههای كاربری و امكانات آنها"));
+        QCOMPARE(cells(grid(&frm, "AdvGridListGroups")), QStringList({Admins, Support, Sales}));
+        QCOMPARE(frm.currentGroup().GroupID, admins);
+        QCOMPARE(cells(grid(&frm, "AdvGridListUsers")), QStringList{QStringLiteral("Administrator|مدیر|سیستم")});
+        QCOMPARE(grid(&frm, "AdvGridListPermissions")->rowCount(), 16);
+
+        selectGroup(&frm, Support);
+        QCOMPARE(frm.currentGroup().GroupID, support);
+        QCOMPARE(cells(grid(&frm, "AdvGridListUsers")),
+                 QStringList({QStringLiteral("reza|رضا|نوری"), QStringLiteral("sara|سارا|احمدی")}));
+        QCOMPARE(cells(grid(&frm, "AdvGridListPermissions")),
+                 QStringList({QStringLiteral("اطلاعات تماسها|-|-|-|-|-"), QStringLiteral("گزارشات|+|-|-|-|+")}));
+
+        // Each showing is logged; hiding and showing again logs again.
+        frm.show();
+        frm.hide();
+        frm.show();
+        QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
+    }
+
+    // Rename, remove all rights and remove one right are refused for the
+    // protected group, whatever was asked for before.
+    void protectedGroup_data()
+    {
+        QTest::addColumn<int>("before"); // 0 nothing, 1 a cancelled new group, 2 an empty new group name
+        QTest::newRow("selected") << 0;
+        QTest::newRow("after a cancelled new group") << 1;
+        QTest::newRow("after an empty new group name") << 2;
+    }
+
+    void protectedGroup()
+    {
+        QFETCH(int, before);
+        TDefGroupsFrm frm;
+        ModalScript modal;
+        if (before == 1)
+            modal.add(modal.cancelInput());
+        if (before == 2)
+            modal.add(modal.input(QString()));
+        if (before)
+            action(&frm, "NewGroupAction")->trigger();
+        QCOMPARE(frm.currentGroup().GroupName, Admins);
+
+        for (int i = 0; i < 3; ++i)
+            modal.add(modal.ok());
+        action(&frm, "RenameItem")->trigger();
+        child<QToolButton>(&frm, QStringLiteral("DelAllFacilitiesSBtn"))->click();
+        action(&frm, "DelPermissionAction")->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(modal.messageTexts(), QStringList({QStringLiteral("مجاز به تغییر نام این گروه نمیباشید."),
+                                                    QStringLiteral("مجاز به حذف مجوزهای این گروه نمیباشید."),
+                                                    QStringLiteral("مجاز به حذف امكانات این گروه نمیباشید.")}));
+        for (const auto &m : modal.messages)
+            QVERIFY(m.icon == 1 && m.buttons == 1);
+        QCOMPARE(rightsOf(admins).size(), 16);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(groupname, ',' ORDER BY groupid) FROM usergroups")),
+                 QStringList({Admins, Support, Sales}).join(u','));
+    }
+
+    // A click on a box stores the row and logs the kind and the facility.
+    void tickReading()
+    {
+        TDefGroupsFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, Support);
+        QTableWidget *g = rightsGrid(&frm);
+        const int row = rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("200"));
+        clickCell(g, row, TDefGroupsFrm::ReadingCol);
+        QCOMPARE(g->item(row, TDefGroupsFrm::ReadingCol)->checkState(), Qt::Checked);
+        QCOMPARE(rightsOf(support), QStringList({QStringLiteral("200|t|f|f|f|f"), QStringLiteral("210|t|f|f|f|t")}));
+        QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("4|%1 | تغییر مجوز خواندن 200").arg(support)}));
+
+        // "چاپ" off again on 210: the other flags of the row are sent as shown.
+        clickCell(g, rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("210")), TDefGroupsFrm::PrintingCol);
+        QCOMPARE(rightsOf(support).last(), QStringLiteral("210|t|f|f|f|f"));
+        QCOMPARE(logged().last(), QStringLiteral("4|%1 | تغییر مجوز چاپ 210").arg(support));
+    }
+
+    // The header of a kind column opens the menu; its commands set the whole
+    // column, on screen and in the database, and log nothing.
+    void headerMenu()
+    {
+        TDefGroupsFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, Support);
+        QTableWidget *g = rightsGrid(&frm);
+        auto *menu = child<QMenu>(&frm, QStringLiteral("PopupMenu2"));
+        clickHeader(g, TDefGroupsFrm::FacilityNameCol);
+        QVERIFY(!menu->isVisible());
+
+        clickHeader(g, TDefGroupsFrm::PrintingCol);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("انتخاب همه"));
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("حذف همه"));
+        menu->actions().at(0)->trigger();
+        menu->hide();
+        QCOMPARE(cells(g), QStringList({QStringLiteral("اطلاعات تماسها|-|-|-|-|+"), QStringLiteral("گزارشات|+|-|-|-|+")}));
+        QCOMPARE(rightsOf(support), QStringList({QStringLiteral("200|f|f|f|f|t"), QStringLiteral("210|t|f|f|f|t")}));
+
+        clickHeader(g, TDefGroupsFrm::ReadingCol);
+        menu->actions().at(1)->trigger();
+        menu->hide();
+        QCOMPARE(cells(g), QStringList({QStringLiteral("اطلاعات تماسها|-|-|-|-|+"), QStringLiteral("گزارشات|-|-|-|-|+")}));
+        QCOMPARE(rightsOf(support), QStringList({QStringLiteral("200|f|f|f|f|t"), QStringLiteral("210|f|f|f|f|t")}));
+        QCOMPARE(rightsOf(admins).size(), 16);
+        QCOMPARE(logged(), QStringList{QStringLiteral("2|")});
+    }
+
+    // What the database did not take is not shown as taken.
+    void failuresPutTheGridBack_data()
+    {
+        QTest::addColumn<int>("command"); // 0 a box, 1 the header menu, 2 copy rights
+        QTest::newRow("box of a row removed meanwhile") << 0;
+        QTest::newRow("header menu of a group removed meanwhile") << 1;
+        QTest::newRow("copy to a group removed meanwhile") << 2;
+    }
+
+    void failuresPutTheGridBack()
+    {
+        QFETCH(int, command);
+        TDefGroupsFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, Support);
+        QTableWidget *g = rightsGrid(&frm);
+        const QStringList shown = cells(g);
+        ModalScript modal;
+        if (command == 0) {
+            TestDb::exec(QStringLiteral("DELETE FROM groupspermissions WHERE groupid = %1 AND facilityid = 200").arg(support));
+            modal.add(modal.ok());
+            clickCell(g, rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("200")), TDefGroupsFrm::ReadingCol);
+            QCOMPARE(cells(g), shown); // the box is put back
+        } else if (command == 1) {
+            TestDb::exec(QStringLiteral("DELETE FROM groupspersons WHERE groupid = %1; DELETE FROM groupspermissions WHERE groupid = %1;"
+                                        "DELETE FROM usergroups WHERE groupid = %1").arg(support));
+            modal.add(modal.ok());
+            clickHeader(g, TDefGroupsFrm::ReadingCol);
+            child<QMenu>(&frm, QStringLiteral("PopupMenu2"))->actions().at(0)->trigger();
+            QCOMPARE(cells(g), QStringList{QStringLiteral("|||||")}); // read again: nothing there
+        } else {
+            modal.add([this](QWidget *picker) {
+                QTableWidget *groups = grid(picker, "AdvGridListGroups");
+                TestDb::exec(QStringLiteral("DELETE FROM usergroups WHERE groupid = %1").arg(sales));
+                const int row = rowWith(groups, TSelectGroupFrm::ColName, Sales);
+                emit groups->cellDoubleClicked(row, TSelectGroupFrm::ColName);
+            });
+            modal.add(modal.ok());
+            action(&frm, "TransferToItem")->trigger();
+            QCOMPARE(cells(g), shown);
+        }
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(modal.messageTexts(), QStringList{SaveFailed});
+        QCOMPARE(modal.messages.first().icon, 1);
+        QCOMPARE(logged(), QStringList{QStringLiteral("2|")});
+    }
+
+    void copyRights()
+    {
+        TDefGroupsFrm frm;
+        selectGroup(&frm, Support);
+        QStringList offered;
+        {
+            ModalScript modal({[&](QWidget *picker) {
+                QCOMPARE(picker->windowTitle(), QStringLiteral("انتخاب گروه"));
+                QTableWidget *groups = grid(picker, "AdvGridListGroups");
+                offered = cells(groups);
+                emit groups->cellDoubleClicked(rowWith(groups, TSelectGroupFrm::ColName, Sales), TSelectGroupFrm::ColName);
+            }});
+            action(&frm, "TransferToItem")->trigger();
+            QVERIFY(modal.finished());
+        }
+        QCOMPARE(offered, QStringList({Admins, Support, Sales}));
+        QCOMPARE(DlgResult, 1);
+        QCOMPARE(SearchValue.CodeVal.toString(), QString::number(sales));
+        QCOMPARE(rightsOf(sales), rightsOf(support));
+
+        // Closed without a double-click: nothing is copied.
+        TestDb::exec(QStringLiteral("DELETE FROM groupspermissions WHERE groupid = %1").arg(sales));
+        ModalScript closed({[](QWidget *picker) { static_cast<QDialog *>(picker)->reject(); }});
+        action(&frm, "TransferToItem")->trigger();
+        QCOMPARE(DlgResult, 0);
+        QCOMPARE(SearchValue.CodeVal.toInt(), 0);
+        QCOMPARE(rightsOf(sales), QStringList());
+    }
+
+    // A picker with nothing to offer: empty, disabled, and OK adds nothing.
+    void pickerWithoutCandidates()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) SELECT %1, pid FROM personnel").arg(sales));
+        TDefGroupsFrm frm;
+        selectGroup(&frm, Sales);
+        const QStringList before = cells(grid(&frm, "AdvGridListUsers"));
+        bool listEnabled = true, selectAllEnabled = true;
+        ModalScript modal({[&](QWidget *window) {
+            auto *list = child<QListWidget>(window, QStringLiteral("ChkListBoxNames"));
+            QCOMPARE(list->count(), 0);
+            listEnabled = list->isEnabled();
+            selectAllEnabled = action(window, "SelectAllItem")->isEnabled();
+            child<QPushButton>(window, QStringLiteral("OKBtn"))->click();
+        }});
+        action(&frm, "AddUserAction")->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(!listEnabled && !selectAllEnabled);
+        QCOMPARE(DlgResult, 1);
+        QCOMPARE(membersOf(sales).size(), 4);
+        QCOMPARE(cells(grid(&frm, "AdvGridListUsers")), before);
+        QCOMPARE(logged(), QStringList());
+    }
+
+    void pickerSelectAll()
+    {
+        TFacilitiesListFrm picker;
+        picker.LoadPermissions(support);
+        auto *list = child<QListWidget>(&picker, QStringLiteral("ChkListBoxNames"));
+        QCOMPARE(list->count(), 14);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("مدیریت سیستم"));
+        QAction *all = action(&picker, "SelectAllItem");
+        bool tickedAll = false, shownAgain = false;
+        ModalScript modal({[&](QWidget *) {
+                               all->trigger();
+                               tickedAll = picker.CheckedIDs().size() == 14 && all->text() == QStringLiteral("عدم انتخاب");
+                               all->trigger();
+                               list->item(2)->setCheckState(Qt::Checked);
+                               all->trigger(); // tick all again, then leave with Esc
+                               QTest::keyClick(&picker, Qt::Key_Escape);
+                           },
+                           [&](QWidget *) {
+                               shownAgain = all->text() == QStringLiteral("انتخاب همه") && DlgResult == 0;
+                               child<QPushButton>(&picker, QStringLiteral("CancelBtn"))->click();
+                           }});
+        picker.exec();
+        QVERIFY(tickedAll);
+        QCOMPARE(DlgResult, 0);
+        picker.exec();
+        QVERIFY(shownAgain);
+        QCOMPARE(DlgResult, 0);
+        QVERIFY(modal.finished());
+    }
+
+    // Removing the last member or right empties row 1 instead of removing
+    // it; with row 1 empty the command does nothing.
+    void lastRowEmptied_data()
+    {
+        QTest::addColumn<bool>("members");
+        QTest::newRow("member") << true;
+        QTest::newRow("right") << false;
+    }
+
+    void lastRowEmptied()
+    {
+        QFETCH(bool, members);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 220)").arg(sales).arg(sara));
+        TDefGroupsFrm frm;
+        selectGroup(&frm, Sales);
+        QTableWidget *g = grid(&frm, members ? "AdvGridListUsers" : "AdvGridListPermissions");
+        QAction *remove = action(&frm, members ? "DelUserAction" : "DelPermissionAction");
+        ModalScript modal;
+        modal.add(modal.ok());
+        remove->trigger();
+        QVERIFY(modal.finished());
+        QCOMPARE(modal.messageTexts(), QStringList{DeleteQuestion});
+        QCOMPARE(g->rowCount(), 1);
+        QCOMPARE(cells(g).first(), members ? QStringLiteral("||") : QStringLiteral("|||||"));
+        if (members)
+            QCOMPARE(membersOf(sales), QStringList());
+        else
+            QCOMPARE(rightsOf(sales), QStringList());
+        QCOMPARE(logged(), QStringList{members ? QStringLiteral("5|%1 | حذف كاربر: سارا احمدی").arg(sales)
+                                               : QStringLiteral("5|%1 | حذف مجوز 220").arg(sales)});
+
+        remove->trigger(); // no question this time
+        QCOMPARE(modal.messages.size(), 1);
+        QVERIFY(modal.unexpected.isEmpty());
+    }
+
+    // A new group becomes the selected, current group; what is added next lands in it.
+    void additionsAfterANewGroup()
+    {
+        TDefGroupsFrm frm;
+        selectGroup(&frm, Support);
+        QStringList users, facilities;
+        ModalScript modal({[](QWidget *box) {
+                               typeInto(child<QLineEdit>(box, QStringLiteral("EditBox")), QStringLiteral("ان12بار"));
+                               child<QPushButton>(box, QStringLiteral("OKBtn"))->click();
+                           },
+                           pick({QStringLiteral("رضا نوری")}, &users),
+                           pick({QStringLiteral("گزارشات"), QStringLiteral("دفترچه تلفن")}, &facilities)});
+        action(&frm, "NewGroupAction")->trigger();
+        const int fresh = TestDb::scalar(QStringLiteral("SELECT max(groupid) FROM usergroups")).toInt();
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT groupname FROM usergroups WHERE groupid = %1").arg(fresh)),
+                 QStringLiteral("انبار")); // digits cannot be typed into a name
+        QCOMPARE(frm.currentGroup().GroupID, fresh);
+        QTableWidget *groups = grid(&frm, "AdvGridListGroups");
+        QCOMPARE(groups->item(groups->currentRow(), TDefGroupsFrm::GroupNameCol)->text(), QStringLiteral("انبار"));
+        QCOMPARE(cells(grid(&frm, "AdvGridListUsers")), QStringList{QStringLiteral("||")});
+
+        action(&frm, "AddUserAction")->trigger();
+        action(&frm, "AddPermissionAction")->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(users.first(), QStringLiteral("لیست كاربران"));
+        QVERIFY(users.contains(QStringLiteral("سارا احمدی=%1").arg(sara)));
+        QCOMPARE(facilities.first(), QStringLiteral("لیست امكانات و مجوزها"));
+        QCOMPARE(facilities.size(), 17);
+        QCOMPARE(membersOf(fresh), QStringList{QStringLiteral("reza")});
+        QCOMPARE(membersOf(support), QStringList({QStringLiteral("reza"), QStringLiteral("sara")}));
+        QCOMPARE(rightsOf(fresh), QStringList({QStringLiteral("210|f|f|f|f|f"), QStringLiteral("220|f|f|f|f|f")}));
+        QCOMPARE(cells(grid(&frm, "AdvGridListUsers")), QStringList{QStringLiteral("reza|رضا|نوری")});
+        QCOMPARE(cells(grid(&frm, "AdvGridListPermissions")),
+                 QStringList({QStringLiteral("گزارشات|-|-|-|-|-"), QStringLiteral("دفترچه تلفن|-|-|-|-|-")}));
+        const QString g = QString::number(fresh);
+        QCOMPARE(logged(), QStringList({QStringLiteral("3|انبار"), QStringLiteral("3|%1 | افزودن كاربر %2").arg(g).arg(reza),
+                                        QStringLiteral("3|%1 | افزودن مجوز 210").arg(g), QStringLiteral("3|%1 | افزودن مجوز 220").arg(g)}));
+    }
+
+    void renameAndDelete()
+    {
+        TDefGroupsFrm frm;
+        selectGroup(&frm, Support);
+        ModalScript modal;
+        modal.add(modal.input(QStringLiteral("پشتیبانی فنی")));
+        modal.add(modal.ok());
+        modal.add(modal.ok());
+        emit grid(&frm, "AdvGridListGroups")->cellDoubleClicked(1, 1); // renaming by double-click
+        QCOMPARE(modal.prompts.first().title, QStringLiteral("عنوان گروه:"));
+        QCOMPARE(modal.prompts.first().preset, Support);
+        QCOMPARE(frm.currentGroup().GroupName, QStringLiteral("پشتیبانی فنی"));
+        QCOMPARE(cells(grid(&frm, "AdvGridListGroups")).at(1), QStringLiteral("پشتیبانی فنی"));
+        QCOMPARE(logged(), QStringList{QStringLiteral("4|تغییر نام گروه پشتیبانی به پشتیبانی فنی")});
+
+        // Support still has members and rights: refused, and it stays.
+        action(&frm, "DelGroupAction")->trigger();
+        QCOMPARE(modal.messageTexts(), QStringList({DeleteQuestion, QStringLiteral("به دلیل وجود اطلاعات در مورد این گروه مجاز به حذف نمیباشید.")}));
+        QCOMPARE(modal.messages.at(1).icon, 1);
+        QCOMPARE(grid(&frm, "AdvGridListGroups")->rowCount(), 3);
+
+        // Sales goes; the row then selected is the current group, with its grids.
+        selectGroup(&frm, Sales);
+        modal.add(modal.ok());
+        action(&frm, "DelGroupAction")->trigger();
+        QVERIFY(modal.finished());
+        QCOMPARE(cells(grid(&frm, "AdvGridListGroups")), QStringList({Admins, QStringLiteral("پشتیبانی فنی")}));
+        QCOMPARE(frm.currentGroup().GroupID, support);
+        QCOMPARE(cells(grid(&frm, "AdvGridListUsers")).size(), 2);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM usergroups WHERE groupid = %1").arg(sales)), QStringLiteral("0"));
+    }
+
+    // No group at all: empty grids, and the member and rights commands do nothing.
+    void noGroups()
+    {
+        TestDb::exec(QStringLiteral("DELETE FROM groupspersons; DELETE FROM groupspermissions; DELETE FROM usergroups"));
+        TDefGroupsFrm frm;
+        for (const char *name : {"AdvGridListGroups", "AdvGridListUsers", "AdvGridListPermissions"})
+            QCOMPARE(grid(&frm, name)->rowCount(), 1);
+        QCOMPARE(frm.currentGroup().GroupID, 0);
+        ModalScript modal;
+        for (const char *name : {"AddUserAction", "DelUserAction", "AddPermissionAction", "DelPermissionAction",
+                                 "TransferToItem", "DelGroupAction", "RenameItem"})
+            action(&frm, name)->trigger();
+        child<QToolButton>(&frm, QStringLiteral("DelAllUserSBtn"))->click();
+        child<QToolButton>(&frm, QStringLiteral("DelAllFacilitiesSBtn"))->click();
+        QVERIFY(modal.unexpected.isEmpty());
+        QVERIFY(modal.messages.isEmpty());
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM usergroups")), QStringLiteral("0"));
+    }
+
+    // Which commands the rights of 102, 103 and 104 ("w", "d", "m") switch on.
+    void gating_data()
+    {
+        QTest::addColumn<QString>("groups");
+        QTest::addColumn<QString>("permissions");
+        QTest::addColumn<QString>("members");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList all{"NewGroupAction", "DelGroupAction", "RenameItem", "AddUserAction", "DelUserAction",
+                              "DelAllUserSBtn", "AddPermissionAction", "TransferToItem", "DelPermissionAction",
+                              "DelAllFacilitiesSBtn", "boxes", "header"};
+        QTest::newRow("everything") << "wdm" << "wdm" << "wdm" << all;
+        QTest::newRow("read only") << "" << "" << "" << QStringList();
+        QTest::newRow("groups") << "wdm" << "" << "" << QStringList{"NewGroupAction", "DelGroupAction", "RenameItem"};
+        QTest::newRow("members write and delete") << "" << "" << "wd" << QStringList{"AddUserAction", "DelUserAction", "DelAllUserSBtn"};
+        QTest::newRow("rights write and delete") << "" << "wd" << ""
+                                                 << QStringList{"AddPermissionAction", "TransferToItem", "DelPermissionAction",
+                                                                "DelAllFacilitiesSBtn"};
+        QTest::newRow("members modify alone") << "" << "" << "m" << QStringList();
+        QTest::newRow("rights modify alone") << "" << "m" << "" << QStringList();
+        QTest::newRow("both modify") << "" << "m" << "m" << QStringList{"boxes", "header"};
+    }
+
+    void gating()
+    {
+        QFETCH(QString, groups);
+        QFETCH(QString, permissions);
+        QFETCH(QString, members);
+        QFETCH(QStringList, enabled);
+        grant(groups, permissions, members);
+        TDefGroupsFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, Support);
+        QStringList on;
+        for (const char *name : {"NewGroupAction", "DelGroupAction", "RenameItem", "AddUserAction", "DelUserAction"})
+            if (action(&frm, name)->isEnabled())
+                on << QLatin1String(name);
+        if (child(&frm, QStringLiteral("DelAllUserSBtn"))->isEnabled())
+            on << QStringLiteral("DelAllUserSBtn");
+        for (const char *name : {"AddPermissionAction", "TransferToItem", "DelPermissionAction"})
+            if (action(&frm, name)->isEnabled())
+                on << QLatin1String(name);
+        if (child(&frm, QStringLiteral("DelAllFacilitiesSBtn"))->isEnabled())
+            on << QStringLiteral("DelAllFacilitiesSBtn");
+
+        // A click on a box changes it only with the right, and the header menu opens only with it.
+        QTableWidget *g = rightsGrid(&frm);
+        clickCell(g, rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("200")), TDefGroupsFrm::ReadingCol);
+        if (rightsOf(support).first() == QStringLiteral("200|t|f|f|f|f"))
+            on << QStringLiteral("boxes");
+        QVERIFY(cells(g).first().startsWith(enabled.contains(QStringLiteral("boxes")) ? QStringLiteral("اطلاعات تماسها|+")
+                                                                                   : QStringLiteral("اطلاعات تماسها|-")));
+        clickHeader(g, TDefGroupsFrm::ReadingCol);
+        auto *menu = child<QMenu>(&frm, QStringLiteral("PopupMenu2"));
+        if (menu->isVisible())
+            on << QStringLiteral("header");
+        menu->hide();
+        QCOMPARE(on, enabled);
+
+        // Renaming by double-click tests the right itself.
+        ModalScript modal;
+        modal.add(modal.cancelInput());
+        emit grid(&frm, "AdvGridListGroups")->cellDoubleClicked(1, 1);
+        QCOMPARE(modal.finished(), groups.contains(u'm'));
+        QVERIFY(modal.unexpected.isEmpty());
+    }
+
+    // The demo groups load (twice, as the demo may be loaded again) and show;
+    // with TIRVANTA_SCREENSHOT_DIR set, the window is saved there.
+    void demoGroups()
+    {
+        QFile demo(QStringLiteral(TIRVANTA_SOURCE_DIR "/db/demo/21_groups.sql"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QString sql = QString::fromUtf8(demo.readAll());
+        TestDb::exec(sql);
+        TestDb::exec(sql);
+        QCOMPARE(TestDb::rows(QStringLiteral("SELECT g.groupname, count(DISTINCT m.pid), count(DISTINCT r.facilityid) FROM usergroups g "
+                                             "JOIN groupspersons m USING (groupid) JOIN groupspermissions r USING (groupid) "
+                                             "WHERE g.groupid > %1 GROUP BY g.groupid ORDER BY g.groupid").arg(sales)),
+                 QStringList({QStringLiteral("اپراتورها|3|3"), QStringLiteral("حسابداری|2|3"), QStringLiteral("سرپرستان|1|6")}));
+
+        TDefGroupsFrm frm;
+        frm.resize(900, 560);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, QStringLiteral("سرپرستان"));
+        QCOMPARE(grid(&frm, "AdvGridListPermissions")->rowCount(), 6);
+        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        QVERIFY(frm.grab().save(dir + QStringLiteral("/DefGroupsMembers.png")));
+        child<QTabWidget>(&frm, QStringLiteral("AdvOfficePager1"))->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QVERIFY(frm.grab().save(dir + QStringLiteral("/DefGroupsRights.png")));
+        TFacilitiesListFrm picker;
+        picker.LoadPermissions(sales + 1);
+        picker.setWindowTitle(QStringLiteral("لیست امكانات و مجوزها"));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(picker.grab().save(dir + QStringLiteral("/FacilitiesList.png")));
+    }
+};
+
+QTEST_MAIN(TstGroupsWindow)
+#include "tst_groupswindow.moc"

@@ -1,0 +1,550 @@
+#include "DefGroups.h"
+#include "ui_DefGroups.h"
+
+#include "Application.h"
+#include "FacilitiesList.h"
+#include "General.h"
+#include "GridTools.h"
+#include "GroupGrid.h"
+#include "MsgKinds.h"
+#include "SelectGroup.h"
+#include "StoredProc.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QShowEvent>
+
+const QString TDefGroupsFrm::ProtectedGroup = QStringLiteral("مدیر سیستم");
+
+namespace {
+
+constexpr int LogWindow = 102;
+constexpr int LogOpened = 2;
+constexpr int LogAdded = 3;
+constexpr int LogChanged = 4;
+constexpr int LogDeleted = 5;
+
+const QString NameTitle = QStringLiteral("عنوان گروه:");
+const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
+const QString SaveFailedText = QStringLiteral("خطا در ثبت اطلاعات.");
+
+// The activity log's words for the five kinds of right, by rights-grid column.
+const QString KindTexts[] = {QStringLiteral("خواندن "), QStringLiteral("اضافه "), QStringLiteral("حذف "),
+                             QStringLiteral("تغییر "), QStringLiteral("چاپ ")};
+
+const QStringList PermissionColumns{QStringLiteral("FacilityName"), QStringLiteral("Reading"), QStringLiteral("Writing"),
+                                    QStringLiteral("Deleting"), QStringLiteral("Modify"), QStringLiteral("Printing"),
+                                    QStringLiteral("FacilityID")};
+
+bool &flagOf(TGroupsPermissions &p, int column)
+{
+    switch (column) {
+    case 2: return p.Reading;
+    case 3: return p.Writing;
+    case 4: return p.Deleting;
+    case 5: return p.Modify;
+    default: return p.Printing;
+    }
+}
+
+bool isKindColumn(int column)
+{
+    return column >= TDefGroupsFrm::ReadingCol && column <= TDefGroupsFrm::PrintingCol;
+}
+
+void setIcon(QAction *action, int image)
+{
+    if (ImageModule) // not created in some tests
+        action->setIcon(ImageModule->ImageList_Small.Icon(image));
+}
+
+// Holds a flag up for the life of the guard, so that the grids' own change
+// signals are told from the user's.
+struct Busy
+{
+    explicit Busy(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~Busy() { m_flag = m_was; }
+    bool &m_flag;
+    bool m_was;
+};
+
+} // namespace
+
+TDefGroupsFrm::TDefGroupsFrm(QWidget *parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TDefGroupsFrm>())
+{
+    InitWindowResources();
+    ui->setupUi(this);
+
+    ui->NewGroupSBtn->setDefaultAction(ui->NewGroupAction);
+    ui->DelGroupSBtn->setDefaultAction(ui->DelGroupAction);
+    ui->NewUserSBtn->setDefaultAction(ui->AddUserAction);
+    ui->DelUserSBtn->setDefaultAction(ui->DelUserAction);
+    ui->NewPermissionSBtn->setDefaultAction(ui->AddPermissionAction);
+    ui->DelPermissionSBtn->setDefaultAction(ui->DelPermissionAction);
+    setIcon(ui->NewGroupAction, 0);
+    setIcon(ui->DelGroupAction, 2);
+    setIcon(ui->AddUserAction, 17);
+    setIcon(ui->DelUserAction, 18);
+    setIcon(ui->AddPermissionAction, 17);
+    setIcon(ui->DelPermissionAction, 18);
+    setIcon(ui->RenameItem, 1);
+    setIcon(ui->TransferToItem, 25);
+    if (ImageModule) {
+        ui->DelAllUserSBtn->setIcon(ImageModule->ImageList_Small.Icon(47));
+        ui->DelAllFacilitiesSBtn->setIcon(ImageModule->ImageList_Small.Icon(47));
+    }
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(ui->TransferToItem);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ui->RenameItem);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addAction(ui->SelectAllAction);
+    PopupMenu2->addAction(ui->UnSelectAllAction);
+
+    GroupGrid::prepare(ui->AdvGridListGroups, {GroupIDCol});
+    GroupGrid::prepare(ui->AdvGridListUsers, {TblKeyCol});
+    GroupGrid::prepare(ui->AdvGridListPermissions, {FacilityIDCol});
+    GroupGrid::makeSortable(ui->AdvGridListGroups);
+    GroupGrid::makeSortable(ui->AdvGridListUsers);
+    ui->AdvGridListGroups->horizontalHeader()->setSectionResizeMode(GroupNameCol, QHeaderView::Stretch);
+    ui->AdvGridListUsers->horizontalHeader()->setSectionResizeMode(LastNameCol, QHeaderView::Stretch);
+    // Narrow box columns keep all five kinds in view beside the facility names.
+    QHeaderView *kinds = ui->AdvGridListPermissions->horizontalHeader();
+    kinds->setSectionResizeMode(FacilityNameCol, QHeaderView::Stretch);
+    for (int c = ReadingCol; c <= PrintingCol; ++c) {
+        kinds->setSectionResizeMode(c, QHeaderView::Fixed);
+        kinds->resizeSection(c, 64);
+    }
+    ui->AdvGridListGroups->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *boxes = new CenteredCheckDelegate(ui->AdvGridListPermissions);
+    for (int c = ReadingCol; c <= PrintingCol; ++c)
+        ui->AdvGridListPermissions->setItemDelegateForColumn(c, boxes);
+    ui->AdvGridListPermissions->horizontalHeader()->setSectionsClickable(true);
+
+    connect(ui->AdvGridListGroups, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        PopupMenu1->popup(ui->AdvGridListGroups->viewport()->mapToGlobal(pos));
+    });
+    connect(ui->AdvGridListGroups, &QTableWidget::currentCellChanged, this, [this] {
+        if (!m_loading)
+            takeCurrentFromSelection();
+    });
+    connect(ui->AdvGridListGroups, &QTableWidget::cellDoubleClicked, this, &TDefGroupsFrm::RenameItemClick);
+    new GridSearch(ui->AdvGridListGroups, ui->GroupSearchEdit);
+
+    connect(ui->RenameItem, &QAction::triggered, this, &TDefGroupsFrm::RenameItemClick);
+    connect(ui->NewGroupAction, &QAction::triggered, this, &TDefGroupsFrm::NewGroupActionExecute);
+    connect(ui->DelGroupAction, &QAction::triggered, this, &TDefGroupsFrm::DelGroupActionExecute);
+    connect(ui->AddUserAction, &QAction::triggered, this, &TDefGroupsFrm::AddUserActionExecute);
+    connect(ui->DelUserAction, &QAction::triggered, this, &TDefGroupsFrm::DelUserActionExecute);
+    connect(ui->DelAllUserSBtn, &QToolButton::clicked, this, &TDefGroupsFrm::DelAllUserSBtnClick);
+    connect(ui->AddPermissionAction, &QAction::triggered, this, &TDefGroupsFrm::AddPermissionActionExecute);
+    connect(ui->DelPermissionAction, &QAction::triggered, this, &TDefGroupsFrm::DelPermissionActionExecute);
+    connect(ui->DelAllFacilitiesSBtn, &QToolButton::clicked, this, &TDefGroupsFrm::DelAllFacilitiesSBtnClick);
+    connect(ui->TransferToItem, &QAction::triggered, this, &TDefGroupsFrm::TransferToItemClick);
+    connect(ui->AdvGridListPermissions, &QTableWidget::cellChanged, this, &TDefGroupsFrm::PermissionChanged);
+    connect(ui->AdvGridListPermissions->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TDefGroupsFrm::PermissionHeaderClicked);
+    connect(ui->SelectAllAction, &QAction::triggered, this, [this] { SetWholeColumn(true); });
+    connect(ui->UnSelectAllAction, &QAction::triggered, this, [this] { SetWholeColumn(false); });
+
+    ApplyRights();
+    LoadGroups();
+    selectGroupRow(0, true);
+}
+
+TDefGroupsFrm::~TDefGroupsFrm() = default;
+
+void TDefGroupsFrm::ApplyRights()
+{
+    const TFacility rights = CurUser ? CurUser->UserUtils : TFacility();
+    ui->NewGroupAction->setEnabled(rights.Groups.pWrite);
+    ui->DelGroupAction->setEnabled(rights.Groups.pDelete);
+    m_canRename = rights.Groups.pModify;
+    ui->RenameItem->setEnabled(m_canRename);
+    ui->AddUserAction->setEnabled(rights.DefGroupsUser.pWrite);
+    ui->DelUserAction->setEnabled(rights.DefGroupsUser.pDelete);
+    ui->DelAllUserSBtn->setEnabled(rights.DefGroupsUser.pDelete);
+    // Changing a group's rights needs the rights' own modify right as well as
+    // the members' one: a member administrator must not grant rights.
+    m_canEditRights = rights.DefGroupsUser.pModify && rights.DefGroupsPermission.pModify;
+    ui->SelectAllAction->setEnabled(m_canEditRights);
+    ui->UnSelectAllAction->setEnabled(m_canEditRights);
+    ui->AddPermissionAction->setEnabled(rights.DefGroupsPermission.pWrite);
+    ui->TransferToItem->setEnabled(rights.DefGroupsPermission.pWrite);
+    ui->DelPermissionAction->setEnabled(rights.DefGroupsPermission.pDelete);
+    ui->DelAllFacilitiesSBtn->setEnabled(rights.DefGroupsPermission.pDelete);
+}
+
+void TDefGroupsFrm::LoadGroups()
+{
+    Busy busy(m_loading);
+    const auto list = tmpGroup.GetAll();
+    GroupGrid::fill(ui->AdvGridListGroups, *list, {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+}
+
+void TDefGroupsFrm::LoadGroupUsers()
+{
+    Busy busy(m_loading);
+    tmpGroup.Persons.GroupID = tmpGroup.GroupID;
+    const auto list = hasGroup() ? tmpGroup.Persons.GetAll() : std::make_unique<StoredProc>();
+    GroupGrid::fill(ui->AdvGridListUsers, *list,
+                    {QStringLiteral("UserID"), QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("TblKey")});
+    for (int c : {UserIDCol, FirstNameCol})
+        ui->AdvGridListUsers->resizeColumnToContents(c);
+}
+
+void TDefGroupsFrm::LoadGroupPermissions()
+{
+    Busy busy(m_loading);
+    tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
+    const auto list = hasGroup() ? tmpGroup.Permissions.GetAll() : std::make_unique<StoredProc>();
+    GroupGrid::fill(ui->AdvGridListPermissions, *list, PermissionColumns,
+                    [this](QTableWidgetItem *item, int column, const StoredProc &row) {
+                        if (isKindColumn(column))
+                            GroupGrid::makeCheckBox(item, row.value(PermissionColumns.at(column - 1)).toBool(), m_canEditRights);
+                    });
+}
+
+// ---- the current group ------------------------------------------------------
+
+void TDefGroupsFrm::selectGroupRow(int row, bool reload)
+{
+    QTableWidget *grid = ui->AdvGridListGroups;
+    if (row >= 0 && row < grid->rowCount()) {
+        Busy busy(m_loading);
+        grid->setCurrentCell(row, GroupNameCol);
+    }
+    takeCurrentFromSelection(reload);
+}
+
+void TDefGroupsFrm::takeCurrentFromSelection(bool reload)
+{
+    const QTableWidget *grid = ui->AdvGridListGroups;
+    const int row = grid->currentRow() >= 0 ? grid->currentRow() : 0;
+    const int id = GroupGrid::text(grid, row, GroupIDCol).toInt();
+    const bool changed = reload || id != tmpGroup.GroupID;
+    tmpGroup.GroupID = id;
+    tmpGroup.GroupName = GroupGrid::text(grid, row, GroupNameCol);
+    if (changed) {
+        LoadGroupUsers();
+        LoadGroupPermissions();
+    }
+}
+
+// ---- groups -------------------------------------------------------------------
+
+void TDefGroupsFrm::RenameItemClick()
+{
+    if (!m_canRename || !hasGroup())
+        return;
+    if (isProtected()) {
+        ShowMsg(QStringLiteral("مجاز به تغییر نام این گروه نمیباشید."), MsgOkOnly, IconError);
+        return;
+    }
+    const QString answer = InputText(NameTitle, tmpGroup.GroupName);
+    if (answer.isEmpty())
+        return;
+    TGroups renamed;
+    renamed.GroupID = tmpGroup.GroupID;
+    renamed.GroupName = answer;
+    if (!renamed.Update())
+        return;
+    log(LogChanged, QStringLiteral("تغییر نام گروه ") + tmpGroup.GroupName + QStringLiteral(" به ") + answer);
+    tmpGroup.GroupName = answer;
+    QTableWidget *grid = ui->AdvGridListGroups;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (GroupGrid::text(grid, row, GroupIDCol).toInt() == renamed.GroupID)
+            grid->item(row, GroupNameCol)->setText(answer);
+}
+
+void TDefGroupsFrm::NewGroupActionExecute()
+{
+    const QString answer = InputText(NameTitle, QString());
+    if (answer.isEmpty())
+        return;
+    TGroups group;
+    group.GroupName = answer;
+    if (!group.Insert())
+        return;
+    QTableWidget *grid = ui->AdvGridListGroups;
+    {
+        Busy busy(m_loading);
+        if (!GroupGrid::isEmpty(grid))
+            grid->insertRow(grid->rowCount());
+        const int row = grid->rowCount() - 1;
+        const QString cells[] = {QString(), answer, QString::number(group.GroupID)};
+        for (int c : {int(GroupGrid::FixedCol), int(GroupNameCol), int(GroupIDCol)}) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            grid->setItem(row, c, item);
+        }
+    }
+    log(LogAdded, answer);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (GroupGrid::text(grid, row, GroupIDCol).toInt() == group.GroupID)
+            return selectGroupRow(row);
+}
+
+void TDefGroupsFrm::DelGroupActionExecute()
+{
+    if (!hasGroup())
+        return;
+    ShowMsg(DeleteQuestion, MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return;
+    TGroups group;
+    group.GroupID = tmpGroup.GroupID;
+    if (!group.Delete()) {
+        ShowMsg(QStringLiteral("به دلیل وجود اطلاعات در مورد این گروه مجاز به حذف نمیباشید."), MsgOkOnly, IconError);
+        return;
+    }
+    QTableWidget *grid = ui->AdvGridListGroups;
+    int next = 0;
+    {
+        Busy busy(m_loading);
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (GroupGrid::text(grid, row, GroupIDCol).toInt() == group.GroupID) {
+                if (grid->rowCount() < 2) {
+                    GroupGrid::emptyRow(grid, row);
+                } else {
+                    grid->removeRow(row);
+                    next = std::min(row, grid->rowCount() - 1);
+                }
+                break;
+            }
+        }
+    }
+    selectGroupRow(next);
+}
+
+// ---- members ------------------------------------------------------------------
+
+TFacilitiesListFrm *TDefGroupsFrm::picker()
+{
+    if (!m_facilitiesList)
+        m_facilitiesList = new TFacilitiesListFrm(this);
+    return m_facilitiesList;
+}
+
+void TDefGroupsFrm::AddUserActionExecute()
+{
+    if (!hasGroup())
+        return;
+    TFacilitiesListFrm *list = picker();
+    list->LoadUsers(tmpGroup.GroupID);
+    list->setWindowTitle(QStringLiteral("لیست كاربران"));
+    list->exec();
+    if (DlgResult != 1)
+        return;
+    for (const QString &pid : list->CheckedIDs()) {
+        tmpGroup.Persons.GroupID = tmpGroup.GroupID;
+        tmpGroup.Persons.Pid = pid;
+        if (tmpGroup.Persons.Insert())
+            log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن كاربر ") + pid);
+    }
+    LoadGroupUsers();
+}
+
+void TDefGroupsFrm::DelUserActionExecute()
+{
+    QTableWidget *grid = ui->AdvGridListUsers;
+    if (!hasGroup() || GroupGrid::isEmpty(grid))
+        return;
+    const int row = grid->currentRow() >= 0 ? grid->currentRow() : 0;
+    ShowMsg(DeleteQuestion, MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return;
+    tmpGroup.Persons.GroupID = tmpGroup.GroupID;
+    tmpGroup.Persons.TblKey = GroupGrid::text(grid, row, TblKeyCol).toInt();
+    if (!tmpGroup.Persons.DeleteByKey())
+        return;
+    log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف كاربر: ") + GroupGrid::text(grid, row, FirstNameCol)
+                        + QStringLiteral(" ") + GroupGrid::text(grid, row, LastNameCol));
+    if (grid->rowCount() < 2)
+        GroupGrid::emptyRow(grid, 0);
+    else
+        grid->removeRow(row);
+}
+
+void TDefGroupsFrm::DelAllUserSBtnClick()
+{
+    if (!hasGroup())
+        return;
+    ShowMsg(QStringLiteral("آیا همه كاربران این گروه حذف گردند؟"), MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return;
+    tmpGroup.Persons.GroupID = tmpGroup.GroupID;
+    if (tmpGroup.Persons.DeleteByGroup())
+        LoadGroupUsers();
+}
+
+// ---- rights -------------------------------------------------------------------
+
+void TDefGroupsFrm::AddPermissionActionExecute()
+{
+    if (!hasGroup())
+        return;
+    TFacilitiesListFrm *list = picker();
+    list->LoadPermissions(tmpGroup.GroupID);
+    list->setWindowTitle(QStringLiteral("لیست امكانات و مجوزها"));
+    list->exec();
+    if (DlgResult != 1)
+        return;
+    for (const QString &facility : list->CheckedIDs()) {
+        tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
+        tmpGroup.Permissions.FacilityID = facility.toInt();
+        if (tmpGroup.Permissions.Insert())
+            log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن مجوز ") + facility);
+    }
+    LoadGroupPermissions();
+}
+
+void TDefGroupsFrm::DelPermissionActionExecute()
+{
+    QTableWidget *grid = ui->AdvGridListPermissions;
+    if (!hasGroup() || GroupGrid::isEmpty(grid))
+        return;
+    if (isProtected()) {
+        ShowMsg(QStringLiteral("مجاز به حذف امكانات این گروه نمیباشید."), MsgOkOnly, IconError);
+        return;
+    }
+    const int row = grid->currentRow() >= 0 ? grid->currentRow() : 0;
+    ShowMsg(DeleteQuestion, MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return;
+    const QString facility = GroupGrid::text(grid, row, FacilityIDCol);
+    tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
+    tmpGroup.Permissions.FacilityID = facility.toInt();
+    if (!tmpGroup.Permissions.Delete())
+        return;
+    log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف مجوز ") + facility);
+    Busy busy(m_loading);
+    if (grid->rowCount() < 2)
+        GroupGrid::emptyRow(grid, 0);
+    else
+        grid->removeRow(row);
+}
+
+void TDefGroupsFrm::DelAllFacilitiesSBtnClick()
+{
+    if (!hasGroup())
+        return;
+    if (isProtected()) {
+        ShowMsg(QStringLiteral("مجاز به حذف مجوزهای این گروه نمیباشید."), MsgOkOnly, IconError);
+        return;
+    }
+    ShowMsg(QStringLiteral("آیا همه مجوزهای این گروه حذف گردند؟"), MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return;
+    tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
+    if (tmpGroup.Permissions.DeleteByGroup())
+        LoadGroupPermissions();
+}
+
+void TDefGroupsFrm::PermissionChanged(int row, int column)
+{
+    if (m_loading || !isKindColumn(column))
+        return;
+    QTableWidget *grid = ui->AdvGridListPermissions;
+    QTableWidgetItem *box = grid->item(row, column);
+    if (!GroupGrid::hasCheckBox(box))
+        return;
+    const auto putBack = [&] {
+        Busy busy(m_loading);
+        box->setCheckState(box->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    };
+    if (!m_canEditRights || !hasGroup()) {
+        putBack();
+        return;
+    }
+    TGroupsPermissions &rights = tmpGroup.Permissions;
+    rights.GroupID = tmpGroup.GroupID;
+    rights.FacilityID = GroupGrid::text(grid, row, FacilityIDCol).toInt();
+    for (int c = ReadingCol; c <= PrintingCol; ++c)
+        if (GroupGrid::hasCheckBox(grid->item(row, c)))
+            flagOf(rights, c) = grid->item(row, c)->checkState() == Qt::Checked;
+    if (rights.Update()) {
+        log(LogChanged, QString::number(tmpGroup.GroupID) + QStringLiteral(" | تغییر مجوز ") + KindTexts[column - ReadingCol]
+                            + QString::number(rights.FacilityID));
+    } else {
+        putBack();
+        failed();
+    }
+}
+
+void TDefGroupsFrm::PermissionHeaderClicked(int column)
+{
+    if (!isKindColumn(column) || !m_canEditRights || !hasGroup())
+        return;
+    PopupMenu2->setProperty("tag", column);
+    PopupMenu2->popup(QCursor::pos());
+}
+
+void TDefGroupsFrm::SetWholeColumn(bool status)
+{
+    const int column = PopupMenu2->property("tag").toInt();
+    if (!isKindColumn(column) || !m_canEditRights || !hasGroup())
+        return;
+    QTableWidget *grid = ui->AdvGridListPermissions;
+    {
+        Busy busy(m_loading);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (GroupGrid::hasCheckBox(grid->item(row, column)))
+                grid->item(row, column)->setCheckState(status ? Qt::Checked : Qt::Unchecked);
+    }
+    tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
+    if (!tmpGroup.Permissions.UpdateAll(column - 1, status)) {
+        failed();
+        LoadGroupPermissions();
+    }
+}
+
+void TDefGroupsFrm::TransferToItemClick()
+{
+    if (!hasGroup())
+        return;
+    if (!m_selectGroup)
+        m_selectGroup = new TSelectGroupFrm(this);
+    m_selectGroup->exec();
+    if (DlgResult != 1)
+        return;
+    tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
+    if (!tmpGroup.Permissions.CopyTo(SearchValue.CodeVal.toInt())) {
+        failed();
+        LoadGroupPermissions();
+    }
+}
+
+// ---- window -------------------------------------------------------------------
+
+void TDefGroupsFrm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        log(LogOpened, QString());
+    QWidget::showEvent(event);
+}
+
+void TDefGroupsFrm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        AdvFormStyler1.CopyFrom(AppStyler());
+    QWidget::changeEvent(event);
+}
+
+void TDefGroupsFrm::log(int action, const QString &text)
+{
+    if (SysParams && CurUser)
+        SysParams->Logging(CurUser->Pid, LogWindow, action, text);
+}
+
+void TDefGroupsFrm::failed()
+{
+    ShowMsg(SaveFailedText, MsgOkOnly, IconError);
+}

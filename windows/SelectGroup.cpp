@@ -1,0 +1,49 @@
+#include "SelectGroup.h"
+#include "ui_SelectGroup.h"
+
+#include "Application.h"
+#include "General.h"
+#include "GroupGrid.h"
+#include "StoredProc.h"
+#include "UnitGroups.h"
+
+#include <QShowEvent>
+
+TSelectGroupFrm::TSelectGroupFrm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TSelectGroupFrm>())
+{
+    InitWindowResources();
+    ui->setupUi(this);
+    GroupGrid::prepare(ui->AdvGridListGroups, {ColID});
+    ui->AdvGridListGroups->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    connect(ui->AdvGridListGroups, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { AdvGridListGroupsDblClick(row); });
+}
+
+TSelectGroupFrm::~TSelectGroupFrm() = default;
+
+void TSelectGroupFrm::LoadGroups()
+{
+    TGroups groups;
+    const auto list = groups.GetAll();
+    GroupGrid::fill(ui->AdvGridListGroups, *list, {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+}
+
+void TSelectGroupFrm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        DlgResult = 0;
+        SearchValue.CodeVal = 0;
+        LoadGroups();
+    }
+    QDialog::showEvent(event);
+}
+
+void TSelectGroupFrm::AdvGridListGroupsDblClick(int row)
+{
+    const QString id = GroupGrid::text(ui->AdvGridListGroups, row, ColID);
+    if (id.isEmpty()) // the empty row of an empty list
+        return;
+    DlgResult = 1;
+    SearchValue.CodeVal = id;
+    accept();
+}
