@@ -1,8 +1,8 @@
 #include "UnitGroups.h"
 
-#include "CatalogueAccess.h"
+#include "DataCall.h"
 
-using namespace CatalogueAccess;
+using namespace DataCall;
 
 namespace {
 const QString GroupIDParam = QStringLiteral("@GroupID");
@@ -187,7 +187,7 @@ bool TGroups::Delete()
     const bool ran = run(QStringLiteral("SP_Groups_Delete"), [&](StoredProc &sp) {
         declareGroup(sp, GroupID);
         sp.addParam(RetValParam, FieldType::Boolean, ParamDir::Out, 0, false);
-    }, [&](const StoredProc &sp) { deleted = sp.paramValue(RetValParam).toBool(); });
+    }, [&](const StoredProc &sp) { deleted = boolOut(sp, RetValParam); }); // NULL reads False
     return ran && deleted;
 }
 

@@ -5,6 +5,7 @@
 #include "CentralPhoneModel.h"
 #include "ChangePass.h"
 #include "Clock.h"
+#include "DefGroups.h"
 #include "DefUserAccessibility.h"
 #include "DefUsers.h"
 #include "FormatSettings.h"
@@ -144,7 +145,7 @@ std::vector<WindowRow> WindowRows()
          Right::Read, Gate::Visible},
         {"PhonebookAction", {}, false, 220, Right::Read, Gate::Visible},
         {"DefUsersAction", [](QWidget *frame) { return new TDefUsersFrm(frame); }, false, 101, Right::Read, Gate::Visible},
-        {"DefGroupsAction", {}, false, 104, Right::Read, Gate::Visible},
+        {"DefGroupsAction", [](QWidget *frame) { return new TDefGroupsFrm(frame); }, false, 104, Right::Read, Gate::Visible},
         {"ChangePassAction", [](QWidget *frame) { return new TChgPasswordDlg(frame); }, false},
         {"ExtensionPermissionsAction", [](QWidget *frame) { return new TDefUserAccessibilityFrm(frame); }, true},
         {"AboutAction", {}, false},

@@ -5,12 +5,14 @@
 #include "FacilitiesList.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
+#include "MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "SelectGroup.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
+#include "WindowHost.h"
 
 #include <QAction>
 #include <QFile>
@@ -253,6 +255,20 @@ private Q_SLOTS:
         frm.show();
         frm.hide();
         frm.show();
+        QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
+    }
+
+    // The main window's command makes the window once, shows it without
+    // blocking, and brings the same window back; each showing is logged.
+    void openedByTheMainWindow()
+    {
+        TMainFrm main;
+        QWidget *first = main.windows()->open("DefGroupsAction");
+        QVERIFY(qobject_cast<TDefGroupsFrm *>(first));
+        QVERIFY(first->isVisible() && !first->isModal());
+        first->close();
+        QCOMPARE(main.windows()->open("DefGroupsAction"), first);
+        QVERIFY(first->isVisible());
         QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
     }
 
