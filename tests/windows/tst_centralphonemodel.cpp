@@ -7,6 +7,7 @@
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitDevices.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
@@ -23,14 +24,6 @@ Q_DECLARE_METATYPE(TPermission)
 
 namespace {
 
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
 QSpinBox *spin(QObject *w, const char *name) { return child<QSpinBox>(w, QLatin1String(name)); }
 QComboBox *combo(QObject *w, const char *name) { return child<QComboBox>(w, QLatin1String(name)); }
 QLineEdit *edit(QObject *w, const char *name) { return child<QLineEdit>(w, QLatin1String(name)); }

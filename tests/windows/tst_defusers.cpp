@@ -12,6 +12,7 @@
 #include "ProgramFixture.h"
 #include "ResetPassword.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "WindowHost.h"
@@ -28,15 +29,6 @@
 #include <QTest>
 
 namespace {
-
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
 
 QLineEdit *edit(QObject *w, const QString &name) { return child<QLineEdit>(w, name); }
 QPushButton *button(QObject *w, const QString &name) { return child<QPushButton>(w, name); }

@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "StoredProc.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 
@@ -35,15 +36,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
 
 QAction *action(QObject *frm, const QString &name) { return child<QAction>(frm, name); }
 
