@@ -6,6 +6,7 @@
 // and their ratio. Figures go to bench/README.md; this is not a test.
 //
 //   eval "$(scripts/db env)"; build/bench/bench_calls [--sizes 1000000,5000000] [--runs 15] [--regenerate]
+//                                                 [--addressbook N]
 //
 // A database "bench_calls_<size>" is generated once and kept for later runs
 // (--regenerate makes it again).
@@ -298,10 +299,28 @@ void generate(const QString &db, qint64 size, const QDateTime &now)
     std::printf("  indexed and analysed in %.0f s\n", double(t.elapsed()) / 1000);
 }
 
+// --addressbook N: the measures run with N public address-book entries, half
+// of them holding numbers that the calls dialled, so the call rows name them.
+int addressBookEntries = 0;
+
 std::vector<Row> measure(const QString &db, int runs)
 {
     Conn su(superuserInfo(db));
     Conn plain(plainInfo(db));
+    su.exec(QStringLiteral("TRUNCATE addressbook CASCADE"));
+    if (addressBookEntries > 0) {
+        su.exec(QStringLiteral(R"SQL(
+            INSERT INTO addressbook (contacttype, firstname, lastname, businesstel)
+            SELECT 1, 'مخاطب', 'شماره ' || d.num, d.num
+            FROM (SELECT DISTINCT dialednumber AS num FROM calls WHERE calltype <> 2 AND char_length(dialednumber) <= 15
+                  LIMIT %1) d;
+            INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
+            SELECT 1, 'مخاطب', 'دیگر ' || g, '0990' || lpad(g::text, 7, '0')
+            FROM generate_series(1, %2 - (SELECT count(*) FROM addressbook)) g;
+            ANALYZE addressbook; ANALYZE addressbook_phone;
+        )SQL").arg(addressBookEntries / 2).arg(addressBookEntries));
+        std::printf("  with %s address-book entries\n", qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))));
+    }
     qputenv("TIRVANTA_DB_NAME", db.toUtf8());
     ConnStr[0] = TRelatedDBs().builtInConnectionString();
     StoredProc::setApplicationName(QStringLiteral("bench-workstation"));
@@ -433,6 +452,8 @@ int main(int argc, char **argv)
                 sizes << s.toLongLong();
         } else if (args[i] == u"--runs" && i + 1 < args.size()) {
             runs = args[++i].toInt();
+        } else if (args[i] == u"--addressbook" && i + 1 < args.size()) {
+            addressBookEntries = args[++i].toInt();
         } else if (args[i] == u"--regenerate") {
             regenerate = true;
         }

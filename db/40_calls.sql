@@ -190,20 +190,22 @@ CREATE TYPE callrow AS (
 
 -- The rows of the given calls, in the given order. Every list picks its calls
 -- first and builds its rows here, so this is the one place that names a
--- number: DialedName is the other extension's name for internal calls. The
+-- number: DialedName is the other extension's name for internal calls and
+-- the public address book's name for outside numbers (34_addressbook.sql). The
 -- lists hand it the calls in a variable, which lets the planner inline it and
 -- plan the joins for the true number of rows.
 CREATE FUNCTION callrows_of(p_calls calls[]) RETURNS SETOF callrow
 LANGUAGE sql STABLE AS $$
     SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
            coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text,
-           c.dialednumber::text, coalesce(d.extensionname, '')::text, c.secduration,
+           c.dialednumber::text, coalesce(d.extensionname, a.name, '')::text, c.secduration,
            tirvanta.call_duration_text(c.secduration), tirvanta.call_type_desc(c.calltype), c.calltype::integer,
            c.command::text, c.cost, c.surveyresult::text, c.recordingfile::text
     FROM unnest(p_calls) WITH ORDINALITY AS c
     LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
     LEFT JOIN tirvanta.trunks t ON t.trunkcode = c.trunk
     LEFT JOIN tirvanta.extension d ON c.calltype = 2 AND d.extensioncode = tirvanta.call_number_int(c.dialednumber)
+    LEFT JOIN LATERAL (SELECT tirvanta.addressbook_name_of(c.dialednumber) AS name WHERE c.calltype <> 2) a ON true
     ORDER BY c.ordinality
 $$;
 

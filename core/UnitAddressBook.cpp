@@ -1,0 +1,145 @@
+#include "UnitAddressBook.h"
+
+#include "CatalogueAccess.h"
+#include "Clock.h"
+
+using namespace CatalogueAccess;
+
+namespace {
+
+const QString Key = QStringLiteral("@TblKey");
+const QString PidParam = QStringLiteral("@Pid");
+const QString Kind = QStringLiteral("@ContactType");
+const QString CreatedParam = QStringLiteral("@CreateDate");
+
+// The texts of an entry in their declared order, split around the kind (and,
+// when reading, the creation date), with their sizes. `narrow` marks the
+// fields the read procedure declares as 8-bit text; the writing procedures
+// declare every text wide.
+struct TextField
+{
+    const char *name;
+    QString TAddressBook::*field;
+    int size;
+    bool narrow;
+};
+
+const TextField BeforeKind[] = {
+    {"@FirstName", &TAddressBook::FirstName, 30, false},
+    {"@LastName", &TAddressBook::LastName, 50, false},
+    {"@Email", &TAddressBook::Email, 80, true},
+    {"@Description", &TAddressBook::Description, 500, false},
+};
+const TextField AfterKind[] = {
+    {"@HomeAddress", &TAddressBook::HomeAddress, 100, false},
+    {"@HomeTel", &TAddressBook::HomeTel, 15, true},
+    {"@MobilePhone", &TAddressBook::MobilePhone, 15, true},
+    {"@CompanyName", &TAddressBook::CompanyName, 80, false},
+    {"@BusinessAddress", &TAddressBook::BusinessAddress, 100, false},
+    {"@BusinessTel", &TAddressBook::BusinessTel, 15, true},
+    {"@BusinessFax", &TAddressBook::BusinessFax, 30, true},
+};
+const TextField FurtherNumbers[] = {
+    {"@HomeTel2", &TAddressBook::HomeTel2, 15, false},
+    {"@HomeTel3", &TAddressBook::HomeTel3, 15, false},
+    {"@MobilePhone2", &TAddressBook::MobilePhone2, 15, false},
+    {"@MobilePhone3", &TAddressBook::MobilePhone3, 15, false},
+    {"@BusinessTel2", &TAddressBook::BusinessTel2, 15, false},
+    {"@BusinessTel3", &TAddressBook::BusinessTel3, 15, false},
+    {"@BusinessTel4", &TAddressBook::BusinessTel4, 15, false},
+    {"@BusinessTel5", &TAddressBook::BusinessTel5, 15, false},
+};
+
+template<size_t N>
+void declare(StoredProc &sp, const TAddressBook &entry, const TextField (&fields)[N], ParamDir dir)
+{
+    for (const TextField &f : fields) {
+        const FieldType type = dir == ParamDir::Out && f.narrow ? FieldType::String : FieldType::WideString;
+        sp.addParam(QLatin1String(f.name), type, dir, f.size, entry.*f.field);
+    }
+}
+
+template<size_t N>
+void readBack(const StoredProc &sp, TAddressBook &entry, const TextField (&fields)[N])
+{
+    for (const TextField &f : fields)
+        entry.*f.field = textOut(sp, QLatin1String(f.name));
+}
+
+// Every text, kind and owner kept by Insert and Update, in the order of both
+// procedures; the owner and the kind only when `withOwner`.
+void declareContents(StoredProc &sp, const TAddressBook &entry, bool withOwner)
+{
+    if (withOwner)
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, entry.Pid);
+    declare(sp, entry, BeforeKind, ParamDir::In);
+    if (withOwner)
+        sp.addParam(Kind, FieldType::Word, ParamDir::In, 0, entry.ContactType);
+    declare(sp, entry, AfterKind, ParamDir::In);
+    declare(sp, entry, FurtherNumbers, ParamDir::In);
+}
+
+std::unique_ptr<StoredProc> list(int pid, int kind)
+{
+    return open(QStringLiteral("SP_AddressBook_GetAll"), [&](StoredProc &sp) {
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, pid);
+        sp.addParam(Kind, FieldType::Word, ParamDir::In, 0, kind);
+    });
+}
+
+} // namespace
+
+TAddressBook::TAddressBook() : CreateDate(Clock::now()) {}
+
+bool TAddressBook::Load()
+{
+    return run(QStringLiteral("SP_AddressBook_Get"), [&](StoredProc &sp) {
+        sp.addParam(Key, FieldType::Integer, ParamDir::In, 0, TblKey);
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::Out, 0, Pid);
+        declare(sp, *this, BeforeKind, ParamDir::Out);
+        sp.addParam(Kind, FieldType::Word, ParamDir::Out, 0, ContactType);
+        declare(sp, *this, AfterKind, ParamDir::Out);
+        sp.addParam(CreatedParam, FieldType::DateTime, ParamDir::Out, 0, CreateDate);
+        declare(sp, *this, FurtherNumbers, ParamDir::Out);
+    }, [&](const StoredProc &sp) {
+        Pid = intOut(sp, PidParam);
+        readBack(sp, *this, BeforeKind);
+        ContactType = static_cast<unsigned short>(intOut(sp, Kind));
+        readBack(sp, *this, AfterKind);
+        CreateDate = sp.paramValue(CreatedParam).toDateTime(); // NULL: the null date-time
+        readBack(sp, *this, FurtherNumbers);
+    });
+}
+
+bool TAddressBook::Insert()
+{
+    return run(QStringLiteral("SP_AddressBook_Insert"), [&](StoredProc &sp) {
+        sp.addParam(Key, FieldType::Integer, ParamDir::Out, 0, TblKey);
+        declareContents(sp, *this, true);
+    }, [&](const StoredProc &sp) { TblKey = intOut(sp, Key); });
+}
+
+bool TAddressBook::Update()
+{
+    return run(QStringLiteral("SP_AddressBook_Update"), [&](StoredProc &sp) {
+        sp.addParam(Key, FieldType::Integer, ParamDir::In, 0, TblKey);
+        declareContents(sp, *this, false);
+    });
+}
+
+bool TAddressBook::Delete()
+{
+    return run(QStringLiteral("SP_AddressBook_Delete"), [&](StoredProc &sp) {
+        sp.addParam(Key, FieldType::Integer, ParamDir::In, 0, TblKey);
+    });
+}
+
+std::unique_ptr<StoredProc> TAddressBook::GetPublicAddress()
+{
+    return list(0, 1);
+}
+
+std::unique_ptr<StoredProc> TAddressBook::GetPrivateAddress(int _Pid)
+{
+    return list(_Pid, 0);
+}
