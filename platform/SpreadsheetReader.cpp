@@ -1,0 +1,638 @@
+#include "SpreadsheetReader.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <minizip/unzip.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString CannotOpen = QStringLiteral("فایل باز نشد.");
+const QString Damaged = QStringLiteral("فایل خراب است یا قالب آن شناخته نشد.");
+const QString TooLarge = QStringLiteral("فایل بزرگتر از حد مجاز است.");
+
+struct Failure
+{
+    QString message;
+};
+
+struct Cell
+{
+    int row; // 0-based
+    int col;
+    QString text;
+};
+
+// ---- .xlsx ----
+
+class Package
+{
+public:
+    explicit Package(const QString &path) : m_zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~Package()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    Package(const Package &) = delete;
+    Package &operator=(const Package &) = delete;
+
+    bool isOpen() const { return m_zip != nullptr; }
+
+    // The unpacked part; false when the package has no such part.
+    bool part(const QString &name, QByteArray &out)
+    {
+        out.clear();
+        // 2: names compare without regard to case, as some writers vary it.
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+            return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw Failure{Damaged};
+        if (info.uncompressed_size > quint64(SpreadsheetReader::MaxPartBytes))
+            throw Failure{TooLarge};
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            throw Failure{Damaged};
+        char buffer[65536];
+        for (;;) {
+            const int n = unzReadCurrentFile(m_zip, buffer, sizeof buffer);
+            if (n < 0) {
+                unzCloseCurrentFile(m_zip);
+                throw Failure{Damaged};
+            }
+            if (n == 0)
+                break;
+            // The size in the directory may lie: count what really comes out.
+            if (out.size() + n > SpreadsheetReader::MaxPartBytes) {
+                unzCloseCurrentFile(m_zip);
+                throw Failure{TooLarge};
+            }
+            out.append(buffer, n);
+        }
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a CRC mismatch shows here
+            throw Failure{Damaged};
+        return true;
+    }
+
+    QByteArray required(const QString &name)
+    {
+        QByteArray data;
+        if (!part(name, data))
+            throw Failure{Damaged};
+        return data;
+    }
+
+private:
+    unzFile m_zip;
+};
+
+// A reader that refuses document type declarations, and so every entity.
+class Xml : public QXmlStreamReader
+{
+public:
+    explicit Xml(const QByteArray &data) : QXmlStreamReader(data) {}
+
+    bool nextStart()
+    {
+        while (!atEnd()) {
+            const TokenType t = readNext();
+            if (t == DTD || t == EntityReference)
+                throw Failure{Damaged};
+            if (t == StartElement)
+                return true;
+        }
+        if (hasError())
+            throw Failure{Damaged};
+        return false;
+    }
+
+    QString attr(QLatin1String localName) const
+    {
+        for (const QXmlStreamAttribute &a : attributes())
+            if (a.name() == localName)
+                return a.value().toString();
+        return {};
+    }
+
+    // The relationship id of <sheet r:id="...">, in either OOXML dialect.
+    QString relationshipId() const
+    {
+        for (const QXmlStreamAttribute &a : attributes())
+            if (a.name() == QLatin1String("id") && a.namespaceUri().contains(QLatin1String("relationships")))
+                return a.value().toString();
+        return {};
+    }
+
+    // The text of every <t> inside the current element (a shared or inline
+    // string), leaving out phonetic runs.
+    QString stringItem()
+    {
+        QString text;
+        int depth = 1;
+        int phonetic = 0;
+        while (depth > 0 && !atEnd()) {
+            const TokenType t = readNext();
+            if (t == DTD || t == EntityReference)
+                throw Failure{Damaged};
+            if (t == StartElement) {
+                ++depth;
+                if (name() == QLatin1String("rPh"))
+                    ++phonetic;
+                else if (name() == QLatin1String("t") && phonetic == 0) {
+                    text += readElementText();
+                    --depth;
+                }
+            } else if (t == EndElement) {
+                --depth;
+                if (name() == QLatin1String("rPh"))
+                    --phonetic;
+            }
+        }
+        if (hasError())
+            throw Failure{Damaged};
+        return text;
+    }
+};
+
+// "xl/worksheets/sheet1.xml" from a relationship target and its base folder.
+QString resolve(const QString &baseDir, const QString &target)
+{
+    QStringList parts;
+    const QString joined = target.startsWith(u'/') ? target.mid(1) : baseDir + target;
+    for (const QString &p : joined.split(u'/', Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+        {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(u'/');
+}
+
+QString folderOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString relsOf(const QString &part)
+{
+    return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
+}
+
+struct Relationship
+{
+    QString type;
+    QString target;
+};
+
+QHash<QString, Relationship> relationships(Package &zip, const QString &part)
+{
+    QHash<QString, Relationship> rels;
+    QByteArray data;
+    if (!zip.part(relsOf(part), data))
+        return rels;
+    Xml xml(data);
+    while (xml.nextStart())
+        if (xml.name() == QLatin1String("Relationship"))
+            rels.insert(xml.attr(QLatin1String("Id")),
+                        {xml.attr(QLatin1String("Type")), resolve(folderOf(part), xml.attr(QLatin1String("Target")))});
+    return rels;
+}
+
+enum class NumberKind { Number, Date, Time, DateTime };
+
+NumberKind builtInKind(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return NumberKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
+        return NumberKind::Time;
+    if (id == 22)
+        return NumberKind::DateTime;
+    return NumberKind::Number;
+}
+
+// What a custom number format shows: the letters outside quoted text,
+// escapes and [colour] sections decide.
+NumberKind customKind(const QString &code)
+{
+    QString bare;
+    bool quoted = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (quoted) {
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const int end = code.indexOf(u']', i);
+            const QString inside = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            if (!inside.isEmpty() && (inside[0] == u'h' || inside[0] == u'm' || inside[0] == u's'))
+                bare += inside; // elapsed time: [h]:mm
+            i = end < 0 ? code.size() : end;
+        } else if (c == u';') {
+            break; // the positive section decides
+        } else {
+            bare += c.toLower();
+        }
+    }
+    const bool date = bare.contains(u'y') || bare.contains(u'd');
+    const bool time = bare.contains(u'h') || bare.contains(u's');
+    if (date && time)
+        return NumberKind::DateTime;
+    if (date)
+        return NumberKind::Date;
+    if (time)
+        return NumberKind::Time;
+    if (bare.contains(u'm'))
+        return NumberKind::Date; // "mmm" alone: a month
+    return NumberKind::Number;
+}
+
+QVector<NumberKind> styleKinds(Package &zip, const QString &stylesPart)
+{
+    QVector<NumberKind> kinds;
+    QByteArray data;
+    if (stylesPart.isEmpty() || !zip.part(stylesPart, data))
+        return kinds;
+    QHash<int, NumberKind> custom;
+    Xml xml(data);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto t = xml.readNext();
+        if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)
+            throw Failure{Damaged};
+        if (t == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("numFmt"))
+                custom.insert(xml.attr(QLatin1String("numFmtId")).toInt(), customKind(xml.attr(QLatin1String("formatCode"))));
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                const int id = xml.attr(QLatin1String("numFmtId")).toInt();
+                kinds << custom.value(id, builtInKind(id));
+            }
+        } else if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    if (xml.hasError())
+        throw Failure{Damaged};
+    return kinds;
+}
+
+// "BC12" -> column 54, row 11 (0-based); false when it is not a reference.
+bool cellRef(const QString &ref, int &row, int &col)
+{
+    int i = 0;
+    qint64 c = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > 16384)
+            return false;
+        ++i;
+    }
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (i == 0 || !ok || r < 1 || r > 1048576)
+        return false;
+    row = r - 1;
+    col = int(c) - 1;
+    return true;
+}
+
+void readXlsx(const QString &path, QVector<Cell> &cells)
+{
+    Package zip(path);
+    if (!zip.isOpen())
+        throw Failure{Damaged};
+
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    for (const Relationship &r : relationships(zip, QString()))
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = r.target;
+
+    // The sheets in workbook order, the active one, the date system.
+    QStringList sheetIds;
+    int active = 0;
+    bool from1904 = false;
+    {
+        Xml xml(zip.required(workbookPart));
+        while (xml.nextStart()) {
+            if (xml.name() == QLatin1String("sheet"))
+                sheetIds << xml.relationshipId();
+            else if (xml.name() == QLatin1String("workbookView"))
+                active = xml.attr(QLatin1String("activeTab")).toInt();
+            else if (xml.name() == QLatin1String("workbookPr")) {
+                const QString v = xml.attr(QLatin1String("date1904"));
+                from1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            }
+        }
+    }
+    if (sheetIds.isEmpty())
+        throw Failure{Damaged};
+    if (active < 0 || active >= sheetIds.size())
+        active = 0;
+
+    const auto rels = relationships(zip, workbookPart);
+    QString stylesPart, stringsPart;
+    for (const Relationship &r : rels) {
+        if (r.type.endsWith(QLatin1String("/styles")))
+            stylesPart = r.target;
+        else if (r.type.endsWith(QLatin1String("/sharedStrings")))
+            stringsPart = r.target;
+    }
+    if (!rels.contains(sheetIds[active]))
+        throw Failure{Damaged};
+    const QString sheetPart = rels.value(sheetIds[active]).target;
+
+    QStringList shared;
+    QByteArray data;
+    if (!stringsPart.isEmpty() && zip.part(stringsPart, data)) {
+        Xml xml(data);
+        while (xml.nextStart())
+            if (xml.name() == QLatin1String("si"))
+                shared << xml.stringItem();
+    }
+    const QVector<NumberKind> kinds = styleKinds(zip, stylesPart);
+
+    Xml xml(zip.required(sheetPart));
+    int row = -1;
+    int nextCol = 0;
+    while (xml.nextStart()) {
+        if (xml.name() == QLatin1String("row")) {
+            bool ok = false;
+            const int r = xml.attr(QLatin1String("r")).toInt(&ok);
+            if (ok && (r < 1 || r > 1048576))
+                throw Failure{Damaged};
+            row = ok ? r - 1 : row + 1;
+            nextCol = 0;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c"))
+            continue;
+        int r = std::max(row, 0), c = nextCol;
+        const QString ref = xml.attr(QLatin1String("r"));
+        if (!ref.isEmpty() && !cellRef(ref, r, c))
+            throw Failure{Damaged};
+        if (c >= 16384)
+            throw Failure{Damaged};
+        nextCol = c + 1;
+        const QString type = xml.attr(QLatin1String("t"));
+        const int style = xml.attr(QLatin1String("s")).toInt();
+
+        QString value;
+        bool haveValue = false;
+        QString inlineText;
+        // The cell's children: <v>, <is>, <f>.
+        int depth = 1;
+        while (depth > 0 && !xml.atEnd()) {
+            const auto t = xml.readNext();
+            if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)
+                throw Failure{Damaged};
+            if (t == QXmlStreamReader::StartElement) {
+                if (xml.name() == QLatin1String("v")) {
+                    value = xml.readElementText();
+                    haveValue = true;
+                } else if (xml.name() == QLatin1String("is")) {
+                    inlineText = xml.stringItem();
+                } else {
+                    ++depth;
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                --depth;
+            }
+        }
+        if (xml.hasError())
+            throw Failure{Damaged};
+
+        QString text;
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int i = value.toInt(&ok);
+            if (!haveValue || !ok || i < 0 || i >= shared.size())
+                throw Failure{Damaged};
+            text = shared[i];
+        } else if (type == QLatin1String("inlineStr")) {
+            text = inlineText;
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            text = value;
+        } else if (type == QLatin1String("b")) {
+            text = !haveValue ? QString() : value.trimmed() == QLatin1String("0") ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
+        } else if (haveValue && !value.isEmpty()) {
+            const NumberKind kind = style >= 0 && style < kinds.size() ? kinds[style] : NumberKind::Number;
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (kind != NumberKind::Number && ok)
+                text = SpreadsheetReader::serialDate(number, from1904, kind != NumberKind::Time,
+                                                     kind != NumberKind::Date);
+            else
+                text = SpreadsheetReader::plainNumber(value);
+        }
+        if (text.isEmpty())
+            continue;
+        if (cells.size() >= SpreadsheetReader::MaxCells)
+            throw Failure{TooLarge};
+        cells.append({r, c, text});
+    }
+}
+
+// ---- .xls ----
+
+class Workbook
+{
+public:
+    ~Workbook()
+    {
+        if (handle)
+            freexl_close(handle);
+    }
+    const void *handle = nullptr;
+};
+
+QString xlsNumber(double v)
+{
+    char buffer[64];
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return SpreadsheetReader::plainNumber(QString::fromLatin1(buffer, int(res.ptr - buffer)));
+}
+
+void readXls(const QString &path, QVector<Cell> &cells)
+{
+    Workbook book;
+    if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK)
+        throw Failure{Damaged};
+    unsigned int sheets = 0;
+    if (freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
+        throw Failure{Damaged};
+    if (sheets == 0)
+        return;
+    if (freexl_select_active_worksheet(book.handle, 0) != FREEXL_OK)
+        throw Failure{Damaged};
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(book.handle, &rows, &cols) != FREEXL_OK)
+        throw Failure{Damaged};
+    if (qint64(rows) * cols > SpreadsheetReader::MaxCells)
+        throw Failure{TooLarge};
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue cell{};
+            if (freexl_get_cell_value(book.handle, r, c, &cell) != FREEXL_OK)
+                throw Failure{Damaged};
+            QString text;
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = xlsNumber(cell.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                text = QString::fromUtf8(cell.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME: {
+                // "YYYY-MM-DD[ HH:MM:SS]": the date part with "/".
+                text = QString::fromUtf8(cell.value.text_value);
+                text.replace(0, std::min<int>(10, text.size()), text.left(10).replace(u'-', u'/'));
+                break;
+            }
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(cell.value.text_value);
+                break;
+            default:
+                break;
+            }
+            if (!text.isEmpty())
+                cells.append({int(r), int(c), text});
+        }
+    }
+}
+
+} // namespace
+
+QString SpreadsheetReader::plainNumber(const QString &number)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]{1,4}))?\\s*$"));
+    const auto m = form.match(number);
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+        return number;
+    const QString intPart = m.captured(2);
+    QString digits = intPart + m.captured(3);
+    const int exponent = m.captured(4).toInt();
+    if (std::abs(exponent) > 400)
+        return number;
+    int point = int(intPart.size()) + exponent; // digits before the decimal point
+    // Leading zeros move the point; trailing ones after it are dropped below.
+    while (!digits.isEmpty() && digits[0] == u'0') {
+        digits.remove(0, 1);
+        --point;
+    }
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    QString whole, fraction;
+    if (point <= 0) {
+        whole = QStringLiteral("0");
+        fraction = QString(-point, u'0') + digits;
+    } else if (point >= digits.size()) {
+        whole = digits + QString(point - digits.size(), u'0');
+    } else {
+        whole = digits.left(point);
+        fraction = digits.mid(point);
+    }
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString out = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+    out += whole;
+    if (!fraction.isEmpty())
+        out += u'.' + fraction;
+    return out;
+}
+
+QString SpreadsheetReader::serialDate(double serial, bool from1904, bool hasDate, bool hasTime)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) // beyond 9999/12/31
+        return plainNumber(QString::number(serial, 'g', 17));
+    qint64 seconds = std::llround(serial * 86400.0);
+    qint64 days = seconds / 86400;
+    seconds %= 86400;
+    QDate base;
+    if (from1904)
+        base = QDate(1904, 1, 1);
+    else if (days < 61)
+        base = QDate(1899, 12, 31); // before the 1900 leap-year day that never was
+    else
+        base = QDate(1899, 12, 30);
+    if (!from1904 && days == 60)
+        days = 59; // "1900/02/29" shows as the day before
+    const QDate date = base.addDays(days);
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(seconds / 3600, 2, 10, QChar(u'0'))
+                             .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                             .arg(seconds % 60, 2, 10, QChar(u'0'));
+    if (!hasDate)
+        return time;
+    const QString day = date.toString(QStringLiteral("yyyy/MM/dd"));
+    // A date-and-time format with no time of day shows the date alone.
+    return hasTime && seconds != 0 ? day + u' ' + time : day;
+}
+
+bool SpreadsheetReader::read(const QString &path, QVector<QStringList> &rows, QString &error)
+{
+    rows.clear();
+    error.clear();
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure{CannotOpen};
+        if (file.size() > MaxFileBytes)
+            throw Failure{TooLarge};
+        const QByteArray magic = file.read(8);
+        file.close();
+        QVector<Cell> cells;
+        if (magic.startsWith("PK\x03\x04"))
+            readXlsx(path, cells);
+        else if (magic.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+            readXls(path, cells);
+        else
+            throw Failure{Damaged};
+
+        if (cells.isEmpty())
+            return true;
+        int top = std::numeric_limits<int>::max(), left = top, bottom = -1, right = -1;
+        for (const Cell &c : cells) {
+            top = std::min(top, c.row);
+            left = std::min(left, c.col);
+            bottom = std::max(bottom, c.row);
+            right = std::max(right, c.col);
+        }
+        const qint64 height = qint64(bottom) - top + 1, width = qint64(right) - left + 1;
+        if (height * width > MaxCells)
+            throw Failure{TooLarge};
+        rows = QVector<QStringList>(int(height), QStringList(int(width), QString()));
+        for (const Cell &c : cells)
+            rows[c.row - top][c.col - left] = c.text;
+        return true;
+    } catch (const Failure &f) {
+        rows.clear();
+        error = f.message;
+        return false;
+    } catch (const std::bad_alloc &) {
+        rows.clear();
+        error = TooLarge;
+        return false;
+    }
+}

@@ -1,0 +1,836 @@
+// The address-book windows against the real server: rights, lists and
+// counts, new / edit / delete through the entry window, the entry window's
+// typing rules and failed stores, the search bar, the import window with its
+// .xls and .xlsx fixtures, the export read back by the import, and the
+// printout rendered to PDF.
+#include "Clock.h"
+#include "DefAddressBook.h"
+#include "General.h"
+#include "GridSearchBar.h"
+#include "ImageModuleUnit.h"
+#include "ImportAddressBook.h"
+#include "ManageAddressBook.h"
+#include "ModalScript.h"
+#include "PrintAddressBook.h"
+#include "PrintTarget.h"
+#include "ProgramFixture.h"
+#include "TestDb.h"
+#include "UnitAddressBook.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+#include "XlsxContent.h"
+#include "XlsxFixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Page = TManageAddressBookFrm::Page;
+
+namespace {
+
+const QDateTime Now(QDate(2024, 5, 14), QTime(10, 20, 30)); // 1403/02/25
+
+TPermission perm(const QString &flags)
+{
+    TPermission p;
+    p.pRead = flags.contains(u'r');
+    p.pWrite = flags.contains(u'w');
+    p.pModify = flags.contains(u'm');
+    p.pDelete = flags.contains(u'd');
+    p.pPrint = flags.contains(u'p');
+    return p;
+}
+
+void setRights(const QString &personal, const QString &publicBook)
+{
+    CurUser->UserUtils = TFacility();
+    CurUser->UserUtils.AddressBook = perm(personal);
+    CurUser->UserUtils.PublicAdrress = perm(publicBook);
+}
+
+int addEntry(int pid, int kind, const QString &first, const QString &last = {}, const QString &tel = {})
+{
+    TAddressBook a;
+    a.Pid = pid;
+    a.ContactType = static_cast<unsigned short>(kind);
+    a.FirstName = first;
+    a.LastName = last;
+    a.BusinessTel = tel;
+    a.Email = first.isEmpty() ? QString() : QStringLiteral("a@b.c");
+    if (!a.Insert())
+        qFatal("fixture: entry");
+    return a.TblKey;
+}
+
+QString cell(const QTableWidget *g, int r, int c)
+{
+    return g->item(r, c) ? g->item(r, c)->text() : QString();
+}
+
+QStringList column(const QTableWidget *g, int c)
+{
+    QStringList values;
+    for (int r = 0; r < g->rowCount(); ++r)
+        values << cell(g, r, c);
+    return values;
+}
+
+QStringList headers(const QTableWidget *g)
+{
+    QStringList h;
+    for (int c = 0; c < g->columnCount(); ++c)
+        h << (g->horizontalHeaderItem(c) ? g->horizontalHeaderItem(c)->text() : QString());
+    return h;
+}
+
+QString lastLog(int action)
+{
+    return TestDb::scalar(QStringLiteral("SELECT logdesc FROM logging WHERE logform = 220 AND logaction = %1 "
+                                         "ORDER BY logid DESC LIMIT 1").arg(action));
+}
+
+template <class T> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished();
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    return text;
+}
+
+// Words of a text in sorted order, so that a line can be compared whatever
+// order pdftotext gives its right-to-left words.
+QStringList words(const QString &text)
+{
+    QStringList w;
+    auto it = QRegularExpression(QStringLiteral("\\p{L}+|\\p{N}+")).globalMatch(text);
+    while (it.hasNext())
+        w << it.next().captured(0);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
+bool hasLine(const QString &page, const QString &expected)
+{
+    const QStringList want = words(expected.normalized(QString::NormalizationForm_KC));
+    for (const QString &line : page.split(u'\n')) {
+        const QStringList have = words(line);
+        if (std::includes(have.begin(), have.end(), want.begin(), want.end()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TstAddressBookWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    int me = 0;
+    int other = 0;
+
+private Q_SLOTS:
+
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(QStringLiteral("addressbookwindows"));
+        Clock::setFixed(Now);
+        ImageModule = new TImageModule;
+        SysParams = new TSysParams;
+        SysParams->OfficeName = QStringLiteral("شرکت نمونه");
+        CreateCurrentUser();
+        me = ProgramFixture::addUser(QStringLiteral("abook"), QStringLiteral("Pass@1234"), QStringLiteral("سارا"),
+                                     QStringLiteral("نیکو"), false);
+        other = ProgramFixture::addUser(QStringLiteral("abook2"), QStringLiteral("Pass@1234"), QStringLiteral("رضا"),
+                                        QStringLiteral("کاظمی"), false);
+        CurUser->Pid = me;
+        QImage logo(120, 90, QImage::Format_RGB32);
+        logo.fill(QColor(30, 90, 160));
+        LogoFileName = tmp.filePath(QStringLiteral("LogoOffice1.jpg"));
+        QVERIFY(logo.save(LogoFileName));
+    }
+
+    void init()
+    {
+        TestDb::exec(QStringLiteral("TRUNCATE addressbook CASCADE"));
+        setRights(QStringLiteral("rwmdp"), QStringLiteral("rwmdp"));
+        DlgResult = 0;
+    }
+
+    // ---- Rights ----
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("personal");
+        QTest::addColumn<QString>("publicBook");
+        QTest::newRow("everything") << "rwmdp" << "rwmdp";
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("personal only") << "rwmdp" << "";
+        QTest::newRow("public read only") << "r" << "r";
+        QTest::newRow("write without read") << "w" << "wm";
+        QTest::newRow("print and delete") << "rdp" << "rd";
+    }
+    void rights()
+    {
+        QFETCH(QString, personal);
+        QFETCH(QString, publicBook);
+        setRights(personal, publicBook);
+        TManageAddressBookFrm w;
+        const TPermission pr = perm(personal), pu = perm(publicBook);
+        const struct { const char *action; bool allowed; } gated[] = {
+            {"NewPrivateAction", pr.pWrite},   {"EditPrivateAction", pr.pModify}, {"DeletePrivateAction", pr.pDelete},
+            {"NewPublicAction", pu.pWrite},    {"EditPublicAction", pu.pModify},  {"DeletePublicAction", pu.pDelete},
+            {"PrintAction", pr.pPrint},
+        };
+        for (const auto &g : gated) {
+            QAction *a = child<QAction>(&w, g.action);
+            QVERIFY2(a->isVisible() == g.allowed && a->isEnabled() == g.allowed, g.action);
+        }
+        QCOMPARE(child<QAction>(&w, "SearchAction")->isVisible(), pu.pRead);
+        auto *pager = child<QTabWidget>(&w, "AdvOfficePager1");
+        QCOMPARE(pager->isTabVisible(0), pu.pRead);
+        QCOMPARE(w.activePage(), pu.pRead ? 0 : 1);
+        // Export needs the active page's read right, import its write right.
+        for (int page : {0, 1}) {
+            pager->setCurrentIndex(page);
+            if (pager->currentIndex() != page)
+                continue;
+            const TPermission &p = page == 0 ? pu : pr;
+            QCOMPARE(child<QAction>(&w, "ExcelAction")->isEnabled(), p.pRead);
+            QCOMPARE(child<QAction>(&w, "ImportAction")->isEnabled(), p.pWrite);
+        }
+    }
+
+    // ---- Lists and counts ----
+
+    void listsAndCounts()
+    {
+        const int pub1 = addEntry(other, 1, QStringLiteral("بهرام"), QStringLiteral("احمدی"), QStringLiteral("88001100"));
+        addEntry(me, 1, QStringLiteral("آرش"));
+        const int mine = addEntry(me, 0, QStringLiteral("ژاله"), QStringLiteral("کریمی"));
+        addEntry(other, 0, QStringLiteral("دیگری"));
+        const int shown = ProgramFixture::logEntries(me, 220, 2);
+
+        TManageAddressBookFrm w;
+        // Created: the personal list; the public one waits for the showing.
+        const QTableWidget *priv = w.grid(TManageAddressBookFrm::PrivatePage);
+        const QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
+        QCOMPARE(column(priv, 9), QStringList{QString::number(mine)});
+        QCOMPARE(column(priv, 2), QStringList{QStringLiteral("کریمی")});
+        QVERIFY(priv->isColumnHidden(9));
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 1"));
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی"));
+
+        w.show();
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 2), shown + 1);
+        QCOMPARE(pub->rowCount(), 2);
+        QCOMPARE(column(pub, 1), (QStringList{QStringLiteral("آرش"), QStringLiteral("بهرام")}));
+        QCOMPARE(cell(pub, 1, 9), QString::number(pub1));
+        QCOMPARE(cell(pub, 1, 4), QStringLiteral("88001100"));
+        QCOMPARE(pub->item(1, 4)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+        QCOMPARE(cell(pub, 1, 0), QString()); // the fixed first column stays empty
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی: 2"));
+        w.hide();
+
+        // An empty page: one empty row.
+        TestDb::exec(QStringLiteral("DELETE FROM addressbook WHERE contacttype = 1"));
+        w.show();
+        QCOMPARE(pub->rowCount(), 1);
+        QCOMPARE(cell(pub, 0, 9), QString());
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی: 0"));
+    }
+
+    // ---- New, edit, delete ----
+
+    void newEditDeleteThroughTheEntryWindow()
+    {
+        TManageAddressBookFrm w;
+        w.show();
+        const QTableWidget *priv = w.grid(TManageAddressBookFrm::PrivatePage);
+        int heightNew = 0, heightEdit = 0;
+        bool expandedNew = true, expandedEdit = false;
+
+        {
+            ModalScript add({[&](QWidget *win) {
+                auto *e = qobject_cast<TDefAddressBookFrm *>(win);
+                QVERIFY(e);
+                expandedNew = e->expanded();
+                heightNew = e->height();
+                child<QLineEdit>(e, "FirstNameEdit")->setText(QStringLiteral("مینا"));
+                child<QLineEdit>(e, "LastNameEdit")->setText(QStringLiteral("صالحی"));
+                child<QLineEdit>(e, "CompanyNameEdit")->setText(QStringLiteral("پارس"));
+                child<QLineEdit>(e, "MobilePhoneEdit")->setText(QStringLiteral("09120001111"));
+                child<QLineEdit>(e, "BusinessTelEdit")->setText(QStringLiteral("88002200"));
+                child<QLineEdit>(e, "BusinessTel5Edit")->setText(QStringLiteral("555"));
+                child<QPushButton>(e, "OKBtn")->click();
+            }});
+            child<QAction>(&w, "NewPrivateAction")->trigger();
+            QVERIFY(add.finished() && add.unexpected.isEmpty());
+        }
+        QVERIFY(!expandedNew);
+        QCOMPARE(heightNew, 275);
+        QCOMPARE(DlgResult, 1);
+        QCOMPARE(column(priv, 1), QStringList{QStringLiteral("مینا")});
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 1"));
+        QCOMPARE(lastLog(3), QStringLiteral("افزودن اطلاعات به کتابچه آدرس: مینا صالحی - پارس - 09120001111 - 88002200"));
+        const int key = cell(priv, 0, 9).toInt();
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT pid || '|' || contacttype || '|' || businesstel5 FROM addressbook "
+                                               "WHERE tblkey = %1").arg(key)),
+                 QStringLiteral("%1|0|555").arg(me));
+
+        // Edit with nothing chosen does nothing.
+        {
+            ModalScript none;
+            auto *g = w.grid(TManageAddressBookFrm::PrivatePage);
+            g->setCurrentCell(-1, -1);
+            child<QAction>(&w, "EditPrivateAction")->trigger();
+            QVERIFY(none.unexpected.isEmpty());
+        }
+
+        // Edit: the entry's fields, the expander open; a change keeps owner and kind.
+        w.grid(TManageAddressBookFrm::PrivatePage)->setCurrentCell(0, 1);
+        QString loaded;
+        {
+            ModalScript edit({[&](QWidget *win) {
+                auto *e = qobject_cast<TDefAddressBookFrm *>(win);
+                QVERIFY(e);
+                loaded = child<QLineEdit>(e, "BusinessTel5Edit")->text();
+                expandedEdit = e->expanded();
+                heightEdit = e->height();
+                QCOMPARE(e->addressBookID(), key);
+                child<QLineEdit>(e, "LastNameEdit")->setText(QStringLiteral("صالحی‌پور"));
+                child<QPushButton>(e, "OKBtn")->click();
+            }});
+            child<QAction>(&w, "EditPrivateAction")->trigger();
+            QVERIFY(edit.finished() && edit.unexpected.isEmpty());
+        }
+        QCOMPARE(loaded, QStringLiteral("555"));
+        QVERIFY(expandedEdit);
+        QCOMPARE(heightEdit, 375);
+        QCOMPARE(column(priv, 2), QStringList{QStringLiteral("صالحی‌پور")});
+        QCOMPARE(lastLog(4), QStringLiteral("اصلاح اطلاعات کتابچه آدرس: مینا صالحی‌پور - پارس - 09120001111 - 88002200"));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT pid || '|' || contacttype FROM addressbook WHERE tblkey = %1").arg(key)),
+                 QStringLiteral("%1|0").arg(me));
+
+        // Delete: a cancelled question keeps it; the only entry leaves one empty row.
+        w.grid(TManageAddressBookFrm::PrivatePage)->setCurrentCell(0, 1);
+        {
+            ModalScript no;
+            no.add(no.cancel());
+            child<QAction>(&w, "DeletePrivateAction")->trigger();
+            QCOMPARE(no.messageTexts(), QStringList{QStringLiteral("مورد انتخاب شده حذف گردد؟")});
+            QCOMPARE(no.messages.first().icon, 4);
+            QCOMPARE(no.messages.first().buttons, 0);
+            QCOMPARE(cell(priv, 0, 9), QString::number(key));
+        }
+        {
+            ModalScript yes;
+            yes.add(yes.ok());
+            child<QAction>(&w, "DeletePrivateAction")->trigger();
+        }
+        QCOMPARE(priv->rowCount(), 1);
+        QCOMPARE(cell(priv, 0, 9), QString());
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 0"));
+        QCOMPARE(lastLog(5), QStringLiteral("كد: %1").arg(key));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook")), QStringLiteral("0"));
+    }
+
+    void deleteOneOfSeveralAndEditPublic()
+    {
+        addEntry(me, 1, QStringLiteral("الف"));
+        const int b = addEntry(other, 1, QStringLiteral("ب"));
+        addEntry(me, 1, QStringLiteral("پ"));
+        TManageAddressBookFrm w;
+        w.show();
+        QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
+        pub->setCurrentCell(1, 1);
+        {
+            ModalScript edit({[&](QWidget *win) {
+                child<QLineEdit>(win, "FirstNameEdit")->setText(QStringLiteral("ب۲"));
+                child<QPushButton>(win, "OKBtn")->click();
+            }});
+            child<QAction>(&w, "EditPublicAction")->trigger();
+            QVERIFY(edit.finished());
+        }
+        QCOMPARE(column(pub, 1), (QStringList{QStringLiteral("الف"), QStringLiteral("ب۲"), QStringLiteral("پ")}));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT pid || '|' || contacttype FROM addressbook WHERE tblkey = %1").arg(b)),
+                 QStringLiteral("%1|1").arg(other));
+
+        pub->setCurrentCell(1, 1);
+        ModalScript yes;
+        yes.add(yes.ok());
+        child<QAction>(&w, "DeletePublicAction")->trigger();
+        QCOMPARE(column(pub, 1), (QStringList{QStringLiteral("الف"), QStringLiteral("پ")}));
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی: 2"));
+    }
+
+    void doubleClickNeedsTheChangeRight()
+    {
+        addEntry(me, 1, QStringLiteral("الف"));
+        setRights(QStringLiteral("rwmdp"), QStringLiteral("rwd"));
+        TManageAddressBookFrm w;
+        w.show();
+        QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
+        ModalScript none;
+        const QPoint at = pub->visualRect(pub->model()->index(0, 1)).center();
+        QTest::mouseDClick(pub->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(none.unexpected.isEmpty());
+    }
+
+    // ---- The entry window ----
+
+    void entryWindowTyping()
+    {
+        auto *e = new TDefAddressBookFrm;
+        e->NewEntry();
+        e->show();
+        auto *mobile = child<QLineEdit>(e, "MobilePhone2Edit");
+        QTest::keyClicks(mobile, QStringLiteral("09a1-2"));
+        QCOMPARE(mobile->text(), QStringLiteral("0912"));
+        auto *email = child<QLineEdit>(e, "EmailEdit");
+        QTest::keyClicks(email, QStringLiteral("Ali@Example.COM"));
+        QCOMPARE(email->text(), QStringLiteral("ali@example.com"));
+        QCOMPARE(email->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(child<QLineEdit>(e, "BusinessTelEdit")->maxLength(), 15);
+        QCOMPARE(child<QLineEdit>(e, "BusinessFaxEdit")->maxLength(), 30);
+        QCOMPARE(child<QLineEdit>(e, "HomeTel3Edit")->maxLength(), 15);
+        auto *first = child<QLineEdit>(e, "FirstNameEdit");
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        QVERIFY(!first->hasFocus());
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != first);
+        e->close(); // frees itself
+    }
+
+    // A store that fails says so and keeps everything typed for another try.
+    void failedStoresKeepWhatWasTyped()
+    {
+        const QString tooLong(31, u'ن');
+        TManageAddressBookFrm w;
+        w.show();
+        bool keptAfterAdd = false, openAfterAdd = false;
+        {
+            ModalScript script;
+            script.add([&](QWidget *win) {
+                auto *first = child<QLineEdit>(win, "FirstNameEdit");
+                first->setText(tooLong);
+                child<QPushButton>(win, "OKBtn")->click(); // the message below answers
+                keptAfterAdd = first->text() == tooLong;
+                openAfterAdd = win->isVisible() && child<QPushButton>(win, "OKBtn")->isEnabled();
+                first->setText(QStringLiteral("کوتاه"));
+                child<QPushButton>(win, "OKBtn")->click();
+            });
+            script.add(script.ok());
+            child<QAction>(&w, "NewPublicAction")->trigger();
+            QVERIFY(script.finished() && script.unexpected.isEmpty());
+            QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("خطا در ثبت اطلاعات.")});
+            QCOMPARE(script.messages.first().icon, 1);
+            QVERIFY(keptAfterAdd);
+            QVERIFY(openAfterAdd);
+        }
+        QCOMPARE(column(w.grid(TManageAddressBookFrm::PublicPage), 1), QStringList{QStringLiteral("کوتاه")});
+
+        // The same for a change.
+        w.grid(TManageAddressBookFrm::PublicPage)->setCurrentCell(0, 1);
+        bool keptAfterEdit = false;
+        ModalScript change;
+        change.add([&](QWidget *win) {
+            auto *tel = child<QLineEdit>(win, "BusinessAddressEdit");
+            tel->setText(QString(101, u'x'));
+            child<QPushButton>(win, "OKBtn")->click();
+            keptAfterEdit = tel->text().size() == 101;
+            keptAfterEdit = keptAfterEdit && win->isVisible();
+            child<QPushButton>(win, "CancelBtn")->click();
+        });
+        change.add(change.ok());
+        child<QAction>(&w, "EditPublicAction")->trigger();
+        QVERIFY(change.finished() && change.unexpected.isEmpty());
+        QCOMPARE(change.messageTexts(), QStringList{QStringLiteral("خطا در ثبت اطلاعات.")});
+        QVERIFY(keptAfterEdit);
+        QCOMPARE(DlgResult, 0);
+    }
+
+    // ---- Search ----
+
+    void searchBar()
+    {
+        addEntry(me, 1, QStringLiteral("الف"), QStringLiteral("رضایی"));
+        addEntry(me, 1, QStringLiteral("ب"), QStringLiteral("کریمی"));
+        addEntry(me, 1, QStringLiteral("پ"), QStringLiteral("رضایی‌نژاد"));
+        TManageAddressBookFrm w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QAction>(&w, "SearchAction")->trigger();
+        GridSearchBar *bar = w.searchBar(TManageAddressBookFrm::PublicPage);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->findChild<QLabel *>()->text() == QStringLiteral("جستجو"));
+        QVERIFY(bar->findChild<QPushButton *>(QStringLiteral("FindNextBtn"))->text() == QStringLiteral("بعدی"));
+        QVERIFY(bar->findChild<QPushButton *>(QStringLiteral("FindPreviousBtn"))->text() == QStringLiteral("قبلی"));
+        QTableWidget *g = w.grid(TManageAddressBookFrm::PublicPage);
+        bar->edit()->setText(QStringLiteral("رضایی"));
+        g->setCurrentCell(-1, -1);
+        QVERIFY(bar->findNext());
+        QCOMPARE(g->currentRow(), 0);
+        QVERIFY(bar->findNext());
+        QCOMPARE(g->currentRow(), 2);
+        QVERIFY(bar->findNext()); // round again
+        QCOMPARE(g->currentRow(), 0);
+        QVERIFY(bar->findPrevious());
+        QCOMPARE(g->currentRow(), 2);
+        bar->edit()->setText(QStringLiteral("نیست"));
+        QVERIFY(!bar->findNext());
+    }
+
+    // ---- Import ----
+
+    void importWindowAtFirst()
+    {
+        TImportAddressBookFrm imp;
+        imp.show();
+        QCOMPARE(headers(imp.grid()), TImportAddressBookFrm::ImportHeaders().mid(0, 11));
+        QCOMPARE(imp.grid()->rowCount(), 1);
+        QVERIFY(!child<QPushButton>(&imp, "ConfirmBtn")->isEnabled());
+        QVERIFY(!imp.menuAttached());
+        QCOMPARE(child<QLabel>(&imp, "Panel0")->text(), QStringLiteral("تعداد: 0"));
+        QCOMPARE(imp.grid()->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(imp.grid()->horizontalHeader()->sectionsMovable());
+        QVERIFY(imp.searchBar()->isVisible());
+    }
+
+    // The same contacts from .xls and .xlsx: the same grid. 21 columns by
+    // position; the wholly empty row goes, the company-only row stays.
+    void importFixturesGiveTheSameGrid()
+    {
+        QList<QStringList> grids[2];
+        int i = 0;
+        for (const char *file : {"contacts.xls", "contacts.xlsx"}) {
+            TImportAddressBookFrm imp;
+            imp.show();
+            QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QLatin1String(file)));
+            QTableWidget *g = imp.grid();
+            QCOMPARE(g->columnCount(), 21);
+            const QStringList expected = TImportAddressBookFrm::ImportHeaders() + QStringList{QStringLiteral("col20"), QStringLiteral("col21")};
+            QCOMPARE(headers(g), expected);
+            QCOMPARE(g->rowCount(), 5);
+            QCOMPARE(child<QLabel>(&imp, "Panel0")->text(), QStringLiteral("تعداد: 5"));
+            QVERIFY(child<QPushButton>(&imp, "ConfirmBtn")->isEnabled());
+            QVERIFY(imp.menuAttached());
+            for (int r = 0; r < g->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < g->columnCount(); ++c)
+                    row << cell(g, r, c);
+                grids[i] << row;
+            }
+            ++i;
+        }
+        QCOMPARE(grids[1], grids[0]);
+        const QList<QStringList> &g = grids[0];
+        QCOMPARE(g[0][2], QStringLiteral("9121234567"));
+        QCOMPARE(g[0][7], QStringLiteral("982188541201"));
+        QCOMPARE(g[0][10], QStringLiteral("2024/05/01"));
+        QCOMPARE(g[1][6], QStringLiteral("شرکت بتا")); // company only: kept
+        QCOMPARE(g[2][0], QStringLiteral("فقط نام"));
+        QCOMPARE(g[4][11], QStringLiteral("98912123456789"));
+    }
+
+    void importLayouts_data()
+    {
+        QTest::addColumn<QList<QStringList>>("sheet");
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QStringList>("firstRow");
+        const QStringList names = TImportAddressBookFrm::ImportHeaders();
+        QTest::newRow("five columns widen to 19")
+            << QList<QStringList>{{"a", "b", "c", "d", "e"}, {"1", "2", "3", "4", "5"}} << names
+            << (QStringList{"1", "2", "3", "4", "5"} + QStringList(14, QString()));
+        QTest::newRow("known headers place their columns")
+            << QList<QStringList>{{"Email", "whatever", "FIRSTNAME", "Lastname"}, {"e@x", "w", "f", "l"}}
+            << names + QStringList{"whatever"}
+            << (QStringList{"f", "l", "", "e@x"} + QStringList(15, QString()) + QStringList{"w"});
+        QTest::newRow("the grid's own headings")
+            << QList<QStringList>{{"نام", "نام خانوادگی", "نام سازمان/شركت", "تلفن", "نمابر", "تلفن همراه", "پست الكترونیکی", "آدرس محل كار"},
+                                  {"n", "l", "c", "t", "f", "m", "e", "a"}}
+            << names
+            << QStringList{"n", "l", "m", "e", "", "", "c", "t", "f", "a", "", "", "", "", "", "", "", "", ""};
+        QTest::newRow("one known header is not enough")
+            << QList<QStringList>{{"x", "Email"}, {"1", "2"}} << names
+            << (QStringList{"1", "2"} + QStringList(17, QString()));
+    }
+    void importLayouts()
+    {
+        QFETCH(QList<QStringList>, sheet);
+        QFETCH(QStringList, header);
+        QFETCH(QStringList, firstRow);
+        const QString path = tmp.filePath(QStringLiteral("layout.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsx(path, XlsxFixture::sheet(XlsxFixture::rowsOf(sheet))));
+        TImportAddressBookFrm imp;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        QCOMPARE(headers(imp.grid()), header);
+        QStringList row;
+        for (int c = 0; c < imp.grid()->columnCount(); ++c)
+            row << cell(imp.grid(), 0, c);
+        QCOMPARE(row, firstRow);
+    }
+
+    void importTidyCommands()
+    {
+        const QString path = tmp.filePath(QStringLiteral("tidy.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsx(path, XlsxFixture::sheet(XlsxFixture::rowsOf(
+                                                   {{"h1", "h2", "h3"}, {"a1", "a2", "a3"}, {"b1", "b2", "b3"},
+                                                    {"c1", "c2", "c3"}, {"d1", "d2", "d3"}}))));
+        TImportAddressBookFrm imp;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        QTableWidget *g = imp.grid();
+        const QStringList names = TImportAddressBookFrm::ImportHeaders();
+
+        // Dragging column 0 behind column 1 moves its data; the names stay.
+        g->horizontalHeader()->moveSection(0, 1);
+        QCOMPARE(headers(g), names);
+        QCOMPARE(cell(g, 0, 0), QStringLiteral("a2"));
+        QCOMPARE(cell(g, 0, 1), QStringLiteral("a1"));
+        QCOMPARE(g->horizontalHeader()->visualIndex(0), 0);
+
+        // Delete column: the grid stays 19 wide under the same names.
+        g->setCurrentCell(0, 0);
+        child<QAction>(&imp, "DeleteColumnAction")->trigger();
+        QCOMPARE(g->columnCount(), 19);
+        QCOMPARE(headers(g), names);
+        QCOMPARE(cell(g, 0, 0), QStringLiteral("a1"));
+        QCOMPARE(cell(g, 0, 1), QStringLiteral("a3"));
+
+        // Delete row: the current one, or every selected one.
+        g->setCurrentCell(0, 0);
+        child<QAction>(&imp, "DeleteRowAction")->trigger();
+        QCOMPARE(column(g, 0), (QStringList{"b1", "c1", "d1"}));
+        QCOMPARE(child<QLabel>(&imp, "Panel0")->text(), QStringLiteral("تعداد: 3"));
+        g->clearSelection();
+        g->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+        child<QAction>(&imp, "DeleteRowAction")->trigger();
+        QCOMPARE(column(g, 0), QStringList{"b1"});
+        QCOMPARE(child<QLabel>(&imp, "Panel0")->text(), QStringLiteral("تعداد: 1"));
+
+        // The edit-mode switch.
+        QAction *editMode = child<QAction>(&imp, "EditModeAction");
+        editMode->trigger();
+        QVERIFY(editMode->isChecked());
+        QVERIFY(g->editTriggers() != QAbstractItemView::NoEditTriggers);
+        QCOMPARE(child<QLabel>(&imp, "Panel1")->text(), QStringLiteral("حالت ویرایش"));
+        editMode->trigger();
+        QVERIFY(!editMode->isChecked());
+        QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(child<QLabel>(&imp, "Panel1")->text(), QString());
+    }
+
+    // Every column feeds its field; a failing row is counted and the others stored.
+    void importConfirm()
+    {
+        QStringList values;
+        for (int i = 0; i < 19; ++i)
+            values << QStringLiteral("v%1").arg(i);
+        const QString path = tmp.filePath(QStringLiteral("fields.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsx(path, XlsxFixture::sheet(XlsxFixture::rowsOf(
+                                                   {QStringList(19, QStringLiteral("h")), values,
+                                                    {QString(31, u'x'), QStringLiteral("too long")},
+                                                    {QString(), QStringLiteral("only last")}}))));
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        const int logs = ProgramFixture::logEntries(me, 220, 3);
+        ModalScript script;
+        script.add(script.ok());
+        child<QPushButton>(&imp, "ConfirmBtn")->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.")});
+        QCOMPARE(DlgResult, 1);
+        QVERIFY(!imp.isVisible());
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 1);
+        QCOMPARE(lastLog(3), QStringLiteral("افزودن اطلاعات به کتابچه آدرس از طریق فراخوانی فایل"));
+
+        TAddressBook a;
+        a.TblKey = TestDb::scalar(QStringLiteral("SELECT tblkey FROM addressbook WHERE firstname = 'v0'")).toInt();
+        QVERIFY(a.Load());
+        const QStringList fields{a.FirstName,   a.LastName,     a.MobilePhone,  a.Email,        a.HomeTel,
+                                 a.HomeAddress, a.CompanyName,  a.BusinessTel,  a.BusinessFax,  a.BusinessAddress,
+                                 a.Description, a.MobilePhone2, a.MobilePhone3, a.HomeTel2,     a.HomeTel3,
+                                 a.BusinessTel2, a.BusinessTel3, a.BusinessTel4, a.BusinessTel5};
+        QCOMPARE(fields, values);
+        QCOMPARE(a.ContactType, 1);
+        QCOMPARE(a.Pid, me);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook WHERE lastname = 'only last'")),
+                 QStringLiteral("1"));
+    }
+
+    void importOfNothing()
+    {
+        const QString path = tmp.filePath(QStringLiteral("empty.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsx(path, XlsxFixture::sheet(XlsxFixture::rowsOf({{"h1", "h2"}, {" ", ""}}))));
+        TImportAddressBookFrm imp;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        QCOMPARE(imp.grid()->rowCount(), 0);
+        const int logs = ProgramFixture::logEntries(me, 220, 3);
+        ModalScript script;
+        script.add(script.ok());
+        child<QPushButton>(&imp, "ConfirmBtn")->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات با موفقیت ثبت گردید.")});
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 1);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook")), QStringLiteral("0"));
+    }
+
+    void importOfABadFile()
+    {
+        const QString path = tmp.filePath(QStringLiteral("bad.xlsx"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 this is not a workbook");
+        f.close();
+        TImportAddressBookFrm imp;
+        imp.show();
+        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xls")));
+        ModalScript script;
+        script.add(script.ok());
+        QVERIFY(!imp.LoadFile(path));
+        QCOMPARE(script.messages.size(), 1);
+        QCOMPARE(script.messages.first().icon, 1);
+        QVERIFY(!child<QPushButton>(&imp, "ConfirmBtn")->isEnabled());
+        QVERIFY(!imp.menuAttached());
+        QCOMPARE(imp.grid()->rowCount(), 1);
+        QCOMPARE(cell(imp.grid(), 0, 0), QString());
+    }
+
+    // The address-book window's import: the active page's kind, reloaded after.
+    void importFromThePersonalPage()
+    {
+        TManageAddressBookFrm w;
+        w.show();
+        child<QTabWidget>(&w, "AdvOfficePager1")->setCurrentIndex(1);
+        ModalScript script({[&](QWidget *win) {
+                                auto *imp = qobject_cast<TImportAddressBookFrm *>(win);
+                                QVERIFY(imp);
+                                QCOMPARE(imp->ContactType, 0);
+                                QVERIFY(imp->LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xlsx")));
+                                child<QPushButton>(imp, "ConfirmBtn")->click();
+                            }});
+        script.add(script.ok());
+        child<QAction>(&w, "ImportAction")->trigger();
+        QVERIFY(script.finished() && script.unexpected.isEmpty());
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.")});
+        QCOMPARE(w.grid(TManageAddressBookFrm::PrivatePage)->rowCount(), 4);
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 4"));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook WHERE contacttype = 0 AND pid = %1").arg(me)),
+                 QStringLiteral("4"));
+    }
+
+    // The public page written to a workbook reads back into the import by
+    // its headings: the same entries, now personal.
+    void exportImportRoundTrip()
+    {
+        TAddressBook a;
+        a.ContactType = 1;
+        a.FirstName = QStringLiteral("مریم");
+        a.LastName = QStringLiteral("احمدی");
+        a.CompanyName = QStringLiteral("=SUM(A1)");
+        a.BusinessTel = QStringLiteral("02188541201");
+        a.BusinessFax = QStringLiteral("02188541209");
+        a.MobilePhone = QStringLiteral("09121234567");
+        a.Email = QStringLiteral("maryam@example.com");
+        a.BusinessAddress = QStringLiteral("تهران، ونک");
+        QVERIFY(a.Insert());
+        addEntry(other, 1, QStringLiteral("علی"));
+        TManageAddressBookFrm w;
+        w.show();
+        const QString path = tmp.filePath(QStringLiteral("export.xlsx"));
+        const auto saved = TManageAddressBookFrm::ChooseExportFile;
+        TManageAddressBookFrm::ChooseExportFile = [&](QWidget *) { return path; };
+        {
+            ModalScript script;
+            script.add(script.ok());
+            child<QAction>(&w, "ExcelAction")->trigger();
+            QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("فایل ایجاد گردید.")});
+            QCOMPARE(script.messages.first().icon, 2);
+        }
+        TManageAddressBookFrm::ChooseExportFile = saved;
+        const XlsxContent written = XlsxContent::read(path);
+        QVERIFY(written.ok);
+        QCOMPARE(written.sheetName, QStringLiteral("لیست كتابچه آدرس عمومی"));
+        QCOMPARE(written.row(1).mid(1), headers(w.grid(TManageAddressBookFrm::PublicPage)).mid(1, 8));
+        QCOMPARE(written.row(1).value(0), QString()); // the empty first column
+        QVERIFY(!written.cell(3, 4).formula);
+
+        TImportAddressBookFrm imp;
+        imp.ContactType = 0;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        QCOMPARE(imp.grid()->rowCount(), 2);
+        ModalScript script;
+        script.add(script.ok());
+        child<QPushButton>(&imp, "ConfirmBtn")->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات با موفقیت ثبت گردید.")});
+        const QString fields = QStringLiteral("firstname || '|' || lastname || '|' || companyname || '|' || businesstel || '|' || "
+                                              "businessfax || '|' || mobilephone || '|' || email || '|' || businessaddress");
+        QCOMPARE(TestDb::rows(QStringLiteral("SELECT %1 FROM addressbook WHERE contacttype = 0 ORDER BY firstname").arg(fields)),
+                 TestDb::rows(QStringLiteral("SELECT %1 FROM addressbook WHERE contacttype = 1 ORDER BY firstname").arg(fields)));
+    }
+
+    // ---- Printout ----
+
+    void printout()
+    {
+        addEntry(me, 1, QStringLiteral("مریم"), QStringLiteral("احمدی"), QStringLiteral("88001100"));
+        for (int i = 0; i < 40; ++i)
+            addEntry(me, 1, QStringLiteral("نفر%1").arg(i, 2, 10, QChar(u'0')));
+        TManageAddressBookFrm w;
+        w.show();
+        const QString pdf = tmp.filePath(QStringLiteral("addressbook.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(9, 0))); // printed later than the window was made
+        const int logs = ProgramFixture::logEntries(me, 220, 6);
+        child<QAction>(&w, "PrintAction")->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        Clock::setFixed(Now);
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 6), logs + 1);
+        QCOMPARE(lastLog(6), QStringLiteral("پیشنمایش لیست كتابچه آدرس"));
+        QCOMPARE(w.printout()->pageCount(), 2);
+        const QString text = pdfText(pdf);
+        const QStringList pages = text.split(u'\f');
+        for (int p = 0; p < 2; ++p) {
+            QVERIFY2(hasLine(pages[p], QStringLiteral("فهرست كتابچه آدرس")), qPrintable(pages[p]));
+            QVERIFY(hasLine(pages[p], QStringLiteral("تاریخ چاپ: 1403/02/31")));
+            QVERIFY(hasLine(pages[p], QStringLiteral("رديف نام و نام خانوادگي نام شركت/سازمان آدرس محل كار تلفن محل كار نمابر محل كار پست الكترونيكي")));
+            QVERIFY(hasLine(pages[p], QStringLiteral("صفحه: %1").arg(p + 1)));
+            QVERIFY(hasLine(pages[p], QStringLiteral("شرکت نمونه")));
+        }
+        QVERIFY(hasLine(text, QStringLiteral("1 مریم احمدی 88001100 a@b.c")));
+        QVERIFY(hasLine(pages[1], QStringLiteral("41 نفر39")));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        info.waitForFinished();
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("842 x 595"))); // A4 landscape
+    }
+};
+
+QTEST_MAIN(TstAddressBookWindows)
+#include "tst_addressbookwindows.moc"

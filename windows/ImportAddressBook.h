@@ -1,0 +1,87 @@
+#pragma once
+// The address-book import: reads a spreadsheet of contacts (.xlsx: its active
+// sheet; .xls: its first sheet) into a grid, lets the user tidy it (move or
+// delete columns, delete rows, edit cells) and adds every row as a new public
+// or personal entry. Created on first use and kept; shown modally by the
+// address-book window with ContactType set. Answers through DlgResult (1 after
+// a confirmed import).
+//
+// Column i of the grid feeds field i of ImportHeaders(); the headers stay in
+// place when a column's data is moved, so moving data moves it to another
+// field. Columns past the nineteenth are shown but never imported.
+
+#include "ImageModuleUnit.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QTableWidget;
+class GridSearchBar;
+namespace Ui { class TImportAddressBookFrm; }
+
+class TImportAddressBookFrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TImportAddressBookFrm(QWidget *parent = nullptr);
+    ~TImportAddressBookFrm() override;
+
+    int ContactType = 0; // 1 public, 0 personal
+
+    // The nineteen import columns, in field order.
+    static const QStringList &ImportHeaders();
+    // A sheet as read (its first row its own headers) laid out for the grid:
+    // row 0 the headers, then the data rows. A first row that names at least
+    // two known columns (the import headers or the address-book grid's
+    // headings) places each named column under its field, and the others
+    // after the nineteenth; otherwise columns stay where they are. Wholly
+    // empty rows are dropped; the width is at least 19.
+    static QVector<QStringList> LayoutSheet(const QVector<QStringList> &sheet);
+
+    // The file dialog; tests may replace it. Returns "" when cancelled.
+    static std::function<QString(QWidget *parent)> ChooseFile;
+
+    QTableWidget *grid() const;
+    GridSearchBar *searchBar() const { return m_searchBar; }
+    // Whether the grid's pop-up menu is attached (a read file is shown).
+    bool menuAttached() const { return m_menuAttached; }
+
+    // Reads a file into the grid, as "دریافت فایل" does after its dialog.
+    // False (with a message shown) when the file cannot be read.
+    bool LoadFile(const QString &path);
+
+public slots:
+    void GetFileBtnClick();
+    void ConfirmBtnClick();
+    void DeleteColumnClick();
+    void DeleteRowClick();
+    void EditModeClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void resetGrid();
+    void writeHeaders();
+    void widen();
+    void showCount();
+    void columnMoved(int logical, int oldVisual, int newVisual);
+
+    std::unique_ptr<Ui::TImportAddressBookFrm> ui;
+    TFormStyler AdvFormStyler1{this};
+    GridSearchBar *m_searchBar = nullptr;
+    class QLabel *m_panel0 = nullptr;
+    class QLabel *m_panel1 = nullptr;
+    bool m_menuAttached = false;
+    bool m_moving = false;
+};
+
+// Screen-dependent size of the address-book windows: on a screen wider than
+// 1024 pixels, the screen width less 300 by the screen height less half of
+// (height - 500), rounded half to even.
+void FitAddressBookWindow(QWidget *window);

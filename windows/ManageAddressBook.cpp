@@ -1,0 +1,374 @@
+#include "ManageAddressBook.h"
+
+#include "DefAddressBook.h"
+#include "General.h"
+#include "GridSearchBar.h"
+#include "ImportAddressBook.h"
+#include "MsgKinds.h"
+#include "PrintAddressBook.h"
+#include "StoredProc.h"
+#include "UnitAddressBook.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+#include "XlsxWriter.h"
+#include "ui_ManageAddressBook.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+
+namespace {
+
+// Grid columns 1..8 and the list column each shows; 9 is the key.
+constexpr const char *ListColumns[] = {"FirstName",   "LastName",    "CompanyName", "BusinessTel", "BusinessFax",
+                                       "MobilePhone", "EMail",       "BusinessAddress", "TblKey"};
+const QString PublicPrefix = QStringLiteral("تعداد آدرسهای عمومی: ");
+const QString PrivatePrefix = QStringLiteral("تعداد آدرسهای خصوصی: ");
+
+Qt::Alignment alignmentOf(int column)
+{
+    if (column >= 4 && column <= 6)
+        return Qt::AlignCenter;
+    if (column == 7)
+        return Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+    return Qt::AlignLeading | Qt::AlignVCenter;
+}
+
+const TFacility &rights()
+{
+    static const TFacility none;
+    return CurUser ? CurUser->UserUtils : none;
+}
+
+QIcon icon(int index)
+{
+    return ImageModule ? ImageModule->ImageList_Small.Icon(index) : QIcon();
+}
+
+} // namespace
+
+std::function<QString(QWidget *)> TManageAddressBookFrm::ChooseExportFile = [](QWidget *parent) {
+    QFileDialog dialog(parent, QStringLiteral("تهيه فايل Excel"), QString(), QStringLiteral("Excel Files (*.xlsx)"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+};
+
+TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TManageAddressBookFrm>())
+{
+    ui->setupUi(this);
+    AdvFormStyler1.CopyFrom(AppStyler());
+    FitAddressBookWindow(this);
+
+    m_panel0 = new QLabel(QStringLiteral("تعداد آدرسهای عمومی"), this);
+    m_panel0->setObjectName(QStringLiteral("Panel0"));
+    m_panel1 = new QLabel(QStringLiteral("تعداد آدرسهای خصوصی"), this);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    ui->AdvOfficeStatusBar1->addWidget(m_panel0, 1);
+    ui->AdvOfficeStatusBar1->addWidget(m_panel1, 1);
+
+    ui->NewPublicAction->setIcon(icon(27));
+    ui->NewPrivateAction->setIcon(icon(27));
+    ui->EditPublicAction->setIcon(icon(1));
+    ui->EditPrivateAction->setIcon(icon(1));
+    ui->DeletePublicAction->setIcon(icon(2));
+    ui->DeletePrivateAction->setIcon(icon(2));
+    ui->PrintAction->setIcon(icon(6));
+    ui->SearchAction->setIcon(icon(8));
+    ui->ExcelAction->setIcon(icon(29));
+    ui->ImportAction->setIcon(icon(30));
+
+    struct PageParts
+    {
+        Page page;
+        QWidget *tab;
+        QTableWidget *grid;
+        QAction *newAction, *editAction, *deleteAction;
+        GridSearchBar **bar;
+    };
+    const PageParts pages[] = {
+        {PublicPage, ui->opPublic, ui->AdvGridPublic, ui->NewPublicAction, ui->EditPublicAction,
+         ui->DeletePublicAction, &m_searchPublic},
+        {PrivatePage, ui->opPrivate, ui->AdvGridPrivate, ui->NewPrivateAction, ui->EditPrivateAction,
+         ui->DeletePrivateAction, &m_searchPrivate},
+    };
+    for (const PageParts &p : pages) {
+        auto *layout = static_cast<QVBoxLayout *>(p.tab->layout());
+        auto *bar = new QToolBar(p.tab);
+        bar->setObjectName(p.tab->objectName() + QStringLiteral("ToolBar"));
+        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->setIconSize(QSize(16, 16));
+        for (QAction *a : {ui->PrintAction, p.deleteAction, p.editAction, p.newAction, ui->SearchAction,
+                           ui->ExcelAction, ui->ImportAction})
+            bar->addAction(a);
+        layout->insertWidget(0, bar);
+
+        *p.bar = new GridSearchBar(p.grid, p.tab);
+        (*p.bar)->setCaption(QStringLiteral("جستجو"));
+        (*p.bar)->hide();
+        layout->addWidget(*p.bar);
+
+        QTableWidget *g = p.grid;
+        g->setRowCount(1);
+        g->verticalHeader()->hide();
+        g->verticalHeader()->setDefaultSectionSize(22);
+        g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        g->horizontalHeader()->setStretchLastSection(true);
+        g->setColumnHidden(KeyColumn, true);
+        const Page page = p.page;
+        connect(p.newAction, &QAction::triggered, this, [this, page] { NewEntry(page); });
+        connect(p.editAction, &QAction::triggered, this, [this, page] { EditEntry(page); });
+        connect(p.deleteAction, &QAction::triggered, this, [this, page] { DeleteEntry(page); });
+        connect(g, &QTableWidget::cellDoubleClicked, this, [this, page] {
+            if (mayChange(page))
+                EditEntry(page);
+        });
+        QAction *n = p.newAction, *e = p.editAction, *d = p.deleteAction;
+        connect(g, &QWidget::customContextMenuRequested, this, [this, g, n, e, d](const QPoint &pos) {
+            QMenu menu(this);
+            menu.addAction(n);
+            menu.addAction(e);
+            menu.addAction(d);
+            menu.addSeparator();
+            menu.addAction(ui->SearchAction);
+            menu.addAction(ui->ExcelAction);
+            menu.exec(g->viewport()->mapToGlobal(pos));
+        });
+    }
+    connect(ui->SearchAction, &QAction::triggered, this, &TManageAddressBookFrm::Search);
+    connect(ui->ExcelAction, &QAction::triggered, this, &TManageAddressBookFrm::ExportExcel);
+    connect(ui->ImportAction, &QAction::triggered, this, &TManageAddressBookFrm::Import);
+    connect(ui->PrintAction, &QAction::triggered, this, &TManageAddressBookFrm::Print);
+    connect(ui->AdvOfficePager1, &QTabWidget::currentChanged, this, &TManageAddressBookFrm::UpdatePageCommands);
+
+    ui->AdvOfficePager1->setCurrentIndex(PublicPage);
+    ApplyRights();
+    SetCount(PrivatePage, LoadAddressList(PrivatePage));
+}
+
+TManageAddressBookFrm::~TManageAddressBookFrm() = default;
+
+QTableWidget *TManageAddressBookFrm::grid(Page page) const
+{
+    return page == PublicPage ? ui->AdvGridPublic : ui->AdvGridPrivate;
+}
+
+GridSearchBar *TManageAddressBookFrm::searchBar(Page page) const
+{
+    return page == PublicPage ? m_searchPublic : m_searchPrivate;
+}
+
+QLabel *TManageAddressBookFrm::countPanel(Page page) const
+{
+    return page == PublicPage ? m_panel0 : m_panel1;
+}
+
+int TManageAddressBookFrm::activePage() const
+{
+    return ui->AdvOfficePager1->currentIndex();
+}
+
+void TManageAddressBookFrm::ApplyRights()
+{
+    const TFacility &r = rights();
+    auto gate = [](QAction *a, bool allowed) {
+        a->setVisible(allowed);
+        a->setEnabled(allowed);
+    };
+    gate(ui->NewPrivateAction, r.AddressBook.pWrite);
+    gate(ui->EditPrivateAction, r.AddressBook.pModify);
+    gate(ui->DeletePrivateAction, r.AddressBook.pDelete);
+    gate(ui->NewPublicAction, r.PublicAdrress.pWrite);
+    gate(ui->EditPublicAction, r.PublicAdrress.pModify);
+    gate(ui->DeletePublicAction, r.PublicAdrress.pDelete);
+    gate(ui->PrintAction, r.AddressBook.pPrint);
+    ui->SearchAction->setVisible(r.PublicAdrress.pRead);
+    ui->AdvOfficePager1->setTabVisible(PublicPage, r.PublicAdrress.pRead);
+    if (!r.PublicAdrress.pRead)
+        ui->AdvOfficePager1->setCurrentIndex(PrivatePage);
+    UpdatePageCommands();
+}
+
+// Export reads the active page, import writes to it: each needs that page's right.
+void TManageAddressBookFrm::UpdatePageCommands()
+{
+    const TPermission &p = activePage() == PublicPage ? rights().PublicAdrress : rights().AddressBook;
+    ui->ExcelAction->setEnabled(p.pRead);
+    ui->ImportAction->setEnabled(p.pWrite);
+}
+
+bool TManageAddressBookFrm::mayChange(Page page) const
+{
+    return page == PublicPage ? rights().PublicAdrress.pModify : rights().AddressBook.pModify;
+}
+
+void TManageAddressBookFrm::log(int action, const QString &description)
+{
+    if (SysParams)
+        SysParams->Logging(CurUser ? CurUser->Pid : 0, 220, action, description);
+}
+
+int TManageAddressBookFrm::LoadAddressList(Page page)
+{
+    TAddressBook book;
+    const auto list = page == PublicPage ? book.GetPublicAddress() : book.GetPrivateAddress(CurUser ? CurUser->Pid : 0);
+    QTableWidget *g = grid(page);
+    const int count = list->isOpen() ? list->recordCount() : 0;
+    g->setUpdatesEnabled(false);
+    g->clearContents();
+    g->setRowCount(std::max(count, 1));
+    int fields[std::size(ListColumns)];
+    for (size_t c = 0; c < std::size(ListColumns); ++c)
+        fields[c] = count ? list->fieldIndex(QLatin1String(ListColumns[c])) : -1;
+    for (int r = 0; r < count; ++r) {
+        for (int c = 1; c <= KeyColumn; ++c) {
+            auto *item = new QTableWidgetItem(fields[c - 1] < 0 ? QString() : list->text(r, fields[c - 1]));
+            item->setTextAlignment(alignmentOf(c));
+            g->setItem(r, c, item);
+        }
+    }
+    g->setColumnHidden(KeyColumn, true);
+    g->resizeColumnsToContents();
+    for (int c = 0; c < KeyColumn; ++c)
+        g->setColumnWidth(c, std::min(g->columnWidth(c), 360) + 4);
+    g->setColumnWidth(0, 14);
+    g->setUpdatesEnabled(true);
+    return count;
+}
+
+void TManageAddressBookFrm::SetCount(Page page, int count)
+{
+    countPanel(page)->setText((page == PublicPage ? PublicPrefix : PrivatePrefix) + QString::number(count));
+}
+
+int TManageAddressBookFrm::currentKey(Page page) const
+{
+    const QTableWidget *g = grid(page);
+    const int row = g->currentRow();
+    const QTableWidgetItem *key = row < 0 ? nullptr : g->item(row, KeyColumn);
+    return key ? key->text().toInt() : 0;
+}
+
+void TManageAddressBookFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    log(2, QString());
+    SetCount(PublicPage, LoadAddressList(PublicPage));
+}
+
+void TManageAddressBookFrm::NewEntry(Page page)
+{
+    QPointer<TDefAddressBookFrm> entry = new TDefAddressBookFrm(this);
+    entry->NewEntry();
+    entry->ContactType = page == PublicPage ? 1 : 0;
+    entry->exec();
+    if (DlgResult == 1)
+        SetCount(page, LoadAddressList(page));
+}
+
+void TManageAddressBookFrm::EditEntry(Page page)
+{
+    const int key = currentKey(page);
+    if (key == 0)
+        return; // no entry chosen
+    QPointer<TDefAddressBookFrm> entry = new TDefAddressBookFrm(this);
+    entry->FillEditBoxes(key);
+    entry->EditEntry();
+    entry->exec();
+    if (DlgResult == 1)
+        SetCount(page, LoadAddressList(page));
+}
+
+void TManageAddressBookFrm::DeleteEntry(Page page)
+{
+    const int key = currentKey(page);
+    if (key == 0)
+        return;
+    ShowMsg(QStringLiteral("مورد انتخاب شده حذف گردد؟"), MsgOkCancel, IconQuestion);
+    if (DlgResult != 1)
+        return;
+    TAddressBook entry;
+    entry.TblKey = key;
+    if (!entry.Delete())
+        return;
+    log(5, QStringLiteral("كد: ") + QString::number(key));
+    QTableWidget *g = grid(page);
+    if (g->rowCount() < 2) {
+        g->clearContents();
+        SetCount(page, 0);
+    } else {
+        g->removeRow(g->currentRow());
+        SetCount(page, g->rowCount());
+    }
+}
+
+void TManageAddressBookFrm::Search()
+{
+    searchBar(Page(activePage()))->open();
+}
+
+void TManageAddressBookFrm::ExportExcel()
+{
+    const Page page = Page(activePage());
+    const QString path = ChooseExportFile(this);
+    if (path.isEmpty())
+        return;
+    // The grid as shown, from its empty first column on, without the key;
+    // every cell a text.
+    const QTableWidget *g = grid(page);
+    XlsxWriter::Rows rows;
+    XlsxWriter::Row header;
+    for (int c = 0; c < KeyColumn; ++c)
+        header.push_back(g->horizontalHeaderItem(c) ? XlsxWriter::Cell(g->horizontalHeaderItem(c)->text()) : XlsxWriter::Cell());
+    rows.push_back(std::move(header));
+    for (int r = 0; r < g->rowCount(); ++r) {
+        XlsxWriter::Row row;
+        for (int c = 0; c < KeyColumn; ++c)
+            row.push_back(g->item(r, c) ? XlsxWriter::Cell(g->item(r, c)->text()) : XlsxWriter::Cell());
+        rows.push_back(std::move(row));
+    }
+    const QString sheet = page == PublicPage ? QStringLiteral("لیست كتابچه آدرس عمومی")
+                                             : QStringLiteral("لیست كتابچه آدرس شخصی");
+    QString error;
+    if (!XlsxWriter::write(path, sheet, rows, &error)) {
+        ShowMsg(error, MsgOkOnly, IconError);
+        return;
+    }
+    ShowMsg(QStringLiteral("فایل ایجاد گردید."), MsgOkOnly, IconInformation);
+}
+
+void TManageAddressBookFrm::Import()
+{
+    const Page page = Page(activePage());
+    if (!m_import)
+        m_import = new TImportAddressBookFrm(this);
+    m_import->ContactType = page == PublicPage ? 1 : 0;
+    m_import->exec();
+    if (DlgResult == 1)
+        SetCount(page, LoadAddressList(page));
+}
+
+void TManageAddressBookFrm::Print()
+{
+    if (!m_print)
+        m_print = new TPrintAddressBookFrm(LogoFileName, this);
+    m_print->QRLbCompanyName()->setText(SysParams ? SysParams->OfficeName : QString());
+    // The active page's list as its grid shows it.
+    const QTableWidget *g = grid(Page(activePage()));
+    QVector<TPrintAddressBookFrm::Row> rows;
+    auto cell = [g](int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); };
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (!cell(r, KeyColumn).isEmpty())
+            rows.append({cell(r, 1), cell(r, 2), cell(r, 3), cell(r, 8), cell(r, 4), cell(r, 5), cell(r, 7)});
+    m_print->SetRows(std::move(rows));
+    m_print->Preview();
+    log(6, QStringLiteral("پیشنمایش لیست كتابچه آدرس"));
+}
