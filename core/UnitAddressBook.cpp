@@ -1,9 +1,9 @@
 #include "UnitAddressBook.h"
 
-#include "CatalogueAccess.h"
+#include "DataCall.h"
 #include "Clock.h"
 
-using namespace CatalogueAccess;
+using namespace DataCall;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "LiveCallsPage.h"
 #include "LiveMonitor.h"
 #include "LoginUnit.h"
+#include "ManageAddressBook.h"
 #include "ManageCallCosts.h"
 #include "ManageExtensions.h"
 #include "ManageTrunks.h"
@@ -143,7 +144,8 @@ std::vector<WindowRow> WindowRows()
          Right::Read, Gate::Visible},
         {"CallCostsAction", [](QWidget *frame) { return new TManageCallCostsFrm(frame); }, true, 115,
          Right::Read, Gate::Visible},
-        {"PhonebookAction", {}, false, 220, Right::Read, Gate::Visible},
+        {"PhonebookAction", [](QWidget *frame) { return new TManageAddressBookFrm(frame); }, true, 220, Right::Read,
+         Gate::Visible},
         {"DefUsersAction", [](QWidget *frame) { return new TDefUsersFrm(frame); }, false, 101, Right::Read, Gate::Visible},
         {"DefGroupsAction", [](QWidget *frame) { return new TDefGroupsFrm(frame); }, false, 104, Right::Read, Gate::Visible},
         {"ChangePassAction", [](QWidget *frame) { return new TChgPasswordDlg(frame); }, false},
