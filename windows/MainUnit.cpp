@@ -1,7 +1,9 @@
 #include "MainUnit.h"
 #include "ui_MainUnit.h"
 
+#include "AboutUnit.h"
 #include "Application.h"
+#include "AsteriskSettingsUnit.h"
 #include "CentralPhoneModel.h"
 #include "ChangePass.h"
 #include "Clock.h"
@@ -25,6 +27,8 @@
 #include "Opener.h"
 #include "PrivateDir.h"
 #include "SearchPage.h"
+#include "SelectBackupPath.h"
+#include "SettingsUnit.h"
 #include "ServiceSetup.h"
 #include "StatsPage.h"
 #include "StoredProc.h"
@@ -126,6 +130,23 @@ const struct
     {"ExportExcelAction", 29}, {"InvoiceInternalAction", 50}, {"InvoiceExternalAction", 50},
 };
 
+// The settings window opens the one Asterisk settings window of the frame,
+// and its answer reaches the frame's office labels and theme.
+QWidget *makeSettings(TMainFrm *frame)
+{
+    auto *w = new TSettingsFrm(frame);
+    w->setAsteriskSettingsOpener([frame] { frame->windows()->open("AsteriskSettingAction"); });
+    QObject::connect(w, &QDialog::finished, frame, [frame, w] {
+        const bool themeChosen = DlgResult == 1;
+        frame->ShowOfficeInfo();
+        // The Asterisk switch gates the Asterisk settings command.
+        frame->ApplyUserPermissions();
+        if (themeChosen)
+            frame->ApplyTheme(w->ThemeIndex());
+    });
+    return w;
+}
+
 // The windows the commands open: one row per command, with the right that
 // gates the command. A row without `create` is a window not built yet.
 std::vector<WindowRow> WindowRows()
@@ -135,9 +156,12 @@ std::vector<WindowRow> WindowRows()
         {"PortInfosAction", {}, false, 100, Right::Read, Gate::Both},
         {"CentralPhoneModelAction", [](QWidget *frame) { return new TCentralPhoneModelFrm(frame); }, true, 100,
          Right::Read, Gate::Both},
-        {"OptionsAction", {}, false, 100, Right::Read, Gate::Both},
-        {"BackupAction", {}, false, 100, Right::Read, Gate::Both},
-        {"AsteriskSettingAction", {}, false, 240, Right::Modify, Gate::Both, asteriskServer},
+        {"OptionsAction", [](QWidget *frame) { return makeSettings(qobject_cast<TMainFrm *>(frame)); }, true, 100,
+         Right::Read, Gate::Both},
+        {"BackupAction", [](QWidget *frame) { return new TSelectBackupPathFrm(frame); }, true, 100, Right::Read,
+         Gate::Both},
+        {"AsteriskSettingAction", [](QWidget *frame) { return new TAsteriskSettingsFrm(frame); }, true, 240,
+         Right::Modify, Gate::Both, asteriskServer},
         {"TelephoneLinesAction", [](QWidget *frame) { return new TManageTrunksFrm(frame); }, true, 115,
          Right::Read, Gate::Visible},
         {"InternalLinesAction", [](QWidget *frame) { return new TManageExtensionsFrm(frame); }, true, 115,
@@ -150,7 +174,7 @@ std::vector<WindowRow> WindowRows()
         {"DefGroupsAction", [](QWidget *frame) { return new TDefGroupsFrm(frame); }, false, 104, Right::Read, Gate::Visible},
         {"ChangePassAction", [](QWidget *frame) { return new TChgPasswordDlg(frame); }, false},
         {"ExtensionPermissionsAction", [](QWidget *frame) { return new TDefUserAccessibilityFrm(frame); }, true},
-        {"AboutAction", {}, false},
+        {"AboutAction", [](QWidget *frame) { return new TAboutFrm(QUrl(TMainFrm::WebSiteAddress), frame); }, true},
     };
 }
 
@@ -352,12 +376,9 @@ void TMainFrm::FirstShowing()
     if (SysParams)
         SysParams->Logging(pid, ProgramWindowCode, SignInAction, QString());
 
-    if (SysParams) {
+    if (SysParams)
         m_panels[1]->setText(SysParams->CurDate);
-        ui->LbOfficeName->setText(SysParams->OfficeName);
-        ui->LbOfficeAddress->setText(SysParams->OfficeAddress);
-        ui->LbOfficeTel->setText(SysParams->OfficeTel);
-    }
+    ShowOfficeInfo();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
 
@@ -463,6 +484,15 @@ void TMainFrm::showException(std::exception_ptr error)
 }
 
 // ---- theme and rights ------------------------------------------------------
+
+void TMainFrm::ShowOfficeInfo()
+{
+    if (!SysParams)
+        return;
+    ui->LbOfficeName->setText(SysParams->OfficeName);
+    ui->LbOfficeAddress->setText(SysParams->OfficeAddress);
+    ui->LbOfficeTel->setText(SysParams->OfficeTel);
+}
 
 void TMainFrm::ApplyTheme(int n)
 {

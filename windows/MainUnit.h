@@ -71,6 +71,8 @@ public:
     int SelRepExten = 0;
 
     void ApplyTheme(int n);
+    // The office name, address and telephone of SysParams into the information box.
+    void ShowOfficeInfo();
     void ApplyUserPermissions();
     void UpdateServiceState();
     // The application's error handler: every error that reaches the event loop.
