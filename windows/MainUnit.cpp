@@ -29,6 +29,8 @@
 #include "SearchPage.h"
 #include "SelectBackupPath.h"
 #include "SettingsUnit.h"
+#include "SurveyPage.h"
+#include "TrafficChartPage.h"
 #include "ServiceSetup.h"
 #include "StatsPage.h"
 #include "StoredProc.h"
@@ -315,6 +317,24 @@ void TMainFrm::createPages()
         ui->AdvOfficePager1->setTabVisible(tab, true);
         ui->AdvOfficePager1->setCurrentIndex(tab);
     });
+
+    const auto bringForward = [this](QWidget *tab) {
+        const int index = ui->AdvOfficePager1->indexOf(tab);
+        ui->AdvOfficePager1->setTabVisible(index, true);
+        ui->AdvOfficePager1->setCurrentIndex(index);
+    };
+    auto *traffic = new TrafficChartPage(this);
+    traffic->setObjectName(QStringLiteral("TrafficChartPage"));
+    placePage(ui->opChartReports, traffic);
+    traffic->useFrameActions({ui->ChartReportsAction, ui->PrintChartAction});
+    connect(traffic, &TrafficChartPage::showRequested, this, [=] { bringForward(ui->opChartReports); });
+    auto *survey = new SurveyPage(this);
+    survey->setObjectName(QStringLiteral("SurveyPage"));
+    placePage(ui->opSurveyReports, survey);
+    survey->useFrameAction(ui->ReportSurveyAction);
+    survey->setChartMenu(traffic->PopupMenuChart); // its commands act on the traffic chart
+    connect(survey, &SurveyPage::showRequested, this, [=] { bringForward(ui->opSurveyReports); });
+    survey->setGridMenu(stats->popupMenu()); // the result grids' menu: export, grouping
     connect(ui->ExportExcelAction, &QAction::triggered, this, &TMainFrm::ExportExcelActionExecute);
 }
 

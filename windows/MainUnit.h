@@ -66,9 +66,6 @@ public:
 
     // Closing asks the exit question, may ask the password and writes the sign-out entry.
     bool ExitWithPrompt = false;
-    // Trunk and extension chosen for the traffic chart.
-    int SelRepTrunk = 0;
-    int SelRepExten = 0;
 
     void ApplyTheme(int n);
     // The office name, address and telephone of SysParams into the information box.
