@@ -286,7 +286,7 @@ TCallStats TCalls::GetStatsBy(const QDateTime &FromDate, const QDateTime &ToDate
 TCallInvoice TCalls::GetInvoice(const QDateTime &FromDate, const QDateTime &ToDate, int _Extension, int _Trunk)
 {
     TCallInvoice r;
-    DataCall::run(
+    r.Failed = !DataCall::run(
         DataCall::program(), S("SP_Calls_GetInvoice"),
         [&](StoredProc &sp) {
             addRange(sp, "@FromDate", "@ToDate", FromDate, ToDate);

@@ -83,6 +83,7 @@ class StoredProc;
 // Counts of a period by direction, with their duration texts.
 struct TCallStats
 {
+    bool Failed = false; // the query failed: every figure below reads 0 or empty
     int DayCalls = 0;
     int DayInCalls = 0;
     int DayOutCalls = 0;
@@ -97,6 +98,7 @@ struct TCallStats
 // Invoice totals of the outgoing calls of a range, overall and per class.
 struct TCallInvoice
 {
+    bool Failed = false; // the query failed: every figure below reads 0 or empty
     int TotalCnt = 0;
     QString TotalDuration;
     Currency TotalCost;

@@ -59,10 +59,17 @@ TPrintReportFrm::TPrintReportFrm(const QString &printDate, const QString &logoFi
     ADOStoredProc2.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In);
     ADOStoredProc2.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, 500);
 
+    setPrintDateAndLogo(printDate, logoFile);
+}
+
+void TPrintReportFrm::setPrintDateAndLogo(const QString &printDate, const QString &logoFile)
+{
     ui->QRLbPrintDate->setText(QStringLiteral("تاریخ چاپ: ") + printDate);
     // A missing or unreadable logo leaves the box empty.
-    if (!logoFile.isEmpty() && QFileInfo::exists(logoFile) && m_logo.load(logoFile))
-        ui->QRImgLogo->setPixmap(QPixmap::fromImage(m_logo));
+    m_logo = QImage();
+    if (!logoFile.isEmpty() && QFileInfo::exists(logoFile))
+        m_logo.load(logoFile);
+    ui->QRImgLogo->setPixmap(QPixmap::fromImage(m_logo));
 }
 
 TPrintReportFrm::~TPrintReportFrm() = default;

@@ -37,6 +37,9 @@ public:
     // The band labels and the summary band, by their names.
     class QLabel *label(const QString &name) const;
     class QFrame *SummaryBand1() const;
+    // Sets the print date ("تاریخ چاپ: " + `printDate`) and loads the logo
+    // when `logoFile` exists (else the logo box stays empty).
+    void setPrintDateAndLogo(const QString &printDate, const QString &logoFile);
 
     // Shows the report on the print target (the preview in the program).
     // Returns false when the printer or the file could not be opened.

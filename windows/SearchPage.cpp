@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
+#include "PrintInvoice.h"
 #include "PrintReport.h"
 #include "SearchCallsModel.h"
 #include "StoredProc.h"
@@ -111,6 +112,18 @@ SearchPage::SearchPage(QWidget *parent)
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
     connect(ui->SearchEdit1, &QLineEdit::returnPressed, SearchAction, &QAction::trigger);
     connect(ui->SearchEdit3, &QLineEdit::returnPressed, SearchAction, &QAction::trigger);
+    InvoiceInternalListAction = makeAction(this, "InvoiceInternalListAction", QStringLiteral("چاپ جدولی صورتحساب"),
+                                           QStringLiteral("صورتحساب خط داخلی - چاپ جدولی"));
+    InvoiceInternalSheetAction = makeAction(this, "InvoiceInternalSheetAction", QStringLiteral("چاپ برگهای صورتحساب"),
+                                            QStringLiteral("صورتحساب خط داخلی - چاپ برگهای"));
+    connect(InvoiceInternalListAction, &QAction::triggered, this, &SearchPage::InvoiceInternalList);
+    connect(InvoiceInternalSheetAction, &QAction::triggered, this, &SearchPage::InvoiceInternalSheet);
+    auto *invoiceMenu = new QMenu(ui->InvoiceInternalBtn);
+    invoiceMenu->setObjectName(QStringLiteral("InvoiceInternalMenu"));
+    invoiceMenu->addAction(InvoiceInternalListAction);
+    invoiceMenu->addAction(InvoiceInternalSheetAction);
+    invoiceMenu->setToolTipsVisible(true);
+    ui->InvoiceInternalBtn->setMenu(invoiceMenu);
     ui->InvoiceInternalBtn->setVisible(false);
     ui->InvoiceExternalBtn->setVisible(false);
 
@@ -165,16 +178,27 @@ void SearchPage::useFrameActions(const FrameActions &actions)
         DeleteLogAction = actions.DeleteLogAction;
         take(DeleteLogAction, &SearchPage::DeleteLog);
     }
-    // The invoice buttons run the invoice commands and follow their enabled state.
-    auto invoiceButton = [](QPushButton *button, QAction *action) {
-        if (!action)
-            return;
-        QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        button->setEnabled(action->isEnabled());
-        QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-    };
-    invoiceButton(ui->InvoiceInternalBtn, actions.InvoiceInternalAction);
-    invoiceButton(ui->InvoiceExternalBtn, actions.InvoiceExternalAction);
+    take(actions.InvoiceInternalAction, &SearchPage::InvoiceInternal);
+    take(actions.InvoiceExternalAction, &SearchPage::InvoiceExternal);
+    // The trunk-invoice button runs its command; the extension-invoice button
+    // drops down the table and sheet commands. Both follow the print right of
+    // the single invoices, and so do the table and the sheets.
+    if (actions.InvoiceExternalAction) {
+        QAction *a = actions.InvoiceExternalAction;
+        connect(ui->InvoiceExternalBtn, &QPushButton::clicked, a, &QAction::trigger);
+        ui->InvoiceExternalBtn->setEnabled(a->isEnabled());
+        connect(a, &QAction::changed, ui->InvoiceExternalBtn, [this, a] { ui->InvoiceExternalBtn->setEnabled(a->isEnabled()); });
+    }
+    if (actions.InvoiceInternalAction) {
+        QAction *a = actions.InvoiceInternalAction;
+        auto follow = [this, a] {
+            for (QAction *own : {InvoiceInternalListAction, InvoiceInternalSheetAction})
+                own->setEnabled(a->isEnabled());
+            ui->InvoiceInternalBtn->setEnabled(a->isEnabled());
+        };
+        follow();
+        connect(a, &QAction::changed, this, follow);
+    }
     buildPopupMenu();
 }
 
@@ -466,10 +490,10 @@ void SearchPage::PrintReport()
         refuse(c);
         return;
     }
-    if (!m_report) {
-        // Made on the first print and kept: its print date and logo stay those of that print.
+    if (!m_report)
         m_report = std::make_unique<TPrintReportFrm>(GregorianToPersian(Clock::now()), LogoFileName);
-    }
+    else // the program runs for days: every print takes today's date and the current logo
+        m_report->setPrintDateAndLogo(GregorianToPersian(Clock::now()), LogoFileName);
     TPrintReportFrm &r = *m_report;
     r.ADOStoredProc1.setConnectionString(GetConnectionString(0));
     r.ADOStoredProc2.setConnectionString(GetConnectionString(0));

@@ -21,7 +21,9 @@ class QLineEdit;
 class QMenu;
 class QTableView;
 class SearchCallsModel;
+class TPrintInvoiceFrm;
 class TPrintReportFrm;
+struct TCallInvoice;
 struct TCallStats;
 namespace Ui { class SearchPage; }
 
@@ -76,6 +78,16 @@ public:
     QAction *SelectDate2Action = nullptr;
     QAction *PrintReportAction = nullptr;
     QAction *DeleteLogAction = nullptr;
+    // The drop-down of the extension-invoice button: table and sheets of box 1.
+    QAction *InvoiceInternalListAction = nullptr;
+    QAction *InvoiceInternalSheetAction = nullptr;
+
+    // Kind 2 the table, kind 3 the sheets of the extensions in `text` (a list
+    // or range as box 1 takes it); any other kind the single invoice of the
+    // one extension `text` names. False when nothing was shown (a message says why).
+    bool PrintExtensionInvoice(int kind, const QString &text);
+    // The invoice window, once the first invoice has made it.
+    TPrintInvoiceFrm *invoiceWindow() const { return m_invoice.get(); }
 
 public Q_SLOTS:
     void Search();
@@ -86,6 +98,11 @@ public Q_SLOTS:
     void ReportCallsMonth();
     void DeleteLog();
     void PrintReport();
+    // The single invoice of the selected call's trunk / extension.
+    void InvoiceExternal();
+    void InvoiceInternal();
+    void InvoiceInternalList();
+    void InvoiceInternalSheet();
     // A double-click on a cell of the live call grid: `row` counts from 1 for
     // the first call, `column` is the live grid's column, `text` the cell's text.
     void AdvGridCallsLogDblClickCell(int row, int column, const QString &text);
@@ -107,6 +124,10 @@ private:
     void fitColumns();
     void refuse(const SearchCriteria &criteria);
     void buildPopupMenu();
+    TPrintInvoiceFrm &invoiceFrm();
+    bool invoiceRange(QDateTime &from, QDateTime &to);
+    QString invoiceDateLine() const;
+    bool showSingleInvoice(const TCallInvoice &invoice, const QString &lineId, const QString &lineDesc, bool extension);
 
     std::unique_ptr<Ui::SearchPage> ui;
     SearchCallsModel *m_model = nullptr;
@@ -114,4 +135,5 @@ private:
     QMenu *m_popup = nullptr;
     FrameActions m_frame;
     std::unique_ptr<TPrintReportFrm> m_report;
+    std::unique_ptr<TPrintInvoiceFrm> m_invoice;
 };

@@ -651,16 +651,16 @@ private Q_SLOTS:
         }
     }
 
-    void printDateIsTheFirstPrintsDate()
+    void printDateIsEachPrintsDate()
     {
-        // The report window lives on: a later print keeps the first print's date.
+        // The report window lives on (for days, in the tray); each print takes its own date.
         Clock::setFixed(Now.addDays(3));
         const QString pdf = tmp.filePath(QStringLiteral("later.pdf"));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
         setPanel(2, Day, Day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QVERIFY(hasLine(pdfPage(pdf, 1), QStringLiteral("تاریخ چاپ: ") + Today));
+        QVERIFY(hasLine(pdfPage(pdf, 1), QStringLiteral("تاریخ چاپ: 1403/02/28")));
     }
 
     void previewOpensMaximisedAtPageWidth()

@@ -1,0 +1,363 @@
+// Invoices against the real server: each printout rendered to PDF and read
+// back (figures in every block and column, where " ریال" goes, date line and
+// print date, header and footer on every page), the box-1 texts each command
+// accepts, the trunk guard, failures and rights.
+#include "Clock.h"
+#include "General.h"
+#include "ImageModuleUnit.h"
+#include "ModalScript.h"
+#include "MsgKinds.h"
+#include "PrintInvoice.h"
+#include "PrintTarget.h"
+#include "ProgramFixture.h"
+#include "SearchCallsModel.h"
+#include "SearchPage.h"
+#include "TestDb.h"
+#include "UnitRelatedDBs.h"
+#include "UnitSecurity.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const QDateTime Now(QDate(2024, 5, 14), QTime(10, 20, 30)); // 1403/02/25
+const QString Day = QStringLiteral("1403/02/24");
+const QString Rial = QStringLiteral("ریال");
+
+// A PDF page's text, in compatibility form and without bidi controls, blanks folded.
+QString pdfPage(const QString &file, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                          QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    p.waitForFinished();
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200C}\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    return text;
+}
+
+QString pdfInfo(const QString &file, const char *key)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished();
+    const auto m = QRegularExpression(QStringLiteral("%1:\\s+([^\\n]+)").arg(QLatin1String(key)))
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// Whether one line of the text holds every word of `figure` (pdftotext does
+// not keep the order of words inside a right-to-left line, and may drop the
+// blank between a number and a word or detach a colon).
+bool shows(const QString &text, const QString &figure)
+{
+    QStringList words = figure.split(u' ', Qt::SkipEmptyParts);
+    for (QString &w : words)
+        w.remove(u':');
+    const QStringList lines = text.split(u'\n');
+    return std::any_of(lines.begin(), lines.end(), [&words](const QString &line) {
+        return std::all_of(words.begin(), words.end(), [&line](const QString &w) { return line.contains(w); });
+    });
+}
+
+// The page size pdfinfo reports, by name.
+QString paper(const QString &file)
+{
+    const QString size = pdfInfo(file, "Page size");
+    if (size.startsWith(QLatin1String("420 x 595")))
+        return QStringLiteral("A5");
+    if (size.startsWith(QLatin1String("842 x 595")))
+        return QStringLiteral("A4 landscape");
+    if (size.startsWith(QLatin1String("595 x 842")))
+        return QStringLiteral("A4");
+    return size;
+}
+
+} // namespace
+
+class TstInvoices : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    SearchPage *page = nullptr;
+    QAction internal {QStringLiteral("صورتحساب خط داخلی")};
+    QAction external {QStringLiteral("صورتحساب پورت شهری")};
+    QString pdf;
+
+    QLineEdit *box1() { return page->findChild<QLineEdit *>(QStringLiteral("SearchEdit1")); }
+    // Runs a command with the print target on a fresh PDF; the messages it gave.
+    QStringList run(const std::function<void()> &command)
+    {
+        static int n = 0;
+        pdf = tmp.filePath(QStringLiteral("invoice-%1.pdf").arg(++n));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        ModalScript modal;
+        for (int i = 0; i < 3; ++i)
+            modal.add(modal.ok());
+        command();
+        return modal.messageTexts();
+    }
+    bool printed() const { return QFile::exists(pdf); }
+    // With TIRVANTA_SCREENSHOT_DIR set, the printout's first page as a picture to look at.
+    void snap(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                           QStringLiteral("1"), pdf, dir + u'/' + name});
+    }
+    int count(const QString &text, const QString &word) const { return int(text.count(word)); }
+    void selectCall(int id)
+    {
+        for (int r = 0; r < page->model()->callCount(); ++r)
+            if (page->model()->callId(r) == id)
+                page->grid()->setCurrentIndex(page->model()->index(r, 1));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(QStringLiteral("invoices"));
+        Clock::setFixed(Now);
+        if (!ImageModule)
+            ImageModule = new TImageModule;
+        SysParams = new TSysParams;
+        SysParams->OfficeName = QStringLiteral("شرکت نمونه");
+        CreateCurrentUser();
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid)
+                VALUES ('فروش', 101, 1), ('انبار', 105, 1), ('دفتر', 130, 1);
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid)
+                SELECT 'واحد ' || g, g, 1 FROM generate_series(200, 260) g;
+            INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
+            INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid) VALUES ('خط یک', 1, '02155550001', 1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
+                (1, '2024-05-13 08:00', 101, '88776655', 60, 1000, 1, 1),
+                (2, '2024-05-13 09:00', 101, '03112345678', 120, 25000, 1, 1),
+                (3, '2024-05-13 10:00', 101, '09121234567', 30, 3500, 1, 1),
+                (4, '2024-05-13 11:00', 105, '88776600', 45, 800, 1, 1),
+                (5, '2024-05-13 12:00', 130, '09350000000', 10, 12345, 1, 1),
+                (6, '2024-05-13 13:00', 101, '88770000', 50, 0, 1, 0);
+        )SQL"));
+        page = new SearchPage;
+        SearchPage::FrameActions frame;
+        frame.InvoiceInternalAction = &internal;
+        frame.InvoiceExternalAction = &external;
+        page->useFrameActions(frame);
+        page->resize(1280, 760);
+        page->show();
+        page->findChild<QLineEdit *>(QStringLiteral("EditStartDate"))->setText(Day);
+        page->findChild<QLineEdit *>(QStringLiteral("EditEndDate"))->setText(Day);
+        QVERIFY(page->LoadSearchResults(QDateTime(QDate(2024, 5, 13), QTime()), QDateTime(QDate(2024, 5, 13), QTime(23, 59)),
+                                        QString()));
+        QCOMPARE(page->model()->callCount(), 6);
+    }
+
+    void cleanupTestCase()
+    {
+        delete page;
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        Clock::reset();
+    }
+
+    // One extension, from the pop-up's command: every figure, " ریال" after all four costs.
+    void singleExtensionInvoice()
+    {
+        selectCall(2);
+        QVERIFY(run([this] { internal.trigger(); }).isEmpty());
+        QVERIFY(printed());
+        QCOMPARE(paper(pdf), QStringLiteral("A5"));
+        const QString text = pdfPage(pdf, 1);
+        for (const char *figure : {"1,000 ریال", "25,000 ریال", "3,500 ریال", "29,500 ریال", "0h03m30s", "0h02m00s",
+                                   "فروش", "101", "از تاریخ 1403/02/24 تا تاریخ 1403/02/24", "تاریخ چاپ: 1403/02/25",
+                                   "شرکت نمونه", "h: ساعت", "تعداد تماسهای بین شهری:"})
+            QVERIFY2(shows(text, QString::fromUtf8(figure)), figure);
+        QCOMPARE(count(text, Rial), 4);
+        snap(QStringLiteral("InvoiceSingle"));
+    }
+
+    // The trunk of the selected call: " ریال" only after the inter-city and mobile costs.
+    void trunkInvoice()
+    {
+        selectCall(4);
+        QVERIFY(run([this] { external.trigger(); }).isEmpty());
+        QCOMPARE(paper(pdf), QStringLiteral("A5"));
+        const QString text = pdfPage(pdf, 1);
+        for (const char *figure : {"42,645", "1,800", "25,000 ریال", "15,845 ریال", "02155550001"})
+            QVERIFY2(shows(text, QString::fromUtf8(figure)), figure);
+        QVERIFY(!shows(text, QStringLiteral("42,645 ریال")));
+        QCOMPARE(count(text, Rial), 2);
+    }
+
+    void trunkInvoiceNeedsARow()
+    {
+        SearchPage empty;
+        SearchPage::FrameActions frame;
+        QAction ext;
+        frame.InvoiceExternalAction = &ext;
+        empty.useFrameActions(frame);
+        QVERIFY(run([&ext] { ext.trigger(); }).isEmpty());
+        QVERIFY(!printed());
+    }
+
+    // The table: only the range's extensions, no currency anywhere.
+    void tableOfARange()
+    {
+        box1()->setText(QStringLiteral("100-120"));
+        QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
+        QCOMPARE(paper(pdf), QStringLiteral("A4 landscape"));
+        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("1"));
+        const QString text = pdfPage(pdf, 1);
+        for (const char *figure : {"29,500", "25,000", "800", "فروش", "انبار", "تعداد بین شهری", "هزینه کل"})
+            QVERIFY2(shows(text, QString::fromUtf8(figure)), figure);
+        QVERIFY(!text.contains(QStringLiteral("دفتر")));
+        QVERIFY(!text.contains(QStringLiteral("12,345")));
+        QCOMPARE(count(text, Rial), 0);
+    }
+
+    void tableHeaderAndFooterOnEveryPage()
+    {
+        box1()->setText(QStringLiteral("200-260"));
+        QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
+        const int pages = pdfInfo(pdf, "Pages").toInt();
+        QVERIFY(pages >= 2);
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = pdfPage(pdf, p);
+            for (const char *part : {"صورتحساب", "از تاریخ 1403/02/24", "تاریخ چاپ:", "تعداد موبایل", "شرکت نمونه",
+                                     "h: ساعت"})
+                QVERIFY2(shows(text, QString::fromUtf8(part)), qPrintable(QStringLiteral("page %1: %2").arg(p).arg(QString::fromUtf8(part))));
+        }
+        QVERIFY(shows(pdfPage(pdf, pages), QStringLiteral("واحد 260")));
+        snap(QStringLiteral("InvoiceTable"));
+    }
+
+    // The sheets: a block per extension, two to a row, only the total with the currency.
+    void sheetsOfARange()
+    {
+        box1()->setText(QStringLiteral("100-120"));
+        QVERIFY(run([this] { page->InvoiceInternalSheetAction->trigger(); }).isEmpty());
+        QCOMPARE(paper(pdf), QStringLiteral("A4"));
+        const QString text = pdfPage(pdf, 1);
+        QCOMPARE(count(text, QStringLiteral("هزینه کل:")), 2);
+        QCOMPARE(count(text, Rial), 2);
+        for (const char *figure : {"29,500 ریال", "800 ریال", "25,000", "0h02m00s", "فروش", "انبار", "شرکت نمونه"})
+            QVERIFY2(shows(text, QString::fromUtf8(figure)), figure);
+        QVERIFY(!text.contains(QStringLiteral("دفتر")));
+        // Both blocks share the first row: the two names on one line.
+        QVERIFY(shows(text, QStringLiteral("فروش انبار")));
+        snap(QStringLiteral("InvoiceSheets"));
+    }
+
+    // Box 1 × command: which printout, or which message and nothing printed.
+    void boxOneTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QString>("result"); // paper, or "message"
+        QTest::newRow("one extension, sheet command") << QStringLiteral("105") << true << QStringLiteral("A5");
+        QTest::newRow("range, sheet command") << QStringLiteral("100-120") << true << QStringLiteral("A4");
+        QTest::newRow("list, sheet command") << QStringLiteral("101,105") << true << QStringLiteral("A4");
+        QTest::newRow("list, table") << QStringLiteral("101, 105") << false << QStringLiteral("A4 landscape");
+        QTest::newRow("empty, table") << QString() << false << QStringLiteral("A4 landscape");
+        QTest::newRow("empty, sheet command") << QString() << true << QStringLiteral("message");
+        QTest::newRow("letters, table") << QStringLiteral("abc") << false << QStringLiteral("message");
+        QTest::newRow("quote, sheet command") << QStringLiteral("1',2") << true << QStringLiteral("message");
+        QTest::newRow("51 characters, table") << QString(51, u'1') << false << QStringLiteral("message");
+        QTest::newRow("not a number, single") << QStringLiteral("10a") << true << QStringLiteral("message");
+    }
+    void boxOneTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sheet);
+        QFETCH(QString, result);
+        box1()->setText(text);
+        // Typing keeps most refused characters out of the box; the commands check again.
+        const bool typed = box1()->text() == text;
+        const QStringList messages = run([&] {
+            if (typed)
+                (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger();
+            else
+                page->PrintExtensionInvoice(!sheet ? 2 : text.contains(u'-') || text.contains(u',') ? 3 : 1, text);
+        });
+        if (result == u"message") {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(QStringLiteral("شماره داخلی")), qPrintable(messages[0]));
+            QVERIFY(!printed());
+        } else {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+            QCOMPARE(paper(pdf), result);
+        }
+    }
+
+    // The sheet command's single invoice names the typed extension, not the selected call's.
+    void singleFromSheetCommandNamesTheTypedLine()
+    {
+        selectCall(1); // extension 101
+        box1()->setText(QStringLiteral("105"));
+        QVERIFY(run([this] { page->InvoiceInternalSheetAction->trigger(); }).isEmpty());
+        const QString text = pdfPage(pdf, 1);
+        QVERIFY(text.contains(QStringLiteral("انبار")));
+        QVERIFY(!text.contains(QStringLiteral("فروش")));
+        QVERIFY(shows(text, QStringLiteral("800 ریال")));
+    }
+
+    // A failed query is said, never printed as zeros.
+    void failedQuery()
+    {
+        const QString saved = ConnStr[0];
+        const QString server = TestDb::scalar(QStringLiteral("SELECT servername FROM relateddbs WHERE dbtype = 0"));
+        ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
+                                                       QStringLiteral("127.0.0.1,1"));
+        TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0")
+                         .arg(EncryptText(QStringLiteral("127.0.0.1,1"))));
+        selectCall(2);
+        box1()->setText(QStringLiteral("100-120"));
+        const QList<std::function<void()>> commands = {[this] { internal.trigger(); }, [this] { external.trigger(); },
+                                                       [this] { page->InvoiceInternalListAction->trigger(); }};
+        for (const auto &command : commands) {
+            const QStringList messages = run(command);
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(!printed());
+        }
+        ConnStr[0] = saved;
+        TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0").arg(server));
+    }
+
+    // The table and sheets follow the print right, like the single invoices.
+    void rightsAndMenu()
+    {
+        auto *button = page->findChild<QPushButton *>(QStringLiteral("InvoiceInternalBtn"));
+        QVERIFY(button->menu());
+        QCOMPARE(button->menu()->actions(), (QList<QAction *> {page->InvoiceInternalListAction, page->InvoiceInternalSheetAction}));
+        QCOMPARE(page->InvoiceInternalListAction->text(), QStringLiteral("چاپ جدولی صورتحساب"));
+        QCOMPARE(page->InvoiceInternalListAction->toolTip(), QStringLiteral("صورتحساب خط داخلی - چاپ جدولی"));
+        QCOMPARE(page->InvoiceInternalSheetAction->toolTip(), QStringLiteral("صورتحساب خط داخلی - چاپ برگهای"));
+        internal.setEnabled(false);
+        QVERIFY(!page->InvoiceInternalListAction->isEnabled());
+        QVERIFY(!page->InvoiceInternalSheetAction->isEnabled());
+        QVERIFY(!button->isEnabled());
+        internal.setEnabled(true);
+        QVERIFY(page->InvoiceInternalSheetAction->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstInvoices)
+#include "tst_invoices.moc"
