@@ -545,6 +545,24 @@ private Q_SLOTS:
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كلیه كاربران سیستم     تعداد: ") + all);
     }
 
+    // The search line selects the first row holding the text; Enter the next.
+    void searchLine()
+    {
+        ProgramFixture::addUser(QStringLiteral("find.one"), QStringLiteral("Find#2024"), QStringLiteral("هدی"),
+                                QStringLiteral("جستجو"), false);
+        ProgramFixture::addUser(QStringLiteral("find.two"), QStringLiteral("Find#2024"), QStringLiteral("هادی"),
+                                QStringLiteral("جستجو"), false);
+        TDefUsersFrm frm;
+        frm.show();
+        QLineEdit *search = edit(&frm, QStringLiteral("AdvGridListSearch"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("FIND."));
+        QCOMPARE(frm.currentUser().UserID, QStringLiteral("find.one"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(frm.currentUser().UserID, QStringLiteral("find.two"));
+        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), QStringLiteral("find.two"));
+    }
+
     // A user that is gone when selected leaves nothing in the editor to save.
     void vanishedUser()
     {
