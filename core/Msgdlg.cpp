@@ -94,6 +94,10 @@ void TDialogFrm::showEvent(QShowEvent *event)
     ReturnVal = 0;
     ui->OKBtn->setFocus();
     QDialog::showEvent(event);
+    // Where no window manager hands the keyboard to a new window, Enter
+    // would go to the window behind the question: take it.
+    raise();
+    activateWindow();
 }
 
 // Every way out (buttons, keys, the close box) ends here.

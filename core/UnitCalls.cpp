@@ -118,7 +118,7 @@ Currency outMoney(const StoredProc &sp, const char *name)
 TCallStats stats(const QString &connection, const QDateTime &date)
 {
     TCallStats r;
-    DataCall::run(
+    r.Valid = DataCall::run(
         DataCall::Target{connection}, S("SP_Calls_GetStats"),
         [&](StoredProc &sp) {
             addDate(sp, "@StatDate", date);
@@ -152,6 +152,7 @@ TCallStats statsBy(const QString &connection, const QDateTime &from, const QDate
     r.InCallsDuration = text("InDuration");
     r.OutCallsDuration = text("OutDuration");
     r.InternalCallsDuration = text("InternalDuration");
+    r.Valid = true;
     return r;
 }
 

@@ -93,6 +93,8 @@ struct TCallStats
     QString InCallsDuration;
     QString OutCallsDuration;
     QString InternalCallsDuration;
+    // The figures were read; false when the query failed (the figures are zero then).
+    bool Valid = false;
 };
 
 // Invoice totals of the outgoing calls of a range, overall and per class.

@@ -3,6 +3,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 namespace {
 PrintTarget::Kind g_kind = PrintTarget::Kind::Preview;
@@ -53,6 +56,11 @@ bool PrintTarget::print(const QString &title, const QPageLayout &layout, const P
         // Maximised and zoomed to the page width: the page is read, not laid out.
         if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
             view->fitToWidth();
+        // Without a window manager nobody acts on "maximised": take the
+        // screen's free area as well.
+        QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            dialog.setGeometry(screen->availableGeometry());
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
         dialog.exec();
         return true;

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QtDebug>
 
 namespace {
@@ -11,6 +13,22 @@ TApplication::ExceptionHandler &handler()
 }
 
 } // namespace
+
+bool LoadQtTranslations()
+{
+    static QTranslator *qt = nullptr;
+    if (qt)
+        return true;
+    auto *translator = new QTranslator(qApp);
+    // "qt_fa" names the catalogues of the Qt modules (qtbase, qtmultimedia, ...).
+    if (!translator->load(QStringLiteral("qt_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    qt = translator;
+    return true;
+}
 
 void InitWindowResources()
 {

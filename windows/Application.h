@@ -25,6 +25,11 @@ public:
     static void handleException(std::exception_ptr error);
 };
 
+// Loads the Persian translations of Qt's own dialogs (print, preview, file)
+// from the system's Qt translations; true when found. Where they are not
+// installed those dialogs stay in English.
+bool LoadQtTranslations();
+
 // Registers the windows' pictures (the library is static, so the program
 // and the tests must ask for them).
 void InitWindowResources();

@@ -101,4 +101,10 @@ QIcon IconCache::icon(int image) const
     return *it;
 }
 
+void AmountDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->direction = Qt::LeftToRight;
+}
+
 } // namespace CallRows

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <array>
 #include <functional>
@@ -76,6 +77,17 @@ public:
 private:
     std::function<QIcon(int)> m_source;
     mutable QHash<int, QIcon> m_cache;
+};
+
+// Amounts read left to right inside the right-to-left grids, so that the
+// minus of a negative cost stands on the number's left ("-3", not "3-").
+class AmountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 } // namespace CallRows

@@ -46,6 +46,14 @@ QVector<int> LiveCallsModel::longestRows(int column, int count) const
     return best;
 }
 
+int LiveCallsModel::rowOfCall(int id) const
+{
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].id == id)
+            return r;
+    return -1;
+}
+
 int LiveCallsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : qMax(1, int(m_rows.size()));
@@ -97,7 +105,14 @@ QVariant LiveCallsModel::data(const QModelIndex &index, int role) const
 
 QVariant LiveCallsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+    if (orientation == Qt::Vertical) { // the row numbers, as the grid's fixed column
+        if (role == Qt::DisplayRole)
+            return cellText(section, ColRowNo);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return header(section);

@@ -39,6 +39,8 @@ public:
     // True when the grid holds only its one blank row.
     bool isBlank() const { return m_rows.isEmpty(); }
     int callCount() const { return int(m_rows.size()); }
+    // The row of the call with this id; -1 when it is not listed.
+    int rowOfCall(int id) const;
     // Indexes of up to `count` rows with the longest text in the column: the
     // widest cells, without measuring every row.
     QVector<int> longestRows(int column, int count) const;

@@ -1,9 +1,11 @@
 #include "LiveCallsPage.h"
 
+#include "GridFit.h"
 #include "LiveCallsModel.h"
 #include "StoredProc.h"
 #include "ui_LiveCallsPage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -42,6 +44,30 @@ public:
     }
 };
 
+// The grid's corner above the row numbers carries their caption.
+class CornerCaption : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *corner = qobject_cast<QAbstractButton *>(watched);
+        if (!corner || event->type() != QEvent::Paint)
+            return false;
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.text = corner->text();
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.orientation = Qt::Horizontal;
+        QPainter painter(corner);
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
+};
+
 } // namespace
 
 LiveCallsPage::LiveCallsPage(QWidget *parent)
@@ -51,14 +77,29 @@ LiveCallsPage::LiveCallsPage(QWidget *parent)
     QTableView *grid = ui->AdvGridCallsLog;
     grid->setModel(m_model);
     grid->setItemDelegateForColumn(CallRows::ColCallTypeIcon, new CentredIconDelegate(grid));
+    grid->setItemDelegateForColumn(CallRows::ColCost, new CallRows::AmountDelegate(grid));
     grid->setIconSize(QSize(16, 16));
     QHeaderView *header = grid->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(16);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-    grid->setColumnWidth(CallRows::ColRowNo, RowNoWidth);
+    // The row numbers stay in view whatever the sideways scroll: they are the
+    // grid's fixed column, drawn as its row header under the caption "ردیف".
+    QHeaderView *rowNumbers = grid->verticalHeader();
+    rowNumbers->setVisible(true);
+    rowNumbers->setSectionResizeMode(QHeaderView::Fixed);
+    rowNumbers->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    rowNumbers->setMinimumWidth(RowNoWidth);
+    rowNumbers->setDefaultAlignment(Qt::AlignCenter);
+    rowNumbers->setHighlightSections(false);
+    if (auto *corner = grid->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        corner->setObjectName(QStringLiteral("RowNoCaption"));
+        corner->setText(CallRows::header(CallRows::ColRowNo));
+        corner->installEventFilter(new CornerCaption(corner));
+    }
+    grid->setColumnHidden(CallRows::ColRowNo, true);
     grid->setColumnHidden(LiveCallsModel::ColId, true);
+    m_fit = new GridFit(grid, {CallRows::ColExtensionName, CallRows::ColDialedName, CallRows::ColTrunkTelNumber,
+                               CallRows::ColCallTypeDesc});
     connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         Q_EMIT AdvGridCallsLogDblClickCell(index.row() + 1, index.column(), index.data().toString());
     });
@@ -70,21 +111,45 @@ void LiveCallsPage::LoadCallsList(std::unique_ptr<StoredProc> calls)
 {
     QTableView *grid = ui->AdvGridCallsLog;
     // The rows are rewritten in place, as far as the user can tell: the
-    // selected row and the scrolled-to place stay where they were.
+    // selected call stays selected wherever new calls put it, and the view
+    // stays where it was scrolled to.
     const int currentRow = grid->currentIndex().row();
+    const int currentCall = currentRow >= 0 && currentRow < m_model->callCount()
+        ? m_model->index(currentRow, LiveCallsModel::ColId).data().toInt()
+        : 0;
+    const int currentColumn = grid->currentIndex().column();
     const int top = grid->verticalScrollBar()->value(), left = grid->horizontalScrollBar()->value();
     for (int c = 0; c < LiveCallsModel::ColumnCount; ++c)
         grid->setColumnHidden(c, false);
+    auto hideColumns = [grid] {
+        grid->setColumnHidden(CallRows::ColRowNo, true);
+        grid->setColumnHidden(LiveCallsModel::ColId, true);
+    };
     try {
         m_model->load(*calls);
     } catch (...) {
-        grid->setColumnHidden(LiveCallsModel::ColId, true);
+        hideColumns();
         throw;
     }
-    grid->setColumnHidden(LiveCallsModel::ColId, true);
+    hideColumns();
     fitColumns();
-    if (currentRow >= 0)
-        grid->setCurrentIndex(m_model->index(qMin(currentRow, m_model->rowCount() - 1), 1));
+    if (currentRow >= 0) {
+        int row = currentCall ? m_model->rowOfCall(currentCall) : -1;
+        if (row < 0) // the call is gone (or was the blank row): the place it had
+            row = qMin(currentRow, m_model->rowCount() - 1);
+        // Selecting must not scroll: the view is put back below.
+        const QModelIndex index = m_model->index(row, currentColumn);
+        grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    restoreScroll(top, left);
+}
+
+// The scroll bars' ranges follow the new rows and widths only once the view
+// has laid itself out again; set them after that, or the old place is clamped.
+void LiveCallsPage::restoreScroll(int top, int left)
+{
+    QTableView *grid = ui->AdvGridCallsLog;
+    QMetaObject::invokeMethod(grid, "updateGeometries", Qt::DirectConnection);
     grid->verticalScrollBar()->setValue(top);
     grid->horizontalScrollBar()->setValue(left);
 }
@@ -110,6 +175,7 @@ void LiveCallsPage::fitColumns()
         }
         grid->setColumnWidth(c, width + ExtraWidth);
     }
+    m_fit->columnsSized();
 }
 
 void LiveCallsPage::setIconSource(std::function<QIcon(int)> source)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class GridFit;
 class LiveCallsModel;
 class QIcon;
 class StoredProc;
@@ -40,7 +41,9 @@ Q_SIGNALS:
 
 private:
     void fitColumns();
+    void restoreScroll(int top, int left);
 
     std::unique_ptr<Ui::LiveCallsPage> ui;
     LiveCallsModel *m_model;
+    GridFit *m_fit = nullptr;
 };

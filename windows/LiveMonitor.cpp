@@ -57,11 +57,6 @@ void placeInto(QWidget *tab, QWidget *content)
     layout->addWidget(content);
 }
 
-void setCount(QLabel *label, int value)
-{
-    if (label)
-        label->setText(QString::number(value));
-}
 
 // What a page says above its data when it could not be refreshed.
 QString staleText(const QDateTime &lastGood)
@@ -240,15 +235,33 @@ void LiveMonitor::applyRefresh(Refresh &refresh)
         fillPage(m_logsPage, &ReceivedDataPage::LoadDeviceLog, std::move(refresh.rows), m_logsRefreshed);
     if (!refresh.fromTimer)
         return;
-    setCount(m_parts.LbCurrentDayCalls, refresh.stats.DayCalls);
-    setCount(m_parts.LbCurrentDayInCalls, refresh.stats.DayInCalls);
-    setCount(m_parts.LbCurrentDayOutCalls, refresh.stats.DayOutCalls);
-    setCount(m_parts.LbCurrentDayInternalCalls, refresh.stats.DayInternalCalls);
-    setCount(m_parts.LbCurrentDayMissCalls, refresh.stats.DayMissCalls);
+    showCounters(refresh.stats, refresh.at);
     // The next refresh comes one interval after this one ended, whether it
     // worked or not, unless reading was stopped meanwhile.
     if (!StartReadDataAction()->isVisible())
         m_loadTimer->setEnabled(true);
+}
+
+// Counters that could not be read keep the figures last read, greyed, with
+// the reason in their tip: a server that is down has not seen zero calls.
+void LiveMonitor::showCounters(const TCallStats &stats, const QDateTime &at)
+{
+    const std::pair<QLabel *, int> counters[] = {
+        {m_parts.LbCurrentDayCalls, stats.DayCalls},
+        {m_parts.LbCurrentDayInCalls, stats.DayInCalls},
+        {m_parts.LbCurrentDayOutCalls, stats.DayOutCalls},
+        {m_parts.LbCurrentDayInternalCalls, stats.DayInternalCalls},
+        {m_parts.LbCurrentDayMissCalls, stats.DayMissCalls}};
+    if (stats.Valid)
+        m_countersRefreshed = at;
+    for (auto [label, value] : counters) {
+        if (!label)
+            continue;
+        if (stats.Valid)
+            label->setText(QString::number(value));
+        label->setEnabled(stats.Valid);
+        label->setToolTip(stats.Valid ? QString() : staleText(m_countersRefreshed));
+    }
 }
 
 void LiveMonitor::AdvOfficePager1Change()

@@ -32,6 +32,7 @@ class QTabWidget;
 class ReceivedDataPage;
 class StoredProc;
 class Timer;
+struct TCallStats;
 
 namespace live {
 // The hand-over point between the workers and the interface thread; it
@@ -122,6 +123,7 @@ private:
     // Reads the page (and, for the timer, today's counters) on a worker.
     void startRefresh(Page page, bool fromTimer);
     void applyRefresh(Refresh &refresh);
+    void showCounters(const TCallStats &stats, const QDateTime &at);
     void startWorker(std::function<void()> job);
     // Shows the command that switches the notices on, or the one that switches them off.
     void showNotifyCommands(bool switchOn);
@@ -137,5 +139,5 @@ private:
     ReceivedDataPage *m_logsPage;
     Timer *m_loadTimer;
     Timer *m_timerCheck;
-    QDateTime m_callsRefreshed, m_logsRefreshed; // last refresh that worked
+    QDateTime m_callsRefreshed, m_logsRefreshed, m_countersRefreshed; // last refresh that worked
 };

@@ -406,12 +406,14 @@ void TMainFrm::FirstShowing()
     TCalls calls;
     if (m_livePage)
         m_livePage->LoadCallsList(calls.GetAll(now.addSecs(-FirstFillHours * 3600), now, pid));
-    const TCallStats stats = calls.GetStats(now);
-    ui->LbCurrentDayCalls->setText(QString::number(stats.DayCalls));
-    ui->LbCurrentDayInCalls->setText(QString::number(stats.DayInCalls));
-    ui->LbCurrentDayOutCalls->setText(QString::number(stats.DayOutCalls));
-    ui->LbCurrentDayInternalCalls->setText(QString::number(stats.DayInternalCalls));
-    ui->LbCurrentDayMissCalls->setText(QString::number(stats.DayMissCalls));
+    // Counters that could not be read keep their "-": no calls is not the same as unknown.
+    if (const TCallStats stats = calls.GetStats(now); stats.Valid) {
+        ui->LbCurrentDayCalls->setText(QString::number(stats.DayCalls));
+        ui->LbCurrentDayInCalls->setText(QString::number(stats.DayInCalls));
+        ui->LbCurrentDayOutCalls->setText(QString::number(stats.DayOutCalls));
+        ui->LbCurrentDayInternalCalls->setText(QString::number(stats.DayInternalCalls));
+        ui->LbCurrentDayMissCalls->setText(QString::number(stats.DayMissCalls));
+    }
 
     m_startApp = true;
     if (m_livePage)

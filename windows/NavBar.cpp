@@ -1,6 +1,7 @@
 #include "NavBar.h"
 
 #include <QAction>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,13 +47,22 @@ QWidget *TNavBar::addPanel(const QString &name, const QString &caption, const QL
     header->setMinimumHeight(28);
     outer->addWidget(header);
 
-    auto *content = new QWidget(panel);
+    // The buttons keep the height their icon and caption need; where the
+    // screen is too short for all of them the panel scrolls, rather than
+    // squeezing the buttons until the captions lose their lower strokes.
+    auto *content = new QScrollArea(panel);
     content->setObjectName(QLatin1String(ContentName));
-    auto *buttons = new QVBoxLayout(content);
+    content->setFrameShape(QFrame::NoFrame);
+    content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setWidgetResizable(true);
+    auto *list = new QWidget(content);
+    list->setObjectName(QStringLiteral("NavBarPanelButtons"));
+    content->setWidget(list);
+    auto *buttons = new QVBoxLayout(list);
     buttons->setContentsMargins(2, 4, 2, 4);
     buttons->setSpacing(2);
     for (QAction *action : actions) {
-        auto *button = new QToolButton(content);
+        auto *button = new QToolButton(list);
         button->setObjectName(action->objectName() + QStringLiteral("Button"));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -61,6 +71,7 @@ QWidget *TNavBar::addPanel(const QString &name, const QString &caption, const QL
         followAction(button, action);
         buttons->addWidget(button);
     }
+    buttons->addStretch(1);
     outer->addWidget(content);
     content->hide();
 
@@ -95,7 +106,9 @@ void TNavBar::setActivePanel(QWidget *panel)
         const bool open = p == panel;
         contentOf(p)->setHidden(!open);
         headerOf(p)->setChecked(open);
+        m_layout->setStretchFactor(p, open ? 1 : 0); // the open panel takes the free height
     }
+    m_layout->setStretch(m_layout->count() - 1, panel ? 0 : 1);
 }
 
 void TNavBar::setPanelShown(QWidget *panel, bool shown)

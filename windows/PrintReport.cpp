@@ -18,17 +18,19 @@ struct Column
     const char *field;
     double width;
 };
+// The row number takes six digits at the cell font (a year of an office's
+// calls); more still fit, set smaller.
 constexpr Column Columns[] = {
-    {u"رديف", nullptr, 8},
+    {u"رديف", nullptr, 11},
     {u"تاریخ", "CallDateFa", 17},
     {u"ساعت", "CallDateTime", 10},
     {u"کد داخلی", "Extension", 12},
-    {u"نام داخلی", "ExtensionName", 23},
+    {u"نام داخلی", "ExtensionName", 22},
     {u"کد خط", "Trunk", 10},
     {u"شماره خط", "TrunkTelNumber", 20},
     {u"شماره تلفن", "DialedNumber", 22},
-    {u"نام مخاطب", "DialedName", 23},
-    {u"مدت مکالمه", "Duration", 19},
+    {u"نام مخاطب", "DialedName", 22},
+    {u"مدت مکالمه", "Duration", 18},
     {u"نوع", "CallTypeDesc", 12},
     {u"هزینه", "Cost", 14},
 };
@@ -94,6 +96,11 @@ bool TPrintReportFrm::Preview()
 void TPrintReportFrm::PaintReport(QPrinter *printer)
 {
     ReportPage page(printer);
+    PaintReport(page);
+}
+
+void TPrintReportFrm::PaintReport(ReportPage &page)
+{
     m_pages = 0;
     if (!page.isActive())
         return;

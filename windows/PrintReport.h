@@ -46,6 +46,7 @@ public:
     bool Preview();
     // Draws every page; the preview calls it again when it repaints.
     void PaintReport(QPrinter *printer);
+    void PaintReport(class ReportPage &page);
     // Pages drawn by the last PaintReport.
     int pageCount() const { return m_pages; }
 

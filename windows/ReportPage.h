@@ -5,20 +5,31 @@
 // turns them into device pixels of whatever printer the page goes to.
 //
 // Texts are drawn with QPainter rather than through QTextDocument, whose
-// tables do not mirror for right-to-left text.
+// tables do not mirror for right-to-left text. Each text is laid out here and
+// drawn as positioned glyphs: the print preview records a page and plays it
+// back later, and plain text calls lose their right-to-left order on the way
+// (a date moved before its caption, spaces dropped between runs), so the
+// preview would not show what the printer prints.
 
 #include <QFont>
 #include <QPainter>
 #include <QRectF>
+#include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
 class QImage;
+class QPaintDevice;
 class QPrinter;
 
 class ReportPage
 {
 public:
     explicit ReportPage(QPrinter *printer);
+    // Any device, with the page layout it stands for; `newPage` starts the
+    // next page (none: the device holds one page).
+    ReportPage(QPaintDevice *device, const QPageLayout &layout, std::function<bool()> newPage = {});
     ~ReportPage();
 
     bool isActive() const { return m_painter.isActive(); }
@@ -34,7 +45,8 @@ public:
 
     // Text in a box; `align` is Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter
     // (never mirrored), vertically centred. Too long a text is elided, unless
-    // `wrap` lets it take several lines.
+    // `wrap` lets it take several lines; a number (digits, signs, separators)
+    // is never cut, it is set smaller until it fits.
     void text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap = false);
     void image(const QRectF &mmBox, const QImage &image);
     void fill(const QRectF &mmBox, const QColor &color);
@@ -47,7 +59,8 @@ public:
 private:
     QRectF toDevice(const QRectF &mm) const;
 
-    QPrinter *m_printer;
+    QPaintDevice *m_device;
+    std::function<bool()> m_newPage;
     QPainter m_painter;
     double m_pxPerMm = 1;
     double m_widthMm = 0;

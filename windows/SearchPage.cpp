@@ -1,8 +1,10 @@
 #include "SearchPage.h"
 
 #include "Application.h"
+#include "CallRows.h"
 #include "Clock.h"
 #include "General.h"
+#include "GridFit.h"
 #include "ImageModuleUnit.h"
 #include "PrintInvoice.h"
 #include "PrintReport.h"
@@ -66,8 +68,13 @@ SearchPage::SearchPage(QWidget *parent)
     , ui(std::make_unique<Ui::SearchPage>())
 {
     ui->setupUi(this);
-    // The panel keeps its own height; the grid takes the rest.
+    // The panel keeps its own height, kept compact; the grid takes the rest.
     ui->SearchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    for (QLayout *l : ui->SearchPanel->findChildren<QLayout *>()) {
+        l->setContentsMargins(6, 3, 6, 3);
+        l->setSpacing(4);
+    }
+    layout()->setSpacing(4);
 
     SearchAction = makeAction(this, "SearchAction", QStringLiteral("جستجو"));
     SelectDate1Action = makeAction(this, "SelectDate1Action", QStringLiteral("انتخاب تاریخ"));
@@ -134,8 +141,15 @@ SearchPage::SearchPage(QWidget *parent)
     ui->AdvGridReports->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     ui->AdvGridReports->horizontalHeader()->setSectionsMovable(false);
     ui->AdvGridReports->horizontalHeader()->setMinimumSectionSize(24); // the icon columns are narrow
+    ui->AdvGridReports->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->AdvGridReports->verticalHeader()->setDefaultSectionSize(ui->AdvGridReports->fontMetrics().height() + 8);
     ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColId, true);
     ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColRecordingFile, true);
+    ui->AdvGridReports->setItemDelegateForColumn(SearchCallsModel::ColCost, new CallRows::AmountDelegate(ui->AdvGridReports));
+    // Free texts give up width first, so that duration and cost stay in view.
+    m_fit = new GridFit(ui->AdvGridReports, {SearchCallsModel::ColExtensionName, SearchCallsModel::ColDialedName,
+                                             SearchCallsModel::ColTrunkTelNumber, SearchCallsModel::ColCallTypeDesc,
+                                             SearchCallsModel::ColSurvey});
     connect(ui->AdvGridReports, &QTableView::doubleClicked, this, &SearchPage::gridDoubleClicked);
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenuReport"));
@@ -371,10 +385,16 @@ void SearchPage::fitColumns()
     // The widths follow the contents (a sample of the rows, so a large result
     // costs no more than a small one), each with 8 pixels to spare.
     QTableView *g = ui->AdvGridReports;
+    // Sized without room for the sort arrow in every header: only the sorted
+    // column shows one, and fifteen arrows' room would push the cost out of view.
+    QHeaderView *header = g->horizontalHeader();
+    header->setSortIndicatorShown(false);
     g->resizeColumnsToContents();
+    header->setSortIndicatorShown(true);
     for (int c = 0; c < SearchCallsModel::ColumnCount; ++c)
         if (!g->isColumnHidden(c))
             g->setColumnWidth(c, g->columnWidth(c) + 8);
+    m_fit->columnsSized();
 }
 
 void SearchPage::ResetSearchCriteria()

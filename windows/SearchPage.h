@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class GridFit;
 class QAction;
 class QButtonGroup;
 class QLineEdit;
@@ -136,4 +137,5 @@ private:
     FrameActions m_frame;
     std::unique_ptr<TPrintReportFrm> m_report;
     std::unique_ptr<TPrintInvoiceFrm> m_invoice;
+    GridFit *m_fit = nullptr;
 };

@@ -4,6 +4,7 @@
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
+    LoadQtTranslations();
     try {
         return ProgramStartup(QCoreApplication::arguments().mid(1));
     } catch (...) {

@@ -1,9 +1,11 @@
 // The desktop notifier without a tray: notices reach a notification server
-// on a session bus of the test's own, with the texts as given.
+// on a session bus of the test's own, with the texts as given; without a
+// server they show in windows of their own.
 #include "Notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <QVariantMap>
@@ -85,6 +87,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((notifier.showNotification(QStringLiteral("t"), QStringLiteral("<b>")),
                                   !m_server.notices.isEmpty() && m_server.notices.last().body == u"&lt;b&gt;"),
                                  5000);
+    }
+
+    // A bus without a notification server would swallow every notice: they
+    // show on the screen instead, the newest few, never taking the focus.
+    void withoutServerNoticesShowOnScreen()
+    {
+        QDBusConnection server(QStringLiteral("server"));
+        const QString name = QStringLiteral("org.freedesktop.Notifications");
+        QVERIFY(server.interface()->unregisterService(name).value());
+        DesktopNotifier notifier;
+        QTRY_VERIFY((notifier.showNotification(QStringLiteral("VELMORA Tirvanta System"),
+                                               QStringLiteral("تماس ورودی: 0912<1>\r\nنام: A & B")),
+                     !notifier.popups().isEmpty()));
+        QWidget *popup = notifier.popups().constLast();
+        QVERIFY(popup->isVisible());
+        QVERIFY(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("NoticeTitle"))->text(), QStringLiteral("VELMORA Tirvanta System"));
+        auto *body = popup->findChild<QLabel *>(QStringLiteral("NoticeBody"));
+        QCOMPARE(body->text(), QStringLiteral("تماس ورودی: 0912<1>\nنام: A & B"));
+        QCOMPARE(body->textFormat(), Qt::PlainText);
+
+        for (int i = 1; i <= DesktopNotifier::MaxPopups + 2; ++i)
+            notifier.showBalloon(QStringLiteral("تماس جدید"), QString::number(i));
+        const QList<QWidget *> shown = notifier.popups();
+        QCOMPARE(shown.size(), int(DesktopNotifier::MaxPopups));
+        QCOMPARE(shown.constLast()->findChild<QLabel *>(QStringLiteral("NoticeBody"))->text(),
+                 QString::number(DesktopNotifier::MaxPopups + 2));
+        // Stacked, not on top of one another.
+        QVERIFY(shown.constLast()->geometry().top() > shown.constFirst()->geometry().bottom());
+
+        QVERIFY(server.interface()->registerService(name).value() == QDBusConnectionInterface::ServiceRegistered);
     }
 };
 

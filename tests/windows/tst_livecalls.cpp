@@ -14,10 +14,13 @@
 #include "CallRows.h"
 #include "UnitRelatedDBs.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QLabel>
 #include <QSemaphore>
@@ -327,16 +330,56 @@ private Q_SLOTS:
         QVERIFY(!staleNotice(h)->isHidden());
         QVERIFY(staleNotice(h)->text().contains(u"15:00:00"_qs)); // the last refresh that worked
         QCOMPARE(grid(h)->model()->rowCount(), 1);
+        // The counters keep what they last read, greyed and saying since when: not zero calls.
+        QCOMPARE(counters(h), (QStringList{u"7"_qs, u"3"_qs, u"3"_qs, u"1"_qs, u"1"_qs}));
+        for (const QLabel &counter : h.counters) {
+            QVERIFY(!counter.isEnabled());
+            QVERIFY(counter.toolTip().contains(u"15:00:00"_qs));
+        }
 
         ConnStr[0] = TestDb::appConnectionString();
         QVERIFY(refresh(h));
         QVERIFY(staleNotice(h)->isHidden());
+        QVERIFY(h.counters[0].isEnabled());
         QCOMPARE(gridIds(h).size(), 7);
 
         // A list of the wrong shape leaves the rows as they were.
         h.monitor->LoadCallsList(newCallsFrom(u"SP_Test_NotACallList"_qs));
         QCOMPARE(gridIds(h).size(), 7);
         QVERIFY(!staleNotice(h)->isHidden());
+    }
+
+    // New calls arrive at the top: the call the user selected stays
+    // selected, and the sideways scroll stays where the user left it.
+    void selectionFollowsItsCall()
+    {
+        Harness h;
+        h.personId = 8;
+        QTableView *g = grid(h);
+        h.pager.resize(420, 300); // narrow enough to scroll sideways
+        h.pager.show();
+        QVERIFY(refresh(h));
+        const int row = gridIds(h).indexOf(4);
+        g->setCurrentIndex(g->model()->index(row, CallRows::ColExtension)); // as a click does
+        QVERIFY(g->horizontalScrollBar()->maximum() > 0);
+        const int left = g->horizontalScrollBar()->maximum() / 2;
+        g->horizontalScrollBar()->setValue(left);
+
+        TestDb::exec(uR"SQL(INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command)
+                            VALUES (20, '2024-08-02 14:00', 201, '02100000020', 5, 1, 5, 1, ''),
+                                   (21, '2024-08-02 14:01', 202, '02100000021', 5, 1, 5, 1, ''))SQL"_qs);
+        const bool refreshed = refresh(h);
+        TestDb::exec(u"DELETE FROM calls WHERE id IN (20, 21)"_qs);
+        QVERIFY(refreshed);
+        QCOMPARE(gridIds(h).indexOf(4), row + 2);
+        QCOMPARE(cell(h, g->currentIndex().row(), LiveCallsModel::ColId), u"4"_qs);
+        QCOMPARE(g->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(g->horizontalScrollBar()->value(), left);
+        // The row numbers are the grid's fixed column: not scrolled with the rest.
+        QVERIFY(g->isColumnHidden(CallRows::ColRowNo));
+        QVERIFY(g->verticalHeader()->isVisible());
+        QCOMPARE(g->model()->headerData(row + 2, Qt::Vertical).toString(), QString::number(row + 3));
+        QCOMPARE(g->findChild<QAbstractButton *>(u"RowNoCaption"_qs)->text(), u"ردیف"_qs);
     }
 
     // Today's raw lines, left to right, the last one selected; showing the

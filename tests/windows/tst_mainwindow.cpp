@@ -2,6 +2,7 @@
 // the themes, the first showing, the exit flow, the capture-service commands,
 // the error handler, help and web site.
 #include "AppCursor.h"
+#include "CallRows.h"
 #include "Application.h"
 #include "Clock.h"
 #include "General.h"
@@ -24,6 +25,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -298,6 +304,65 @@ private Q_SLOTS:
     }
 
     // Closing: the question, the optional exit password and the sign-out entry.
+    // At the common office screens the live grid shows its cost column
+    // without scrolling sideways, long names and all; its row numbers are a
+    // column of their own that no sideways scroll takes away.
+    void fitsCommonScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+    }
+
+    void fitsCommonScreens()
+    {
+        QFETCH(QSize, screen);
+        Clock::setFixed(QDateTime(QDate(2024, 8, 2), QTime(10, 0)));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extensioncategory (extensioncatid, extensioncatname)
+                SELECT 9, 'پشتیبانی' WHERE NOT EXISTS (SELECT 1 FROM extensioncategory WHERE extensioncatid = 9);
+            INSERT INTO extension (extensionid, extensionname, extensioncode, extensioncatid)
+                SELECT 11, 'واحد پشتیبانی فنی و خدمات پس از فروش', 701, 9
+                WHERE NOT EXISTS (SELECT 1 FROM extension WHERE extensionid = 11);
+            INSERT INTO extensionpermissions (extensionid, pid)
+                SELECT 11, %1 WHERE NOT EXISTS (SELECT 1 FROM extensionpermissions WHERE extensionid = 11 AND pid = %1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command)
+                SELECT 1001, '2024-08-02 09:30', 701, '00982188776655443', 3725, 123456789, 0, 1, ''
+                WHERE NOT EXISTS (SELECT 1 FROM calls WHERE id = 1001);
+        )SQL").arg(m_pid));
+        TMainFrm frm;
+        frm.setGeometry(QRect(QPoint(0, 0), screen));
+        frm.show();
+        auto *grid = child<QTableView>(&frm, QStringLiteral("AdvGridCallsLog"));
+        QVERIFY(!grid->model()->index(0, CallRows::ColCost).data().toString().isEmpty());
+        QCoreApplication::processEvents();
+        const int at = grid->horizontalHeader()->sectionViewportPosition(CallRows::ColCost);
+        QVERIFY2(at >= 0 && at + grid->columnWidth(CallRows::ColCost) <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("cost at %1, viewport %2").arg(at).arg(grid->viewport()->width())));
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(grid->verticalHeader()->isVisible());
+        QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+
+        // The longest navigation panel keeps its buttons at the height their
+        // icon and caption need (captions with deep strokes under the line
+        // included): a screen too short for all of them scrolls the panel.
+        frm.navBar()->setActivePanel(frm.navBar()->panel(QStringLiteral("NavBarReports")));
+        QCoreApplication::processEvents();
+        const QList<QToolButton *> buttons = frm.navBar()->panel(QStringLiteral("NavBarReports"))
+                                                 ->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("Action")));
+        QCOMPARE(buttons.size(), 8);
+        for (QToolButton *b : buttons) {
+            if (b->isHidden())
+                continue;
+            const QRect ink = b->fontMetrics().boundingRect(b->text());
+            QVERIFY2(b->height() >= b->sizeHint().height()
+                         && b->height() >= b->iconSize().height() + ink.height(),
+                     qPrintable(b->text()));
+        }
+        frm.ExitWithPrompt = false;
+        Clock::reset();
+    }
+
     void exitFlow_data()
     {
         QTest::addColumn<bool>("commandLine");   // signed in from the command line

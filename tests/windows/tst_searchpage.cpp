@@ -9,6 +9,7 @@
 #include "ModalScript.h"
 #include "PrintReport.h"
 #include "PrintTarget.h"
+#include "ReportPage.h"
 #include "SearchCallsModel.h"
 #include "SearchPage.h"
 #include "TestDb.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +34,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -673,7 +681,9 @@ private Q_SLOTS:
             auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
             if (!preview)
                 return;
-            maximised = preview->windowState().testFlag(Qt::WindowMaximized);
+            // Also where no window manager acts on the state: the whole free screen.
+            maximised = preview->windowState().testFlag(Qt::WindowMaximized)
+                && preview->size() == preview->screen()->availableGeometry().size();
             pageWidth = preview->findChild<QPrintPreviewWidget *>()->zoomMode() == QPrintPreviewWidget::FitToWidth;
             preview->reject();
         });
@@ -681,6 +691,75 @@ private Q_SLOTS:
         page->PrintReportAction->trigger();
         QVERIFY(maximised);
         QVERIFY(pageWidth);
+    }
+
+    // The preview records each page and plays it back on the screen; the
+    // header must read there as it does on paper, where the page is painted
+    // straight onto the printer. The first page is painted both ways at the
+    // preview's resolution and the words of each header line (runs of ink
+    // between gaps) compared: a word moved or a space lost shows.
+    void previewShowsWhatIsPrinted()
+    {
+        const QString printed = tmp.filePath(QStringLiteral("printed.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, printed);
+        setPanel(0, Day, Day);
+        page->PrintReportAction->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QVERIFY(hasLine(pdfPage(printed, 1), QStringLiteral("تاریخ چاپ: ") + Today));
+
+        TPrintReportFrm *report = page->reportWindow();
+        QVERIFY(report);
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                 QPageLayout::Millimeter);
+        QPicture recorded;
+        QImage direct(layout.paintRectPixels(recorded.logicalDpiX()).size(), QImage::Format_RGB32);
+        direct.setDotsPerMeterX(qRound(recorded.logicalDpiX() / 0.0254));
+        direct.setDotsPerMeterY(qRound(recorded.logicalDpiY() / 0.0254));
+        direct.fill(Qt::white);
+        QImage played = direct;
+        report->ADOStoredProc1.open();
+        report->ADOStoredProc2.open();
+        for (QPaintDevice *device : {static_cast<QPaintDevice *>(&recorded), static_cast<QPaintDevice *>(&direct)}) {
+            ReportPage onePage(device, layout);
+            report->PaintReport(onePage);
+        }
+        report->ADOStoredProc1.close();
+        report->ADOStoredProc2.close();
+        {
+            QPainter painter(&played);
+            painter.drawPicture(0, 0, recorded);
+        }
+        // The ink runs of a band of rows, from the left, as [start, end) pairs.
+        auto words = [](const QImage &image, double topMm, double bottomMm) {
+            const double pxPerMm = image.dotsPerMeterX() / 1000.0;
+            QList<int> runs;
+            bool inInk = false;
+            int gap = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                bool ink = false;
+                for (int y = int(topMm * pxPerMm); y < int(bottomMm * pxPerMm) && !ink; ++y)
+                    ink = qGray(image.pixel(x, y)) < 140;
+                if (ink && !inInk)
+                    runs << x;
+                if (ink)
+                    gap = 0;
+                else if (inInk && ++gap > 2) { // a gap of three pixels ends a word
+                    runs << x - 2;
+                    inInk = false;
+                    continue;
+                }
+                inInk = inInk || ink;
+            }
+            return runs;
+        };
+        // The title with the print date beside it, and the date line.
+        for (auto [top, bottom] : {std::pair{0.5, 6.0}, std::pair{10.5, 16.5}}) {
+            const QList<int> onPaper = words(direct, top, bottom), onScreen = words(played, top, bottom);
+            QVERIFY(onPaper.size() >= 6);
+            QCOMPARE(onScreen.size(), onPaper.size());
+            for (int i = 0; i < onPaper.size(); ++i)
+                QVERIFY2(qAbs(onScreen[i] - onPaper[i]) <= 2, qPrintable(QStringLiteral("word edge %1").arg(i)));
+        }
     }
 
     void refusedInputPrintsNothing()
@@ -742,6 +821,115 @@ private Q_SLOTS:
         PrintTarget::set(PrintTarget::Kind::Preview);
         TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0").arg(server));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The common office screens: every caption of the panel shows whole
+    // (also with the invoice button shown), and the result grid shows its
+    // duration and cost columns without scrolling sideways.
+    void fitsCommonScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+    }
+
+    void fitsCommonScreens()
+    {
+        QFETCH(QSize, screen);
+        TMainFrm frm;
+        frm.setGeometry(QRect(QPoint(0, 0), screen));
+        frm.show();
+        frm.findChild<QAction *>(QStringLiteral("ReportCallsMonthAction"))->trigger();
+        auto *search = frm.findChild<SearchPage *>();
+        QVERIFY(search->model()->callCount() > 70);
+        search->findChild<QCheckBox *>(QStringLiteral("chkSearch1"))->click(); // shows the invoice button
+        QVERIFY(search->findChild<QPushButton *>(QStringLiteral("InvoiceInternalBtn"))->isVisibleTo(search));
+        QCoreApplication::processEvents();
+
+        QWidget *panel = search->findChild<QWidget *>(QStringLiteral("SearchPanel"));
+        for (QAbstractButton *b : panel->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible() || b->text().isEmpty())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            const QStyle::SubElement contents = qobject_cast<QCheckBox *>(b)      ? QStyle::SE_CheckBoxContents
+                                                : qobject_cast<QRadioButton *>(b) ? QStyle::SE_RadioButtonContents
+                                                                                  : QStyle::SE_PushButtonContents;
+            const int room = b->style()->subElementRect(contents, &option, b).width();
+            QVERIFY2(room >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->objectName()));
+        }
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            if (l->isVisible())
+                QVERIFY2(l->contentsRect().width() >= l->fontMetrics().horizontalAdvance(l->text()),
+                         qPrintable(l->objectName()));
+
+        QTableView *grid = search->grid();
+        for (int column : {int(SearchCallsModel::ColDuration), int(SearchCallsModel::ColCost)}) {
+            const int at = grid->horizontalHeader()->sectionViewportPosition(column);
+            QVERIFY2(at >= 0 && at + grid->columnWidth(column) <= grid->viewport()->width(),
+                     qPrintable(QString::number(column)));
+        }
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        // The free texts gave up width, the figures did not.
+        for (int column : {int(SearchCallsModel::ColDuration), int(SearchCallsModel::ColCost)})
+            for (int r = 0; r < search->model()->rowCount(); ++r)
+                QVERIFY(grid->columnWidth(column)
+                        > grid->fontMetrics().horizontalAdvance(search->model()->index(r, column).data().toString()));
+        frm.ExitWithPrompt = false;
+    }
+
+    // A negative amount reads "-3" in the grid: the minus is drawn on the
+    // number's left, where a Persian reader of Latin digits expects it.
+    void negativeCostSignOnTheLeft()
+    {
+        QStandardItemModel costs(1, 1);
+        costs.setItem(0, 0, new QStandardItem(QStringLiteral("-3")));
+        QStyleOptionViewItem option;
+        option.initFrom(page->grid());
+        option.rect = QRect(0, 0, 80, 24);
+        option.direction = Qt::RightToLeft;
+        option.displayAlignment = Qt::AlignCenter;
+        option.font = page->grid()->font();
+        QImage cell(option.rect.size(), QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        {
+            QPainter painter(&cell);
+            page->grid()->itemDelegateForColumn(SearchCallsModel::ColCost)->paint(&painter, option, costs.index(0, 0));
+        }
+        // The leftmost inked column belongs to the minus: a short stroke, not a digit's full height.
+        for (int x = 0; x < cell.width(); ++x) {
+            int ink = 0;
+            for (int y = 0; y < cell.height(); ++y)
+                ink += qGray(cell.pixel(x, y)) < 128;
+            if (ink) {
+                QVERIFY2(ink <= 3, qPrintable(QStringLiteral("column %1 has %2 inked pixels").arg(x).arg(ink)));
+                return;
+            }
+        }
+        QFAIL("nothing drawn");
+    }
+
+    // Numbers in the printout are never cut (a row number of six digits, a
+    // long amount), and a negative amount keeps its sign on the left.
+    void printedNumbersWhole()
+    {
+        const QString pdf = tmp.filePath(QStringLiteral("numbers.pdf"));
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                 QPageLayout::Millimeter);
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageLayout(layout);
+            ReportPage sheet(&writer, layout);
+            const QFont cell = ReportPage::font(7.5);
+            sheet.text(sheet.box(0, 0, 8, 5), QStringLiteral("999999"), Qt::AlignHCenter, cell);
+            sheet.text(sheet.box(0, 10, 14, 5), QStringLiteral("-1,234,567"), Qt::AlignHCenter, cell);
+            sheet.text(sheet.box(0, 20, 40, 5), QStringLiteral("جمع کل هزینه: -3 ریال"), Qt::AlignRight, cell);
+        }
+        const QString text = pdfPage(pdf, 1);
+        QVERIFY2(text.contains(QStringLiteral("999999")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("-1,234,567")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("-3")), qPrintable(text));
     }
 
     void screenshot()

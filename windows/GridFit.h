@@ -1,0 +1,34 @@
+#pragma once
+// Keeps a call grid's columns inside its window. The columns are sized to
+// their contents elsewhere; when that is wider than the grid's viewport, the
+// columns named here (free texts such as names, whose ends can be spared)
+// give up width, each down to its header's width, so that the columns after
+// them (duration, cost) stay in view without scrolling sideways. Follows the
+// viewport as the window is resized.
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+class QTableView;
+
+class GridFit : public QObject
+{
+public:
+    GridFit(QTableView *grid, QList<int> shrinkable);
+
+    // Takes the widths the grid's columns have now as their natural widths
+    // and fits them into the viewport.
+    void columnsSized();
+    // Fits the natural widths into the viewport again.
+    void apply();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTableView *m_grid;
+    QList<int> m_shrinkable;
+    QHash<int, int> m_natural;
+    int m_fittedTo = -1; // the viewport width last fitted to
+};
