@@ -173,6 +173,14 @@ private Q_SLOTS:
         QCOMPARE(ProgramFixture::logEntries(m_pid, 400, 1), signOutEntries);
     }
 
+    // Qt's own dialogs speak Persian where the system has Qt's Persian
+    // catalogue (scripts/setup installs it).
+    void qtDialogsInPersian()
+    {
+        QVERIFY(LoadQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), QStringLiteral("پیش‌نمایش چاپ"));
+    }
+
     void commandLineServerUnreachable()
     {
         const QString saved = ConnStr[0];
