@@ -122,11 +122,16 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     ORDER BY p.pid;
 $$;
 
+-- The person id is checked before anything is looked at: inside the
+-- statement the check would run only when some row is compared with it.
 CREATE FUNCTION "SP_GroupsPersons_Delete"("@GroupID" integer, "@Pid" text)
 RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    DELETE FROM groupspersons WHERE groupid = "@GroupID" AND pid = group_member_pid("@Pid");
-$$;
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    person integer := group_member_pid("@Pid");
+BEGIN
+    DELETE FROM groupspersons WHERE groupid = "@GroupID" AND pid = person;
+END $$;
 
 CREATE FUNCTION "SP_GroupsPersons_DeleteByKey"("@TblKey" integer)
 RETURNS void
