@@ -187,15 +187,7 @@ void TPrintInvoiceFrm::PaintQuickRep2(QPrinter *printer)
         page.text(page.box(30, 10, w - 60, 7), text("QRLbSubTitle2"), Qt::AlignHCenter, subFont);
         page.text(page.box(w - 45, 0, 45, 6), text("QRLbPrintDate2"), Qt::AlignLeft, smallFont);
         y = HeaderHeight;
-        const QRectF band = page.box(0, y, w, ColumnHeaderHeight);
-        page.fill(band, QColor(225, 225, 225));
-        page.frame(band);
-        double right = 0;
-        for (const Column &c : TableColumns) {
-            page.text(page.box(right, y, c.width, ColumnHeaderHeight), QString::fromUtf16(c.heading), Qt::AlignHCenter,
-                      headFont);
-            right += c.width;
-        }
+        page.columnHeaders(y, ColumnHeaderHeight, TableColumns, headFont);
         y += ColumnHeaderHeight;
     };
     auto pageFooter = [&] {

@@ -124,15 +124,7 @@ void TPrintReportFrm::PaintReport(ReportPage &page)
         y = HeaderTop + HeaderHeight;
 
         // Column header.
-        const QRectF band = page.box(0, y, page.width(), ColumnHeaderHeight);
-        page.fill(band, QColor(225, 225, 225));
-        page.frame(band);
-        double right = 0;
-        for (const Column &c : Columns) {
-            page.text(page.box(right, y, c.width, ColumnHeaderHeight), QString::fromUtf16(c.heading), Qt::AlignHCenter,
-                      headFont);
-            right += c.width;
-        }
+        page.columnHeaders(y, ColumnHeaderHeight, Columns, headFont);
         y += ColumnHeaderHeight;
     };
     auto pageFooter = [&] {

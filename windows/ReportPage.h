@@ -11,6 +11,7 @@
 // (a date moved before its caption, spaces dropped between runs), so the
 // preview would not show what the printer prints.
 
+#include <QColor>
 #include <QFont>
 #include <QPainter>
 #include <QRectF>
@@ -52,6 +53,22 @@ public:
     void fill(const QRectF &mmBox, const QColor &color);
     void frame(const QRectF &mmBox, double penMm = 0.2);
     void hline(double top, double penMm = 0.2);
+
+    // A grey band across the page at `top` with each column's heading
+    // centred in it, columns laid from the right; `columns` hold a
+    // char16_t `heading` and a `width` in millimetres.
+    template <typename Columns>
+    void columnHeaders(double top, double height, const Columns &columns, const QFont &font)
+    {
+        const QRectF band = box(0, top, width(), height);
+        fill(band, QColor(225, 225, 225));
+        frame(band);
+        double right = 0;
+        for (const auto &c : columns) {
+            text(box(right, top, c.width, height), QString::fromUtf16(c.heading), Qt::AlignHCenter, font);
+            right += c.width;
+        }
+    }
 
     // The report font at a point size.
     static QFont font(double pointSize, bool bold = false);
