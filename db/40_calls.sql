@@ -180,6 +180,123 @@ END $$;
 CREATE TRIGGER calls_perday_truncate AFTER TRUNCATE ON calls
     FOR EACH STATEMENT EXECUTE FUNCTION callsperday_clear();
 
+-- Per-day sums by extension and by trunk (callsextday, callstrunkday), so
+-- that reports over months and years read one row per line and day instead
+-- of every call. Each row holds, per call type (in / out / int), the count,
+-- the talk time and the cost, the missed count, and for the outgoing calls
+-- the same three figures per number class (city / intercity / mobile), which
+-- the invoices need. A day is calldatetime::date, as in callsperday. Rows
+-- whose counts fall to zero are removed, so a row means "calls that day".
+CREATE TABLE callsextday (
+    day            date    NOT NULL,
+    extension      integer NOT NULL,
+    in_cnt         integer NOT NULL DEFAULT 0,
+    out_cnt        integer NOT NULL DEFAULT 0,
+    int_cnt        integer NOT NULL DEFAULT 0,
+    missed         integer NOT NULL DEFAULT 0,
+    in_sec         bigint  NOT NULL DEFAULT 0,
+    out_sec        bigint  NOT NULL DEFAULT 0,
+    int_sec        bigint  NOT NULL DEFAULT 0,
+    in_cost        numeric NOT NULL DEFAULT 0,
+    out_cost       numeric NOT NULL DEFAULT 0,
+    int_cost       numeric NOT NULL DEFAULT 0,
+    city_cnt       integer NOT NULL DEFAULT 0,
+    city_sec       bigint  NOT NULL DEFAULT 0,
+    city_cost      numeric NOT NULL DEFAULT 0,
+    intercity_cnt  integer NOT NULL DEFAULT 0,
+    intercity_sec  bigint  NOT NULL DEFAULT 0,
+    intercity_cost numeric NOT NULL DEFAULT 0,
+    mobile_cnt     integer NOT NULL DEFAULT 0,
+    mobile_sec     bigint  NOT NULL DEFAULT 0,
+    mobile_cost    numeric NOT NULL DEFAULT 0,
+    PRIMARY KEY (day, extension)
+);
+-- One line's days (single-line reports, invoices and traffic of one line).
+CREATE INDEX callsextday_extension_idx ON callsextday (extension, day);
+CREATE TABLE callstrunkday (LIKE callsextday INCLUDING DEFAULTS);
+ALTER TABLE callstrunkday RENAME COLUMN extension TO trunk;
+ALTER TABLE callstrunkday ADD PRIMARY KEY (day, trunk);
+CREATE INDEX callstrunkday_trunk_idx ON callstrunkday (trunk, day);
+
+-- Adds the calls of a statement to the sums of their day and line, and takes
+-- away the calls it removed; each call counts with its sign (+1 added, -1
+-- taken away), so an update that moves a call to another day or line moves
+-- its figures in the same write. Only fixed names are put together here.
+CREATE FUNCTION calls_sums_count() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    cols constant text := 'calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost';
+    src  text;
+    t    record;
+BEGIN
+    src := CASE TG_OP
+        WHEN 'INSERT' THEN format('SELECT 1 AS sign, %s FROM new_rows', cols)
+        WHEN 'DELETE' THEN format('SELECT -1 AS sign, %s FROM old_rows', cols)
+        ELSE format('SELECT -1 AS sign, %1$s FROM old_rows UNION ALL SELECT 1, %1$s FROM new_rows', cols) END;
+    FOR t IN SELECT * FROM (VALUES ('callsextday', 'extension'), ('callstrunkday', 'trunk')) v(tab, line) LOOP
+        EXECUTE format($q$
+        INSERT INTO %1$I AS s (day, %2$I, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
+                              in_cost, out_cost, int_cost, city_cnt, city_sec, city_cost,
+                              intercity_cnt, intercity_sec, intercity_cost, mobile_cnt, mobile_sec, mobile_cost)
+        SELECT d.calldatetime::date, d.%2$I,
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.missed), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0)
+        FROM (%3$s) d
+        GROUP BY 1, 2
+        ORDER BY 1, 2
+        ON CONFLICT (day, %2$I) DO UPDATE SET
+            in_cnt = s.in_cnt + excluded.in_cnt, out_cnt = s.out_cnt + excluded.out_cnt,
+            int_cnt = s.int_cnt + excluded.int_cnt, missed = s.missed + excluded.missed,
+            in_sec = s.in_sec + excluded.in_sec, out_sec = s.out_sec + excluded.out_sec,
+            int_sec = s.int_sec + excluded.int_sec, in_cost = s.in_cost + excluded.in_cost,
+            out_cost = s.out_cost + excluded.out_cost, int_cost = s.int_cost + excluded.int_cost,
+            city_cnt = s.city_cnt + excluded.city_cnt, city_sec = s.city_sec + excluded.city_sec,
+            city_cost = s.city_cost + excluded.city_cost, intercity_cnt = s.intercity_cnt + excluded.intercity_cnt,
+            intercity_sec = s.intercity_sec + excluded.intercity_sec,
+            intercity_cost = s.intercity_cost + excluded.intercity_cost, mobile_cnt = s.mobile_cnt + excluded.mobile_cnt,
+            mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost
+        $q$, t.tab, t.line, src);
+        IF TG_OP <> 'INSERT' THEN
+            EXECUTE format('DELETE FROM %1$I s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0'
+                           ' AND (s.day, s.%2$I) IN (SELECT o.calldatetime::date, o.%2$I FROM old_rows o)', t.tab, t.line);
+        END IF;
+    END LOOP;
+    RETURN NULL;
+END $$;
+
+CREATE TRIGGER calls_sums_insert AFTER INSERT ON calls REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION calls_sums_count();
+CREATE TRIGGER calls_sums_update AFTER UPDATE ON calls REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION calls_sums_count();
+CREATE TRIGGER calls_sums_delete AFTER DELETE ON calls REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION calls_sums_count();
+CREATE FUNCTION calls_sums_clear() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    DELETE FROM callsextday;
+    DELETE FROM callstrunkday;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER calls_sums_truncate AFTER TRUNCATE ON calls
+    FOR EACH STATEMENT EXECUTE FUNCTION calls_sums_clear();
+
 
 -- One call row as every call list returns it.
 CREATE TYPE callrow AS (
@@ -376,7 +493,7 @@ GRANT EXECUTE ON FUNCTION calls_criteria_compile(text), calls_criteria_tokens(te
 
 -- The end of a search range: the end of the "to" minute (exclusive).
 CREATE FUNCTION calls_search_until(p_to timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT date_trunc('minute', p_to) + interval '1 minute'
 $$;
 
@@ -603,6 +720,86 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 $$;
 
 -- ---------------------------------------------------------------------------
+-- Sums per line and day over any range, for the invoices and the reports:
+-- the whole days of the range from the per-day sums, the hours before the
+-- first and after the last whole day from the calls themselves (at most two
+-- part days, read through the date index). Plain SQL functions without
+-- settings, so the planner inlines them and pushes a line's condition down
+-- to the index of either side.
+
+-- The first midnight at or after t.
+CREATE FUNCTION calls_day_ceil(t timestamp) RETURNS date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN t = t::date THEN t::date ELSE t::date + 1 END
+$$;
+
+-- The sums of the calls of [p_from, p_until) by day and by extension (or by
+-- trunk with p_trunks), the same figures as callsextday / callstrunkday hold.
+CREATE FUNCTION calls_line_days(p_from timestamp, p_until timestamp, p_trunks boolean)
+RETURNS TABLE (day date, line integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
+               in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
+               city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
+               intercity_cost numeric, mobile_cnt bigint, mobile_sec bigint, mobile_cost numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT c.calldatetime::date, CASE WHEN p_trunks THEN c.trunk ELSE c.extension END,
+           count(*) FILTER (WHERE c.calltype = 0), count(*) FILTER (WHERE c.calltype = 1),
+           count(*) FILTER (WHERE c.calltype = 2), count(*) FILTER (WHERE c.missed),
+           coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 0), 0),
+           coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 1), 0),
+           coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 2), 0),
+           coalesce(sum(c.cost) FILTER (WHERE c.calltype = 0), 0), coalesce(sum(c.cost) FILTER (WHERE c.calltype = 1), 0),
+           coalesce(sum(c.cost) FILTER (WHERE c.calltype = 2), 0),
+           count(*) FILTER (WHERE c.calltype = 1 AND c.callclass = 1),
+           coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 1 AND c.callclass = 1), 0),
+           coalesce(sum(c.cost) FILTER (WHERE c.calltype = 1 AND c.callclass = 1), 0),
+           count(*) FILTER (WHERE c.calltype = 1 AND c.callclass = 2),
+           coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 1 AND c.callclass = 2), 0),
+           coalesce(sum(c.cost) FILTER (WHERE c.calltype = 1 AND c.callclass = 2), 0),
+           count(*) FILTER (WHERE c.calltype = 1 AND c.callclass = 3),
+           coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 1 AND c.callclass = 3), 0),
+           coalesce(sum(c.cost) FILTER (WHERE c.calltype = 1 AND c.callclass = 3), 0)
+    FROM tirvanta.calls c
+    WHERE c.calldatetime >= p_from AND c.calldatetime < p_until
+    GROUP BY 1, 2
+$$;
+
+CREATE FUNCTION calls_ext_sums(p_from timestamp, p_until timestamp)
+RETURNS TABLE (day date, extension integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
+               in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
+               city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
+               intercity_cost numeric, mobile_cnt bigint, mobile_sec bigint, mobile_cost numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT s.day, s.extension, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callsextday s
+    WHERE s.day >= tirvanta.calls_day_ceil(p_from) AND s.day < p_until::date
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(p_from, least(tirvanta.calls_day_ceil(p_from)::timestamp, p_until), false)
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(greatest(p_until::date::timestamp, tirvanta.calls_day_ceil(p_from)::timestamp),
+                                           p_until, false)
+$$;
+
+CREATE FUNCTION calls_trunk_sums(p_from timestamp, p_until timestamp)
+RETURNS TABLE (day date, trunk integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
+               in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
+               city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
+               intercity_cost numeric, mobile_cnt bigint, mobile_sec bigint, mobile_cost numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT s.day, s.trunk, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callstrunkday s
+    WHERE s.day >= tirvanta.calls_day_ceil(p_from) AND s.day < p_until::date
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(p_from, least(tirvanta.calls_day_ceil(p_from)::timestamp, p_until), true)
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(greatest(p_until::date::timestamp, tirvanta.calls_day_ceil(p_from)::timestamp),
+                                           p_until, true)
+$$;
+
+-- ---------------------------------------------------------------------------
 -- Invoices: the outgoing calls of a search range.
 
 CREATE FUNCTION "SP_Calls_GetInvoice"("@FromDate" timestamp, "@ToDate" timestamp, "@Extension" integer, "@Trunk" integer,
@@ -611,29 +808,46 @@ CREATE FUNCTION "SP_Calls_GetInvoice"("@FromDate" timestamp, "@ToDate" timestamp
     OUT "@CntOutCity" integer, OUT "@DurationOutCity" text, OUT "@CostOutCity" numeric,
     OUT "@CntMobile" integer, OUT "@DurationMobile" text, OUT "@CostMobile" numeric)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+DECLARE
+    v_until timestamp := calls_search_until("@ToDate");
 BEGIN
-    -- 0 names no line: the trunk invoice passes extension 0, the extension invoice trunk 0.
-    SELECT count(*), call_duration_text(sum(c.secduration)), coalesce(sum(c.cost), 0),
-           count(*) FILTER (WHERE c.callclass = 1), call_duration_text(sum(c.secduration) FILTER (WHERE c.callclass = 1)),
-           coalesce(sum(c.cost) FILTER (WHERE c.callclass = 1), 0),
-           count(*) FILTER (WHERE c.callclass = 2), call_duration_text(sum(c.secduration) FILTER (WHERE c.callclass = 2)),
-           coalesce(sum(c.cost) FILTER (WHERE c.callclass = 2), 0),
-           count(*) FILTER (WHERE c.callclass = 3), call_duration_text(sum(c.secduration) FILTER (WHERE c.callclass = 3)),
-           coalesce(sum(c.cost) FILTER (WHERE c.callclass = 3), 0)
+    -- 0 names no line: the trunk invoice passes extension 0, the extension
+    -- invoice trunk 0. One extension on one trunk has no sums of its own and
+    -- reads its calls.
+    SELECT coalesce(sum(a.out_cnt), 0), call_duration_text(sum(a.out_sec)::bigint), coalesce(sum(a.out_cost), 0),
+           coalesce(sum(a.city_cnt), 0), call_duration_text(sum(a.city_sec)::bigint), coalesce(sum(a.city_cost), 0),
+           coalesce(sum(a.intercity_cnt), 0), call_duration_text(sum(a.intercity_sec)::bigint), coalesce(sum(a.intercity_cost), 0),
+           coalesce(sum(a.mobile_cnt), 0), call_duration_text(sum(a.mobile_sec)::bigint), coalesce(sum(a.mobile_cost), 0)
     INTO "@TotalCnt", "@TotalDuration", "@TotalCost", "@CntCity", "@DurationCity", "@CostCity",
          "@CntOutCity", "@DurationOutCity", "@CostOutCity", "@CntMobile", "@DurationMobile", "@CostMobile"
-    FROM calls c
-    WHERE c.calltype = 1
-      AND c.calldatetime >= "@FromDate" AND c.calldatetime < calls_search_until("@ToDate")
-      AND ("@Extension" = 0 OR c.extension = "@Extension")
-      AND ("@Trunk" = 0 OR c.trunk = "@Trunk");
+    FROM (SELECT x.out_cnt, x.out_sec, x.out_cost, x.city_cnt, x.city_sec, x.city_cost, x.intercity_cnt, x.intercity_sec,
+                 x.intercity_cost, x.mobile_cnt, x.mobile_sec, x.mobile_cost
+          FROM calls_ext_sums("@FromDate", v_until) x
+          WHERE "@Trunk" = 0 AND ("@Extension" = 0 OR x.extension = "@Extension")
+          UNION ALL
+          SELECT x.out_cnt, x.out_sec, x.out_cost, x.city_cnt, x.city_sec, x.city_cost, x.intercity_cnt, x.intercity_sec,
+                 x.intercity_cost, x.mobile_cnt, x.mobile_sec, x.mobile_cost
+          FROM calls_trunk_sums("@FromDate", v_until) x
+          WHERE "@Trunk" <> 0 AND "@Extension" = 0 AND x.trunk = "@Trunk"
+          UNION ALL
+          SELECT count(*), sum(c.secduration), sum(c.cost),
+                 count(*) FILTER (WHERE c.callclass = 1), sum(c.secduration) FILTER (WHERE c.callclass = 1),
+                 sum(c.cost) FILTER (WHERE c.callclass = 1),
+                 count(*) FILTER (WHERE c.callclass = 2), sum(c.secduration) FILTER (WHERE c.callclass = 2),
+                 sum(c.cost) FILTER (WHERE c.callclass = 2),
+                 count(*) FILTER (WHERE c.callclass = 3), sum(c.secduration) FILTER (WHERE c.callclass = 3),
+                 sum(c.cost) FILTER (WHERE c.callclass = 3)
+          FROM calls c
+          WHERE "@Trunk" <> 0 AND "@Extension" <> 0
+            AND c.calltype = 1 AND c.calldatetime >= "@FromDate" AND c.calldatetime < v_until
+            AND c.extension = "@Extension" AND c.trunk = "@Trunk") a;
 END $$;
 
 -- An extension text as the search page's box holds it: empty (every
 -- extension), a list "101,105" (a last comma allowed), a range "100-120" or
 -- one number. Anything else is an error.
 CREATE FUNCTION calls_extension_set(p text, OUT lo integer, OUT hi integer, OUT list integer[])
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     t text := btrim(coalesce(p, ''));
     item text;
@@ -670,19 +884,15 @@ DECLARE
 BEGIN
     RETURN QUERY
     WITH agg AS (
-        SELECT c.extension AS ext, count(*) AS cnt, sum(c.secduration) AS sec, sum(c.cost) AS cost,
-               count(*) FILTER (WHERE c.callclass = 1) AS cnt1, sum(c.secduration) FILTER (WHERE c.callclass = 1) AS sec1,
-               sum(c.cost) FILTER (WHERE c.callclass = 1) AS cost1,
-               count(*) FILTER (WHERE c.callclass = 2) AS cnt2, sum(c.secduration) FILTER (WHERE c.callclass = 2) AS sec2,
-               sum(c.cost) FILTER (WHERE c.callclass = 2) AS cost2,
-               count(*) FILTER (WHERE c.callclass = 3) AS cnt3, sum(c.secduration) FILTER (WHERE c.callclass = 3) AS sec3,
-               sum(c.cost) FILTER (WHERE c.callclass = 3) AS cost3
-        FROM calls c
-        WHERE c.calltype = 1
-          AND c.calldatetime >= "@FromDate" AND c.calldatetime < calls_search_until("@ToDate")
-          AND (s.list IS NULL OR c.extension = ANY (s.list))
-          AND (s.lo IS NULL OR c.extension BETWEEN s.lo AND s.hi)
-        GROUP BY c.extension),
+        SELECT x.extension AS ext, sum(x.out_cnt) AS cnt, sum(x.out_sec) AS sec, sum(x.out_cost) AS cost,
+               sum(x.city_cnt) AS cnt1, sum(x.city_sec) AS sec1, sum(x.city_cost) AS cost1,
+               sum(x.intercity_cnt) AS cnt2, sum(x.intercity_sec) AS sec2, sum(x.intercity_cost) AS cost2,
+               sum(x.mobile_cnt) AS cnt3, sum(x.mobile_sec) AS sec3, sum(x.mobile_cost) AS cost3
+        FROM calls_ext_sums("@FromDate", calls_search_until("@ToDate")) x
+        WHERE (s.list IS NULL OR x.extension = ANY (s.list))
+          AND (s.lo IS NULL OR x.extension BETWEEN s.lo AND s.hi)
+        GROUP BY x.extension
+        HAVING sum(x.out_cnt) > 0),
     lines AS (
         SELECT e.extensioncode AS ext FROM extension e
         WHERE (s.list IS NULL OR e.extensioncode = ANY (s.list))
@@ -690,10 +900,10 @@ BEGIN
         UNION
         SELECT agg.ext FROM agg)
     SELECT l.ext, coalesce(e.extensionname, '')::text,
-           coalesce(a.cnt, 0)::integer, call_duration_text(a.sec), coalesce(a.cost, 0),
-           coalesce(a.cnt1, 0)::integer, call_duration_text(a.sec1), coalesce(a.cost1, 0),
-           coalesce(a.cnt2, 0)::integer, call_duration_text(a.sec2), coalesce(a.cost2, 0),
-           coalesce(a.cnt3, 0)::integer, call_duration_text(a.sec3), coalesce(a.cost3, 0)
+           coalesce(a.cnt, 0)::integer, call_duration_text(a.sec::bigint), coalesce(a.cost, 0),
+           coalesce(a.cnt1, 0)::integer, call_duration_text(a.sec1::bigint), coalesce(a.cost1, 0),
+           coalesce(a.cnt2, 0)::integer, call_duration_text(a.sec2::bigint), coalesce(a.cost2, 0),
+           coalesce(a.cnt3, 0)::integer, call_duration_text(a.sec3::bigint), coalesce(a.cost3, 0)
     FROM lines l
     LEFT JOIN agg a ON a.ext = l.ext
     LEFT JOIN extension e ON e.extensioncode = l.ext
@@ -701,8 +911,9 @@ BEGIN
 END $$;
 
 -- ---------------------------------------------------------------------------
--- Statistics reports over [@StartDate, @EndDate). Lines with no call in the
--- range are left out. Counts are integers, durations and costs display texts.
+-- Statistics reports over [@StartDate, @EndDate), from the sums per line and
+-- day. Lines with no call in the range are left out (trunks: no incoming or
+-- outgoing call). Counts are integers, durations and costs display texts.
 
 -- Report types, by the statistics page's list:
 --  0 per extension: incoming, outgoing, internal, missed, all (by extension number)
@@ -720,35 +931,45 @@ BEGIN
     CASE "@ReportType"
     WHEN 0 THEN
         OPEN cur FOR
-        SELECT c.extension AS "شماره داخلی", coalesce(max(e.extensionname), '') AS "نام داخلی",
-               count(*) FILTER (WHERE c.calltype = 0) AS "ورودی", count(*) FILTER (WHERE c.calltype = 1) AS "خروجی",
-               count(*) FILTER (WHERE c.calltype = 2) AS "داخلی", count(*) FILTER (WHERE c.missed) AS "بی پاسخ",
-               count(*) AS "کل تماسها"
-        FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension
-        WHERE c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-        GROUP BY c.extension ORDER BY c.extension;
+        SELECT a.ext AS "شماره داخلی", coalesce(e.extensionname, '')::varchar AS "نام داخلی",
+               a.n0 AS "ورودی", a.n1 AS "خروجی", a.n2 AS "داخلی", a.miss AS "بی پاسخ", a.n0 + a.n1 + a.n2 AS "کل تماسها"
+        FROM (SELECT x.extension AS ext, sum(x.in_cnt)::bigint AS n0, sum(x.out_cnt)::bigint AS n1,
+                     sum(x.int_cnt)::bigint AS n2, sum(x.missed)::bigint AS miss
+              FROM calls_ext_sums("@StartDate", "@EndDate") x GROUP BY x.extension) a
+        LEFT JOIN extension e ON e.extensioncode = a.ext
+        WHERE a.n0 + a.n1 + a.n2 > 0
+        ORDER BY a.ext;
     WHEN 1 THEN
         OPEN cur FOR
-        SELECT c.trunk AS "پورت شهری", coalesce(max(t.trunktelnumber), '') AS "شماره خط شهری",
-               count(*) FILTER (WHERE c.calltype = 0) AS "ورودی", count(*) FILTER (WHERE c.calltype = 1) AS "خروجی",
-               count(*) FILTER (WHERE c.missed) AS "بی پاسخ", count(*) AS "کل تماسها"
-        FROM calls c LEFT JOIN trunks t ON t.trunkcode = c.trunk
-        WHERE c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate" AND c.calltype <> 2
-        GROUP BY c.trunk ORDER BY c.trunk;
+        SELECT a.trk AS "پورت شهری", coalesce(t.trunktelnumber, '')::varchar AS "شماره خط شهری",
+               a.n0 AS "ورودی", a.n1 AS "خروجی", a.miss AS "بی پاسخ", a.n0 + a.n1 AS "کل تماسها"
+        FROM (SELECT x.trunk AS trk, sum(x.in_cnt)::bigint AS n0, sum(x.out_cnt)::bigint AS n1, sum(x.missed)::bigint AS miss
+              FROM calls_trunk_sums("@StartDate", "@EndDate") x GROUP BY x.trunk) a
+        LEFT JOIN trunks t ON t.trunkcode = a.trk
+        WHERE a.n0 + a.n1 > 0
+        ORDER BY a.trk;
     WHEN 2, 4, 6 THEN
         OPEN cur FOR EXECUTE format(
-            'SELECT c.extension AS "شماره داخلی", coalesce(max(e.extensionname), '''') AS "نام داخلی", %s
-             FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension
-             WHERE c.calldatetime >= $1 AND c.calldatetime < $2
-             GROUP BY c.extension ORDER BY %s DESC, c.extension',
+            'SELECT a.line AS "شماره داخلی", coalesce(e.extensionname, '''')::varchar AS "نام داخلی", %s
+             FROM (SELECT x.extension AS line, sum(x.in_cnt + x.out_cnt + x.int_cnt)::bigint AS cnt,
+                          sum(x.out_cnt)::bigint AS outcnt, sum(x.in_cost + x.out_cost + x.int_cost) AS cost,
+                          sum(x.in_sec + x.out_sec + x.int_sec)::bigint AS sec
+                   FROM tirvanta.calls_ext_sums($1, $2) x GROUP BY x.extension) a
+             LEFT JOIN extension e ON e.extensioncode = a.line
+             WHERE a.cnt > 0
+             ORDER BY %s DESC, a.line',
             calls_report_measure("@ReportType"), calls_report_order("@ReportType"))
         USING "@StartDate", "@EndDate";
     WHEN 3, 5, 7 THEN
         OPEN cur FOR EXECUTE format(
-            'SELECT c.trunk AS "پورت شهری", coalesce(max(t.trunktelnumber), '''') AS "شماره خط شهری", %s
-             FROM calls c LEFT JOIN trunks t ON t.trunkcode = c.trunk
-             WHERE c.calldatetime >= $1 AND c.calldatetime < $2 AND c.calltype <> 2
-             GROUP BY c.trunk ORDER BY %s DESC, c.trunk',
+            'SELECT a.line AS "پورت شهری", coalesce(t.trunktelnumber, '''')::varchar AS "شماره خط شهری", %s
+             FROM (SELECT x.trunk AS line, sum(x.in_cnt + x.out_cnt)::bigint AS cnt,
+                          sum(x.out_cnt)::bigint AS outcnt, sum(x.in_cost + x.out_cost) AS cost,
+                          sum(x.in_sec + x.out_sec)::bigint AS sec
+                   FROM tirvanta.calls_trunk_sums($1, $2) x GROUP BY x.trunk) a
+             LEFT JOIN trunks t ON t.trunkcode = a.line
+             WHERE a.cnt > 0
+             ORDER BY %s DESC, a.line',
             calls_report_measure("@ReportType"), calls_report_order("@ReportType"))
         USING "@StartDate", "@EndDate";
     ELSE
@@ -759,16 +980,16 @@ END $$;
 
 -- The measured columns of report types 2 to 7 (fixed texts, no input).
 CREATE FUNCTION calls_report_measure(report integer) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN report IN (2, 3) THEN 'count(*) AS "تعداد تماس"'
-                WHEN report IN (4, 5) THEN 'count(*) FILTER (WHERE c.calltype = 1) AS "تعداد تماس خروجی", '
-                                        || 'tirvanta.call_money_text(sum(c.cost)) AS "هزینه مکالمه"'
-                ELSE 'count(*) AS "تعداد تماس", tirvanta.call_duration_text(sum(c.secduration)) AS "مدت مکالمه"' END
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN report IN (2, 3) THEN 'a.cnt AS "تعداد تماس"'
+                WHEN report IN (4, 5) THEN 'a.outcnt AS "تعداد تماس خروجی", '
+                                        || 'tirvanta.call_money_text(a.cost) AS "هزینه مکالمه"'
+                ELSE 'a.cnt AS "تعداد تماس", tirvanta.call_duration_text(a.sec) AS "مدت مکالمه"' END
 $$;
 
 CREATE FUNCTION calls_report_order(report integer) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN report IN (2, 3) THEN 'count(*)' WHEN report IN (4, 5) THEN 'sum(c.cost)' ELSE 'sum(c.secduration)' END
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN report IN (2, 3) THEN 'a.cnt' WHEN report IN (4, 5) THEN 'a.cost' ELSE 'a.sec' END
 $$;
 
 -- One extension's or one trunk's calls per Persian day of the range.
@@ -778,13 +999,15 @@ RETURNS TABLE ("تاریخ" text, "ورودی" integer, "خروجی" integer, "�
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     RETURN QUERY
-    SELECT c.calldate::text, (count(*) FILTER (WHERE c.calltype = 0))::integer,
-           (count(*) FILTER (WHERE c.calltype = 1))::integer, (count(*) FILTER (WHERE c.calltype = 2))::integer,
-           (count(*) FILTER (WHERE c.missed))::integer, count(*)::integer,
-           call_duration_text(sum(c.secduration)), call_money_text(sum(c.cost))
-    FROM calls c
-    WHERE c.extension = "@Extension" AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-    GROUP BY c.calldate ORDER BY c.calldate;
+    SELECT persian_date(x.day), sum(x.in_cnt)::integer, sum(x.out_cnt)::integer, sum(x.int_cnt)::integer,
+           sum(x.missed)::integer, sum(x.in_cnt + x.out_cnt + x.int_cnt)::integer,
+           call_duration_text(sum(x.in_sec + x.out_sec + x.int_sec)::bigint),
+           call_money_text(sum(x.in_cost + x.out_cost + x.int_cost))
+    FROM calls_ext_sums("@StartDate", "@EndDate") x
+    WHERE x.extension = "@Extension"
+    GROUP BY x.day
+    HAVING sum(x.in_cnt + x.out_cnt + x.int_cnt) > 0
+    ORDER BY x.day;
 END $$;
 
 CREATE FUNCTION "SP_Calls_GetStatsReport_ByTrunk"("@StartDate" timestamp, "@EndDate" timestamp, "@Trunk" integer)
@@ -793,13 +1016,14 @@ RETURNS TABLE ("تاریخ" text, "ورودی" integer, "خروجی" integer, "�
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     RETURN QUERY
-    SELECT c.calldate::text, (count(*) FILTER (WHERE c.calltype = 0))::integer,
-           (count(*) FILTER (WHERE c.calltype = 1))::integer, (count(*) FILTER (WHERE c.missed))::integer,
-           count(*)::integer, call_duration_text(sum(c.secduration)), call_money_text(sum(c.cost))
-    FROM calls c
-    WHERE c.trunk = "@Trunk" AND c.calltype <> 2
-      AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-    GROUP BY c.calldate ORDER BY c.calldate;
+    SELECT persian_date(x.day), sum(x.in_cnt)::integer, sum(x.out_cnt)::integer, sum(x.missed)::integer,
+           sum(x.in_cnt + x.out_cnt)::integer, call_duration_text(sum(x.in_sec + x.out_sec)::bigint),
+           call_money_text(sum(x.in_cost + x.out_cost))
+    FROM calls_trunk_sums("@StartDate", "@EndDate") x
+    WHERE x.trunk = "@Trunk"
+    GROUP BY x.day
+    HAVING sum(x.in_cnt + x.out_cnt) > 0
+    ORDER BY x.day;
 END $$;
 
 -- The ten extensions of least (1) or most (2) cost among those that made
@@ -813,11 +1037,11 @@ BEGIN
         RAISE EXCEPTION 'unknown cost report type %', "@RepType" USING ERRCODE = 'invalid_parameter_value';
     END IF;
     RETURN QUERY
-    SELECT a.ext, coalesce(e.extensionname, '')::text, a.cnt::integer, call_duration_text(a.sec), call_money_text(a.cost)
-    FROM (SELECT c.extension AS ext, count(*) AS cnt, sum(c.secduration) AS sec, sum(c.cost) AS cost
-          FROM calls c
-          WHERE c.calltype = 1 AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-          GROUP BY c.extension) a
+    SELECT a.ext, coalesce(e.extensionname, '')::text, a.cnt::integer, call_duration_text(a.sec::bigint), call_money_text(a.cost)
+    FROM (SELECT x.extension AS ext, sum(x.out_cnt) AS cnt, sum(x.out_sec) AS sec, sum(x.out_cost) AS cost
+          FROM calls_ext_sums("@StartDate", "@EndDate") x
+          GROUP BY x.extension
+          HAVING sum(x.out_cnt) > 0) a
     LEFT JOIN extension e ON e.extensioncode = a.ext
     ORDER BY CASE WHEN "@RepType" = 1 THEN a.cost ELSE -a.cost END, a.ext
     LIMIT 10;
@@ -829,11 +1053,18 @@ RETURNS TABLE ("نوع تماس" text, "تعداد تماس" integer, "بی پا
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     RETURN QUERY
-    SELECT call_type_desc(t.calltype::smallint), count(c.id)::integer, (count(c.id) FILTER (WHERE c.missed))::integer,
-           call_duration_text(sum(c.secduration)), call_money_text(sum(c.cost))
-    FROM (VALUES (0), (1), (2)) t(calltype)
-    LEFT JOIN calls c ON c.calltype = t.calltype AND c.calldatetime >= "@StartDate" AND c.calldatetime < "@EndDate"
-    GROUP BY t.calltype ORDER BY t.calltype;
+    WITH s AS (
+        SELECT sum(x.in_cnt) AS n0, sum(x.out_cnt) AS n1, sum(x.int_cnt) AS n2, sum(x.missed) AS miss,
+               sum(x.in_sec) AS s0, sum(x.out_sec) AS s1, sum(x.int_sec) AS s2,
+               sum(x.in_cost) AS k0, sum(x.out_cost) AS k1, sum(x.int_cost) AS k2
+        FROM calls_trunk_sums("@StartDate", "@EndDate") x)
+    SELECT call_type_desc(t.calltype::smallint),
+           coalesce(CASE t.calltype WHEN 0 THEN s.n0 WHEN 1 THEN s.n1 ELSE s.n2 END, 0)::integer,
+           coalesce(CASE t.calltype WHEN 0 THEN s.miss ELSE 0 END, 0)::integer,
+           call_duration_text(CASE t.calltype WHEN 0 THEN s.s0 WHEN 1 THEN s.s1 ELSE s.s2 END::bigint),
+           call_money_text(CASE t.calltype WHEN 0 THEN s.k0 WHEN 1 THEN s.k1 ELSE s.k2 END)
+    FROM (VALUES (0), (1), (2)) t(calltype) CROSS JOIN s
+    ORDER BY t.calltype;
 END $$;
 
 -- ---------------------------------------------------------------------------
@@ -846,7 +1077,7 @@ END $$;
 
 CREATE FUNCTION calls_traffic_slots(p_date timestamp, p_type integer)
 RETURNS TABLE (n integer, caption text, s_from timestamp, s_until timestamp)
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     d  date := p_date::date;
     fa text := persian_date(d);
@@ -876,8 +1107,8 @@ BEGIN
     END CASE;
 END $$;
 
--- p_extension / p_trunk NULL: any line. Whole days of all lines come from
--- the daily counts; hours and single lines from the calls.
+-- p_extension / p_trunk NULL: any line. Whole days come from the daily
+-- counts (all lines) or the per-day sums (one line); hours from the calls.
 CREATE FUNCTION calls_traffic(p_date timestamp, p_type integer, p_extension integer, p_trunk integer)
 RETURNS TABLE ("Caption" text, "CallType" integer, "Cnt" integer)
 LANGUAGE plpgsql STABLE AS $$
@@ -890,6 +1121,11 @@ BEGIN
     IF p_type <> 0 AND p_extension IS NULL AND p_trunk IS NULL THEN
         v_counts := 'SELECT d.day::timestamp AS t, d.calltype AS ct, d.cnt::bigint AS cnt FROM callsperday d'
                  || ' WHERE d.day >= $1 AND d.day < $2 AND d.calltype IN (0, 1)';
+    ELSIF p_type <> 0 THEN
+        v_counts := format('SELECT d.day::timestamp AS t, k.ct, (CASE k.ct WHEN 0 THEN d.in_cnt ELSE d.out_cnt END)::bigint AS cnt'
+                           ' FROM %I d CROSS JOIN (VALUES (0), (1)) k(ct) WHERE d.day >= $1 AND d.day < $2 AND d.%s',
+                           CASE WHEN p_extension IS NOT NULL THEN 'callsextday' ELSE 'callstrunkday' END,
+                           CASE WHEN p_extension IS NOT NULL THEN 'extension = $3' ELSE 'trunk = $4' END);
     ELSE
         v_counts := format('SELECT date_trunc(%L, c.calldatetime) AS t, c.calltype AS ct, count(*) AS cnt FROM calls c'
                            ' WHERE c.calldatetime >= $1 AND c.calldatetime < $2 AND c.calltype IN (0, 1)%s GROUP BY 1, 2',
