@@ -823,12 +823,14 @@ BEGIN
     FROM (SELECT x.out_cnt, x.out_sec, x.out_cost, x.city_cnt, x.city_sec, x.city_cost, x.intercity_cnt, x.intercity_sec,
                  x.intercity_cost, x.mobile_cnt, x.mobile_sec, x.mobile_cost
           FROM calls_ext_sums("@FromDate", v_until) x
-          WHERE "@Trunk" = 0 AND ("@Extension" = 0 OR x.extension = "@Extension")
+          WHERE "@Trunk" = 0 AND "@Extension" <> 0 AND x.extension = "@Extension"
           UNION ALL
+          -- Every call has one trunk (0 for internal calls), so the few trunk
+          -- rows also give the totals of everything.
           SELECT x.out_cnt, x.out_sec, x.out_cost, x.city_cnt, x.city_sec, x.city_cost, x.intercity_cnt, x.intercity_sec,
                  x.intercity_cost, x.mobile_cnt, x.mobile_sec, x.mobile_cost
           FROM calls_trunk_sums("@FromDate", v_until) x
-          WHERE "@Trunk" <> 0 AND "@Extension" = 0 AND x.trunk = "@Trunk"
+          WHERE "@Extension" = 0 AND ("@Trunk" = 0 OR x.trunk = "@Trunk")
           UNION ALL
           SELECT count(*), sum(c.secduration), sum(c.cost),
                  count(*) FILTER (WHERE c.callclass = 1), sum(c.secduration) FILTER (WHERE c.callclass = 1),
@@ -931,7 +933,7 @@ BEGIN
     CASE "@ReportType"
     WHEN 0 THEN
         OPEN cur FOR
-        SELECT a.ext AS "شماره داخلی", coalesce(e.extensionname, '')::varchar AS "نام داخلی",
+        SELECT a.ext AS "شماره داخلی", coalesce(e.extensionname, '')::text AS "نام داخلی",
                a.n0 AS "ورودی", a.n1 AS "خروجی", a.n2 AS "داخلی", a.miss AS "بی پاسخ", a.n0 + a.n1 + a.n2 AS "کل تماسها"
         FROM (SELECT x.extension AS ext, sum(x.in_cnt)::bigint AS n0, sum(x.out_cnt)::bigint AS n1,
                      sum(x.int_cnt)::bigint AS n2, sum(x.missed)::bigint AS miss
@@ -941,7 +943,7 @@ BEGIN
         ORDER BY a.ext;
     WHEN 1 THEN
         OPEN cur FOR
-        SELECT a.trk AS "پورت شهری", coalesce(t.trunktelnumber, '')::varchar AS "شماره خط شهری",
+        SELECT a.trk AS "پورت شهری", coalesce(t.trunktelnumber, '')::text AS "شماره خط شهری",
                a.n0 AS "ورودی", a.n1 AS "خروجی", a.miss AS "بی پاسخ", a.n0 + a.n1 AS "کل تماسها"
         FROM (SELECT x.trunk AS trk, sum(x.in_cnt)::bigint AS n0, sum(x.out_cnt)::bigint AS n1, sum(x.missed)::bigint AS miss
               FROM calls_trunk_sums("@StartDate", "@EndDate") x GROUP BY x.trunk) a
@@ -950,7 +952,7 @@ BEGIN
         ORDER BY a.trk;
     WHEN 2, 4, 6 THEN
         OPEN cur FOR EXECUTE format(
-            'SELECT a.line AS "شماره داخلی", coalesce(e.extensionname, '''')::varchar AS "نام داخلی", %s
+            'SELECT a.line AS "شماره داخلی", coalesce(e.extensionname, '''')::text AS "نام داخلی", %s
              FROM (SELECT x.extension AS line, sum(x.in_cnt + x.out_cnt + x.int_cnt)::bigint AS cnt,
                           sum(x.out_cnt)::bigint AS outcnt, sum(x.in_cost + x.out_cost + x.int_cost) AS cost,
                           sum(x.in_sec + x.out_sec + x.int_sec)::bigint AS sec
@@ -962,7 +964,7 @@ BEGIN
         USING "@StartDate", "@EndDate";
     WHEN 3, 5, 7 THEN
         OPEN cur FOR EXECUTE format(
-            'SELECT a.line AS "پورت شهری", coalesce(t.trunktelnumber, '''')::varchar AS "شماره خط شهری", %s
+            'SELECT a.line AS "پورت شهری", coalesce(t.trunktelnumber, '''')::text AS "شماره خط شهری", %s
              FROM (SELECT x.trunk AS line, sum(x.in_cnt + x.out_cnt)::bigint AS cnt,
                           sum(x.out_cnt)::bigint AS outcnt, sum(x.in_cost + x.out_cost) AS cost,
                           sum(x.in_sec + x.out_sec)::bigint AS sec
