@@ -8,9 +8,10 @@
 // at the server's default, which is printed.
 //
 // Cold: the server is restarted (scripts/db stop && scripts/db start) before
-// each side of each query, so shared buffers start empty (the operating
-// system's file cache is not dropped: that needs the whole machine). Warm:
-// the median of --runs runs in turns after one warm-up run.
+// each query, so shared buffers start empty; the plain query runs first (it
+// reads the calls), then ours (it reads the per-day sums). The operating
+// system's file cache is not dropped: that would need the whole machine.
+// Warm: the median of --runs runs in turns after one warm-up run.
 //
 //   eval "$(scripts/db env)"; build/bench/bench_reports [--size 5000000] [--runs 11] [--no-cold] [--regenerate]
 //
@@ -482,12 +483,12 @@ int main(int argc, char **argv)
             };
             Rows ours, plainRows;
             if (cold) {
+                // The plain query first: it reads the calls, ours the per-day
+                // sums, so neither finds its data in shared buffers.
                 restartServer();
                 auto plain = connectBoth();
-                r.coldOurs = elapsedMs([&] { ours = q.ours(); });
-                restartServer();
-                plain = connectBoth();
                 r.coldPlain = elapsedMs([&] { plainRows = plain->query(q.plainSql, q.params); });
+                r.coldOurs = elapsedMs([&] { ours = q.ours(); });
                 compareRun(ours, plainRows);
             }
             auto plain = connectBoth();

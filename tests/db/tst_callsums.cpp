@@ -23,7 +23,7 @@ const char *Helpers = R"SQL(
     CREATE OR REPLACE FUNCTION public.t_rows(q text) RETURNS jsonb LANGUAGE plpgsql AS $$
     DECLARE j json;
     BEGIN
-        EXECUTE 'SELECT json_agg(x) FROM (' || q || ') x' INTO j;
+        EXECUTE 'SELECT json_agg(t_row) FROM (' || q || ') t_row' INTO j;
         RETURN public.t_values(coalesce(j, '[]'));
     END $$;
     CREATE OR REPLACE FUNCTION public.t_cursor_rows(c refcursor) RETURNS jsonb LANGUAGE plpgsql AS $$
