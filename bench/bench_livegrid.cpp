@@ -1,4 +1,5 @@
-// How long the live call grid takes to show a day of 20,000 calls: the fill
+// How long the live call grid takes to show a day of 20,000 calls: the
+// program's live-list query for a user who sees every extension, the fill
 // (rows read from the result set, texts formatted, columns fitted) and the
 // first paint afterwards, on the private cluster (scripts/db start; eval
 // "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_livegrid).
@@ -6,6 +7,7 @@
 #include "LiveCallsPage.h"
 #include "StoredProc.h"
 #include "TestDb.h"
+#include "UnitCalls.h"
 #include "UnitRelatedDBs.h"
 
 #include <QApplication>
@@ -20,13 +22,12 @@ namespace {
 constexpr int Rows = 20000;
 constexpr int Runs = 7;
 
+const QDateTime Day(QDate(2024, 8, 3), QTime(0, 0));
+int everyExtension = 0; // the person who may see every extension
+
 std::unique_ptr<StoredProc> dayOfCalls()
 {
-    auto sp = std::make_unique<StoredProc>(ConnStr[0]);
-    sp->setProcName(QStringLiteral("SP_Bench_DayOfCalls"));
-    sp->addParam(QStringLiteral("@N"), FieldType::Integer, ParamDir::In, 0, Rows);
-    sp->open();
-    return sp;
+    return TCalls().GetAll(Day, Day.addSecs(86399), everyExtension);
 }
 
 double median(std::vector<double> v)
@@ -42,24 +43,30 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     TestDb::create(QStringLiteral("bench_livegrid"));
-    // The columns of the live call list, with realistic widths and a mix of
-    // call types, names and costs.
+    // A day of calls over 150 extensions and 16 trunks, every call type, a
+    // third of the outside numbers named by public address-book entries.
     TestDb::exec(QStringLiteral(R"SQL(
-        CREATE FUNCTION "SP_Bench_DayOfCalls"("@N" integer)
-        RETURNS TABLE ("ID" integer, "CallDateFa" text, "CallTime" text, "Extension" text, "ExtensionName" text,
-                       "Trunk" text, "TrunkTelNumber" text, "DialedNumber" text, "DialedName" text,
-                       "SecDuration" integer, "CallTypeDesc" text, "CallType" integer, "Command" text, "Cost" numeric(19,4))
-        LANGUAGE sql AS $$
-            SELECT g, '1403/05/12', to_char(time '00:00' + g * interval '4 seconds', 'HH24:MI:SS'),
-                   (200 + g % 150)::text, 'داخلی واحد ' || (g % 150),
-                   (g % 16)::text, '021' || (44000000 + g % 16)::text, '0912' || lpad((g * 7919 % 10000000)::text, 7, '0'),
-                   CASE WHEN g % 3 = 0 THEN 'مخاطب شماره ' || g ELSE '' END,
-                   g % 900, CASE g % 3 WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' ELSE 'داخلی' END,
-                   g % 3, CASE WHEN g % 11 = 0 THEN 'NA' ELSE '' END, (g % 900) * 37.5
-            FROM generate_series(1, "@N") g
-        $$;
-        GRANT EXECUTE ON FUNCTION "SP_Bench_DayOfCalls"(integer) TO tirvanta_app;
-    )SQL"));
+        INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
+        INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
+        INSERT INTO extension (extensionname, extensioncode, extensioncatid)
+            SELECT 'داخلی واحد ' || g, 200 + g, 1 FROM generate_series(0, 149) g;
+        INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid)
+            SELECT 'خط ' || g, g, '021' || (44000000 + g)::text, 1 FROM generate_series(0, 15) g;
+        INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration, cost, command)
+            SELECT '2024-08-03'::timestamp + g * interval '4 seconds', g % 3, 200 + g % 150,
+                   CASE WHEN g % 3 = 2 THEN 0 ELSE g % 16 END,
+                   CASE WHEN g % 3 = 2 THEN (200 + g * 7 % 150)::text ELSE '0912' || lpad((g * 7919 % 10000000)::text, 7, '0') END,
+                   g % 900, CASE WHEN g % 3 = 1 THEN (g % 900) * 37.5 ELSE 0 END, CASE WHEN g % 11 = 0 THEN 'NA' ELSE '' END
+            FROM generate_series(1, %1) g;
+        INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
+            SELECT 1, 'مخاطب', 'شماره ' || g, '0912' || lpad((g * 7919 % 10000000)::text, 7, '0')
+            FROM generate_series(1, %1) g WHERE g % 9 = 0;
+        INSERT INTO personnel (userid, passwordhash) VALUES ('everything', 'x');
+        INSERT INTO extensionpermissions (pid, extensionid)
+            SELECT p.pid, e.extensionid FROM personnel p, extension e WHERE p.userid = 'everything';
+        ANALYZE;
+    )SQL").arg(Rows));
+    everyExtension = TestDb::scalar(QStringLiteral("SELECT pid FROM personnel WHERE userid = 'everything'")).toInt();
 
     LiveCallsPage page;
     page.resize(1280, 700);

@@ -305,26 +305,34 @@ CREATE TYPE callrow AS (
     "SecDuration" integer, "Duration" text, "CallTypeDesc" text, "CallType" integer, "Command" text,
     "Cost" numeric, "SurveyResult" text, "RecordingFile" text);
 
--- The rows of the given calls, in the given order. Every list picks its calls
--- first and builds its rows here, so this is the one place that names a
--- number: DialedName is the other extension's name for internal calls and
--- the public address book's name for outside numbers (34_addressbook.sql). The
--- lists hand it the calls in a variable, which lets the planner inline it and
--- plan the joins for the true number of rows.
-CREATE FUNCTION callrows_of(p_calls calls[]) RETURNS SETOF callrow
-LANGUAGE sql STABLE AS $$
-    SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
+-- Every call with its row: the call's own columns, to pick and order by, and
+-- r, the row the lists return ("SELECT (c.r).* FROM callrows c WHERE ...
+-- ORDER BY ..."). This is the one place that names a number: DialedName is
+-- the other extension's name for internal calls and the public address
+-- book's name for outside numbers (34_addressbook.sql: the entry added first
+-- names it). The planner flattens the view into each list's query and takes
+-- the fields of r straight from their expressions, so a list runs as one
+-- plan: the calls picked through their indexes, the names joined as the
+-- number of rows suits, nothing gathered and unpacked on the way.
+CREATE VIEW callrows AS
+SELECT c.*,
+       ROW(c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
            coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text,
            c.dialednumber::text, coalesce(d.extensionname, a.name, '')::text, c.secduration,
            tirvanta.call_duration_text(c.secduration), tirvanta.call_type_desc(c.calltype), c.calltype::integer,
-           c.command::text, c.cost, c.surveyresult::text, c.recordingfile::text
-    FROM unnest(p_calls) WITH ORDINALITY AS c
-    LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
-    LEFT JOIN tirvanta.trunks t ON t.trunkcode = c.trunk
-    LEFT JOIN tirvanta.extension d ON c.calltype = 2 AND d.extensioncode = tirvanta.call_number_int(c.dialednumber)
-    LEFT JOIN LATERAL (SELECT tirvanta.addressbook_name_of(c.dialednumber) AS name WHERE c.calltype <> 2) a ON true
-    ORDER BY c.ordinality
-$$;
+           c.command::text, c.cost, c.surveyresult::text, c.recordingfile::text)::tirvanta.callrow AS r
+FROM tirvanta.calls c
+LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
+LEFT JOIN tirvanta.trunks t ON t.trunkcode = c.trunk
+LEFT JOIN tirvanta.extension d ON c.calltype = 2 AND d.extensioncode = tirvanta.call_number_int(c.dialednumber)
+LEFT JOIN (SELECT DISTINCT ON (p.digits) p.digits, p.name FROM tirvanta.addressbook_phone p ORDER BY p.digits, p.tblkey) a
+       ON a.digits = CASE WHEN c.calltype <> 2 THEN tirvanta.addressbook_digits(c.dialednumber) END;
+
+-- The search role reads the rows of the calls it picks; the view reads the
+-- names with its owner's rights, the functions in it run as the reader.
+GRANT SELECT ON callrows TO tirvanta_search;
+GRANT EXECUTE ON FUNCTION call_duration_text(bigint), call_type_desc(smallint), call_number_int(text),
+    addressbook_digits(text) TO tirvanta_search;
 
 -- ---------------------------------------------------------------------------
 -- The search condition.
@@ -497,23 +505,23 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT date_trunc('minute', p_to) + interval '1 minute'
 $$;
 
--- The calls of [p_from, p_until) that meet the condition, in call order;
--- p_mode 0 all, 1 missed, 2 answered.
-CREATE FUNCTION calls_search_rows(p_from timestamp, p_until timestamp, p_criteria text, p_mode integer)
-RETURNS calls[]
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+-- The statement of a search list: the rows of the calls of [$1, $2) that
+-- meet the condition (its texts in $3), in call order; p_mode 0 every call,
+-- 1 the missed, 2 the answered. The list procedures run it themselves, so
+-- that its rows go to the caller as the one plan produces them.
+CREATE FUNCTION calls_search_query(p_criteria text, p_mode integer, OUT statement text, OUT texts text[])
+LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-    q     record;
-    found calls[];
+    q record := calls_criteria_compile(p_criteria);
 BEGIN
-    q := calls_criteria_compile(p_criteria);
-    EXECUTE 'SELECT coalesce(array_agg(c ORDER BY c.calldatetime, c.id), ''{}'') FROM calls c'
-         || ' WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
+    statement := 'SELECT (c.r).* FROM callrows c WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
          || CASE p_mode WHEN 1 THEN ' AND c.missed' WHEN 2 THEN ' AND c.calltype = 0 AND NOT c.missed' ELSE '' END
          || CASE WHEN q.cond <> '' THEN ' AND (' || q.cond || ')' ELSE '' END
-    INTO found USING p_from, p_until, q.texts;
-    RETURN found;
+         || ' ORDER BY c.calldatetime, c.id';
+    texts := q.texts;
 END $$;
+
+GRANT EXECUTE ON FUNCTION calls_search_query(text, integer), calls_search_until(timestamp) TO tirvanta_search;
 
 -- Counts and seconds of the calls of [p_from, p_until) that meet the condition.
 CREATE FUNCTION calls_search_totals(p_from timestamp, p_until timestamp, p_criteria text,
@@ -537,17 +545,14 @@ END $$;
 
 -- The search runs as the role that may only read calls, extensions and
 -- trunks. Changing the owner needs that role to hold CREATE on the schema for
--- a moment; the owner (which inherits nothing from it) may then call the two
--- functions, and nobody else.
+-- a moment; the owner (which inherits nothing from it) may then call the
+-- function, and nobody else.
 GRANT CREATE ON SCHEMA tirvanta TO tirvanta_search;
-ALTER FUNCTION calls_search_rows(timestamp, timestamp, text, integer) OWNER TO tirvanta_search;
 ALTER FUNCTION calls_search_totals(timestamp, timestamp, text) OWNER TO tirvanta_search;
 REVOKE CREATE ON SCHEMA tirvanta FROM tirvanta_search;
 SET ROLE tirvanta_search;
-REVOKE ALL ON FUNCTION calls_search_rows(timestamp, timestamp, text, integer),
-    calls_search_totals(timestamp, timestamp, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION calls_search_rows(timestamp, timestamp, text, integer),
-    calls_search_totals(timestamp, timestamp, text) TO tirvanta_owner;
+REVOKE ALL ON FUNCTION calls_search_totals(timestamp, timestamp, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION calls_search_totals(timestamp, timestamp, text) TO tirvanta_owner;
 SET ROLE tirvanta_owner;
 
 -- ---------------------------------------------------------------------------
@@ -555,31 +560,30 @@ SET ROLE tirvanta_owner;
 -- planned for each call with the values given (plan_cache_mode).
 
 -- The live list: the calls of [from, to] on the extensions granted to the
--- person, newest first. A person without grants sees none.
+-- person, newest first. A person without grants sees none. The grants are a
+-- semi-join: a few extensions are read through the (extension, time) index,
+-- all of them as the day's calls in time order.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp, "@Pid" integer)
 RETURNS SETOF callrow
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := ARRAY(
-        SELECT c FROM calls c
-        WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
-          AND c.extension IN (SELECT e.extensioncode FROM extensionpermissions p
-                              JOIN extension e ON e.extensionid = p.extensionid WHERE p.pid = "@Pid")
-        ORDER BY c.calldatetime DESC, c.id DESC);
 BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
+    RETURN QUERY
+    SELECT (c.r).* FROM callrows c
+    WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
+      AND c.extension IN (SELECT e.extensioncode FROM extensionpermissions p
+                          JOIN extension e ON e.extensionid = p.extensionid WHERE p.pid = "@Pid")
+    ORDER BY c.calldatetime DESC, c.id DESC;
 END $$;
 
 -- The same without a person, for another database's connection.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp)
 RETURNS SETOF callrow
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := ARRAY(
-        SELECT c FROM calls c WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
-        ORDER BY c.calldatetime DESC, c.id DESC);
 BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
+    RETURN QUERY
+    SELECT (c.r).* FROM callrows c
+    WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
+    ORDER BY c.calldatetime DESC, c.id DESC;
 END $$;
 
 -- The raw lines received on the day of @LogDate, oldest first.
@@ -591,53 +595,61 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     ORDER BY l.logdate, l.id
 $$;
 
--- The rows of a search; p_mode 0 every call, 1 the missed, 2 the answered.
-CREATE FUNCTION calls_search_list(p_from timestamp, p_to timestamp, p_criteria text, p_mode integer)
-RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := calls_search_rows(p_from, calls_search_until(p_to), p_criteria, p_mode);
-BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
-END $$;
-
+-- The search lists run as the search role too (owned by it, as the totals
+-- are) and hand their rows straight to the caller.
 CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    SELECT * FROM calls_search_list("@FromDate", "@ToDate", "@Criteria", 0)
-$$;
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    q record := calls_search_query("@Criteria", 0);
+BEGIN
+    RETURN QUERY EXECUTE q.statement USING "@FromDate", calls_search_until("@ToDate"), q.texts;
+END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllMissed"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    SELECT * FROM calls_search_list("@FromDate", "@ToDate", "@Criteria", 1)
-$$;
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    q record := calls_search_query("@Criteria", 1);
+BEGIN
+    RETURN QUERY EXECUTE q.statement USING "@FromDate", calls_search_until("@ToDate"), q.texts;
+END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllAnswered"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    SELECT * FROM calls_search_list("@FromDate", "@ToDate", "@Criteria", 2)
-$$;
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    q record := calls_search_query("@Criteria", 2);
+BEGIN
+    RETURN QUERY EXECUTE q.statement USING "@FromDate", calls_search_until("@ToDate"), q.texts;
+END $$;
+
+GRANT CREATE ON SCHEMA tirvanta TO tirvanta_search;
+ALTER FUNCTION "SP_Calls_GetByCriteria"(timestamp, timestamp, text) OWNER TO tirvanta_search;
+ALTER FUNCTION "SP_Calls_GetAllMissed"(timestamp, timestamp, text) OWNER TO tirvanta_search;
+ALTER FUNCTION "SP_Calls_GetAllAnswered"(timestamp, timestamp, text) OWNER TO tirvanta_search;
+REVOKE CREATE ON SCHEMA tirvanta FROM tirvanta_search;
+SET ROLE tirvanta_search;
+REVOKE ALL ON FUNCTION "SP_Calls_GetByCriteria"(timestamp, timestamp, text),
+    "SP_Calls_GetAllMissed"(timestamp, timestamp, text), "SP_Calls_GetAllAnswered"(timestamp, timestamp, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION "SP_Calls_GetByCriteria"(timestamp, timestamp, text),
+    "SP_Calls_GetAllMissed"(timestamp, timestamp, text), "SP_Calls_GetAllAnswered"(timestamp, timestamp, text) TO tirvanta_app;
+SET ROLE tirvanta_owner;
 
 -- Calls from @ID on, in call order (nothing in the program calls it).
 CREATE FUNCTION "SP_Calls_GetFrom"("@ID" integer)
 RETURNS SETOF callrow
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := ARRAY(SELECT c FROM calls c WHERE c.id >= "@ID" ORDER BY c.id);
 BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
+    RETURN QUERY SELECT (c.r).* FROM callrows c WHERE c.id >= "@ID" ORDER BY c.id;
 END $$;
 
 -- The newest call (nothing in the program calls it).
 CREATE FUNCTION "SP_Calls_GetLast"()
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
-DECLARE
-    picked calls[] := ARRAY(SELECT c FROM calls c ORDER BY c.id DESC LIMIT 1);
-BEGIN
-    RETURN QUERY SELECT * FROM callrows_of(picked);
-END $$;
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT (c.r).* FROM callrows c ORDER BY c.id DESC LIMIT 1
+$$;
 
 -- ---------------------------------------------------------------------------
 -- The new-call check: the incoming calls stored since this workstation's
@@ -663,7 +675,6 @@ DECLARE
     v_last integer;
     v_seen timestamp;
     v_top  integer;
-    v_new  calls[];
 BEGIN
     SELECT n.lastid, n.checkdate INTO v_last, v_seen FROM callsnotified n WHERE n.appname = v_app;
     v_top := coalesce((SELECT max(c.id) FROM calls c), 0);
@@ -687,10 +698,9 @@ BEGIN
     IF NOT FOUND THEN
         RETURN;
     END IF;
-    v_new := ARRAY(SELECT c FROM calls c WHERE c.id > v_last AND c.id <= v_top AND c.calltype = 0 ORDER BY c.id);
     RETURN QUERY
-    SELECT r."ID", r."DialedNumber", r."DialedName", r."Extension", r."ExtensionName", r."CallTime"
-    FROM callrows_of(v_new) r;
+    SELECT (c.r)."ID", (c.r)."DialedNumber", (c.r)."DialedName", (c.r)."Extension", (c.r)."ExtensionName", (c.r)."CallTime"
+    FROM callrows c WHERE c.id > v_last AND c.id <= v_top AND c.calltype = 0 ORDER BY c.id;
 END $$;
 
 -- ---------------------------------------------------------------------------
