@@ -287,22 +287,27 @@ std::vector<Row> measure(const QString &db)
         std::fflush(stdout);
     };
 
+    // The live list at the end of the busiest day: the whole day's calls.
+    const QDateTime dayEnd = busyDay.addSecs(86399);
     for (const auto &[label, pid] : {std::pair{QStringLiteral("20 extensions"), pid20}, std::pair{QStringLiteral("every extension"), pidAll}}) {
+        add(QStringLiteral("live list, %1 (the day's list alone)").arg(label),
+            [&, pid = pid] { return calls.GetAll(busyDay, dayEnd, pid); },
+            [&, pid = pid] { return plain.query(plainLive(), {ts(busyDay), ts(dayEnd), QString::number(pid)}); });
         TCallStats counters;
         int plainCounters[5] = {};
-        add(QStringLiteral("live refresh, %1 (today's list + counters)").arg(label),
-            [&, pid = pid] { return calls.GetAll(today, now, pid); },
-            [&, pid = pid] { return plain.query(plainLive(), {ts(today), ts(now), QString::number(pid)}); },
-            [&] { counters = calls.GetStats(now); },
+        add(QStringLiteral("live refresh, %1 (day's list + counters)").arg(label),
+            [&, pid = pid] { return calls.GetAll(busyDay, dayEnd, pid); },
+            [&, pid = pid] { return plain.query(plainLive(), {ts(busyDay), ts(dayEnd), QString::number(pid)}); },
+            [&] { counters = calls.GetStats(dayEnd); },
             [&] {
-                PGresult *r = plain.query(PlainCounters, {ts(now)});
+                PGresult *r = plain.query(PlainCounters, {ts(dayEnd)});
                 for (int k = 0; k < 5; ++k)
                     plainCounters[k] = QByteArray(PQgetvalue(r, 0, k)).toInt();
                 PQclear(r);
             });
         const int mine[5] = {counters.DayCalls, counters.DayInCalls, counters.DayOutCalls, counters.DayInternalCalls, counters.DayMissCalls};
         if (!std::equal(mine, mine + 5, plainCounters))
-            throw std::runtime_error("today's counters differ from the plain count");
+            throw std::runtime_error("the day's counters differ from the plain count");
     }
 
     struct Search
@@ -325,7 +330,7 @@ std::vector<Row> measure(const QString &db)
          QStringLiteral("(C.Extension = %1)").arg(busyExtension), " AND c.extension = $3", {QString::number(busyExtension)}},
         {QStringLiteral("search: one month, mobile calls of one trunk"), 0, monthStart, monthTo,
          QStringLiteral("(C.Trunk = 17) AND (DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%')"),
-         " AND c.trunk = 17 AND (c.dialednumber LIKE '09%' OR c.dialednumber LIKE '9%')", {}},
+         " AND c.trunk = 17 AND c.callclass = 3", {}},
         {QStringLiteral("search: one year, dialled-number fragment"), 0, yearAgo, now, QStringLiteral("(C.DialedNumber LIKE N'%%1%')").arg(fragment),
          " AND c.dialednumber LIKE $3", {QStringLiteral("%") + fragment + u'%'}},
     };

@@ -561,11 +561,15 @@ SET ROLE tirvanta_owner;
 
 -- The live list: the calls of [from, to] on the extensions granted to the
 -- person, newest first. A person without grants sees none. The grants are a
--- semi-join: a few extensions are read through the (extension, time) index,
--- all of them as the day's calls in time order.
+-- semi-join over the range's calls. The list is refreshed every few seconds
+-- with the same shape of values, so its plan is kept for the connection once
+-- the server finds it as good as one made for the values (planning costs as
+-- much as the whole query for a few extensions). A list reaches the caller
+-- through the function's result store: the lists have the memory to keep a
+-- busy day's rows (and their sort) off the disk.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp, "@Pid" integer)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
 BEGIN
     RETURN QUERY
     SELECT (c.r).* FROM callrows c
@@ -578,7 +582,7 @@ END $$;
 -- The same without a person, for another database's connection.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
 BEGIN
     RETURN QUERY
     SELECT (c.r).* FROM callrows c
@@ -596,10 +600,11 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 $$;
 
 -- The search lists run as the search role too (owned by it, as the totals
--- are) and hand their rows straight to the caller.
+-- are) and hand their rows straight to the caller, with the live list's
+-- memory for them.
 CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 0);
 BEGIN
@@ -608,7 +613,7 @@ END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllMissed"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 1);
 BEGIN
@@ -617,7 +622,7 @@ END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllAnswered"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 2);
 BEGIN
