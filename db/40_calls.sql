@@ -34,7 +34,9 @@
 -- writes a statement of its own (columns from a fixed list, numbers re-printed,
 -- texts passed as parameters); anything else is an error. That statement runs
 -- in functions owned by tirvanta_search, which may only read the call,
--- extension and trunk tables, inside read-only (STABLE) functions.
+-- extension and trunk tables and the call rows (callrows, whose names of
+-- outside numbers come from the public address book), inside read-only
+-- (STABLE) functions.
 --
 -- Statistics reports whose columns depend on the report type
 -- ("SP_Calls_GetReports") return a cursor, which the command class reads in
