@@ -2,6 +2,7 @@
 #include "ui_CentralPhoneModel.h"
 
 #include "General.h"
+#include "GetDeviceData.h"
 #include "ImageModuleUnit.h"
 #include "MsgKinds.h"
 #include "StoredProc.h"
@@ -143,8 +144,7 @@ TCentralPhoneModelFrm::TCentralPhoneModelFrm(QWidget *parent)
     });
     connect(ui->DelReplanementStrAction, &QAction::triggered, this, &TCentralPhoneModelFrm::deleteReplacement);
     connect(grid, &QTableWidget::cellClicked, this, [this](int row, int) { gridCellClicked(row); });
-    // The data monitor is not part of this build; its command stays off.
-    ui->GetDeviceDataAction->setEnabled(false);
+    connect(ui->GetDeviceDataAction, &QAction::triggered, this, [this] { OpenDeviceDataMonitor(this); });
 
     applyRights();
     TFormStyler(this).CopyFrom(AppStyler());

@@ -1,0 +1,527 @@
+// The exchange data monitor over real links: a serial line on a socat pty
+// pair standing as COM1, telnet against a loopback server of the test's own,
+// and USB through the fake provider; and the monitor opened from a modal
+// window stays usable.
+#include "CentralPhoneModel.h"
+#include "FakeUsb.h"
+#include "General.h"
+#include "GetDeviceData.h"
+#include "ImageModuleUnit.h"
+#include "ModalScript.h"
+#include "PacketCutter.h"
+#include "ProgramFixture.h"
+#include "Settings.h"
+#include "TerminalView.h"
+#include "TestDb.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+#include "Widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr auto Sys = Settings::Scope::System;
+
+TGetDeviceDataFrm *monitor() { return DeviceDataMonitor(); }
+QCheckBox *active() { return child<QCheckBox>(monitor(), u"chkActiveStatus"_qs); }
+QLabel *status() { return child<QLabel>(monitor(), u"StatusLabel"_qs); }
+QLineEdit *edit(const char *name) { return child<QLineEdit>(monitor(), QLatin1String(name)); }
+
+QStringList listed()
+{
+    QString text = child<QPlainTextEdit>(monitor(), u"lbDeviceData"_qs)->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// Opens the monitor as the port window does, for the stored kind of port.
+void showMonitor(int portType)
+{
+    SysParams->CentralPhone.PortType = portType;
+    if (monitor())
+        monitor()->close();
+    OpenDeviceDataMonitor(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(monitor()));
+}
+
+// Drops telnet commands (IAC …, IAC SB … IAC SE) and undoubles IAC.
+QByteArray telnetData(const QByteArray &stream)
+{
+    QByteArray out;
+    for (int i = 0; i < stream.size(); ++i) {
+        const auto b = quint8(stream.at(i));
+        if (b != 255) {
+            out.append(stream.at(i));
+            continue;
+        }
+        const auto cmd = i + 1 < stream.size() ? quint8(stream.at(i + 1)) : 0;
+        if (cmd == 255) {
+            out.append(stream.at(++i));
+        } else if (cmd == 250) {
+            i = int(stream.indexOf(QByteArrayLiteral("\xff\xf0"), i + 2)) + 1;
+            if (i == 0)
+                return out;
+        } else {
+            i += cmd >= 251 ? 2 : 1;
+        }
+    }
+    return out;
+}
+
+void grant(bool change)
+{
+    CurUser->UserUtils = TFacility();
+    CurUser->UserUtils.SystemManagement = {true, change, change, false, false};
+}
+
+} // namespace
+
+class TstDeviceData : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_socat;
+    QString m_ours;   // the end the monitor opens as COM1
+    QString m_theirs; // the exchange's end
+
+    // The far end of the network link, for one connection.
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_peer;
+    QByteArray m_fromMonitor;
+
+    QByteArray commLog()
+    {
+        QFile log(m_dir.path() + u"/comm.log"_qs);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    QString stty()
+    {
+        QProcess p;
+        p.start(u"stty"_qs, {u"-F"_qs, m_ours, u"-a"_qs});
+        p.waitForFinished();
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+
+    void listen()
+    {
+        m_server.close();
+        m_fromMonitor.clear();
+        m_peer = nullptr;
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        SysParams->CentralPhone.IPAddress = u"127.0.0.1"_qs;
+        SysParams->CentralPhone.PortNo = m_server.serverPort();
+        SysParams->CentralPhone.UserID = u"adm"_qs;
+        SysParams->CentralPhone.Password = u"pw"_qs;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(u"devicedata"_qs);
+        ImageModule = new TImageModule;
+        ProgramFixture::resetGlobals();
+        SysParams = new TSysParams;
+        CurUser = new TUsers;
+        grant(true);
+        qputenv("TIRVANTA_COMM_LOG", (m_dir.path() + u"/comm.log"_qs).toUtf8());
+        qputenv("TIRVANTA_TNEMULVT_INI", (m_dir.path() + u"/TNEMULVT.INI"_qs).toUtf8());
+
+        m_ours = m_dir.path() + u"/com1"_qs;
+        m_theirs = m_dir.path() + u"/exchange"_qs;
+        m_socat.start(u"socat"_qs, {u"pty,raw,echo=0,link="_qs + m_ours, u"pty,raw,echo=0,link="_qs + m_theirs});
+        QVERIFY(m_socat.waitForStarted());
+        QTRY_VERIFY(QFile::exists(m_ours) && QFile::exists(m_theirs));
+        Settings::writeString(Settings::Scope::User, u"SerialDevice1"_qs, m_ours);
+
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_peer = m_server.nextPendingConnection();
+            connect(m_peer, &QTcpSocket::readyRead, this, [this] { m_fromMonitor += m_peer->readAll(); });
+            // What a telnet server says first: it will echo and asks for the terminal type.
+            m_peer->write(QByteArrayLiteral("\xff\xfb\x01\xff\xfd\x18"));
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        if (monitor())
+            monitor()->close();
+        delete monitor();
+        m_socat.terminate();
+        m_socat.waitForFinished();
+        ProgramFixture::resetGlobals();
+    }
+
+    void init()
+    {
+        QFile::remove(Settings::filePath(Sys));
+        ExchangeLineCutter().PacketBuffer.clear();
+        ExchangeLineCutter().EndMarkPos = 1;
+        grant(true);
+    }
+
+    void showsTheGroupOfTheStoredPort_data()
+    {
+        QTest::addColumn<int>("portType");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("serial") << 0 << u"gbCommPort"_qs;
+        QTest::newRow("network") << 1 << u"gbLANPort"_qs;
+        QTest::newRow("usb") << 2 << u"gbUSBPort"_qs;
+    }
+    void showsTheGroupOfTheStoredPort()
+    {
+        QFETCH(int, portType);
+        QFETCH(QString, group);
+        showMonitor(portType);
+        for (const QString &name : {u"gbCommPort"_qs, u"gbLANPort"_qs, u"gbUSBPort"_qs})
+            QCOMPARE(child<QGroupBox>(monitor(), name)->isVisible(), name == group);
+        QCOMPARE(monitor()->terminal()->isVisible(), portType == 1);
+        QCOMPARE(monitor()->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!active()->isChecked());
+        // Shown again: the list and the screen start empty, line wrap on.
+        monitor()->DoSomethingWithPacket(u"old"_qs);
+        monitor()->terminal()->write("\x1b[?7lold");
+        showMonitor(portType);
+        QVERIFY(listed().isEmpty());
+        QCOMPARE(monitor()->terminal()->lines().join(QString()), QString());
+        QVERIFY(monitor()->terminal()->autoWrap());
+    }
+
+    // The serial line takes the stored values, or the first ones (COM1, 9600
+    // 8N2, hardware flow) when none are stored.
+    void serialLineSettings_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // BaudRate, ByteSize, Parity, StopBit, StreamProtocol
+        QTest::addColumn<QStringList>("shown");  // what stty says of the line
+        QTest::newRow("first settings") << QStringList()
+                                        << QStringList{u"speed 9600 baud"_qs, u" cs8"_qs, u" -parenb"_qs,
+                                                       u" cstopb"_qs, u" crtscts"_qs};
+        QTest::newRow("stored") << QStringList{u"19200"_qs, u"7"_qs, u"2"_qs, u"0"_qs, u"0"_qs}
+                                << QStringList{u"speed 19200 baud"_qs, u" cs7"_qs, u" parenb"_qs, u" -parodd"_qs,
+                                               u" -cstopb"_qs, u" -crtscts"_qs};
+    }
+    void serialLineSettings()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, shown);
+        if (!stored.isEmpty()) {
+            Settings::writeInteger(Sys, u"ComPortNo"_qs, 0);
+            Settings::writeString(Sys, u"BaudRate"_qs, stored[0]);
+            Settings::writeString(Sys, u"ByteSize"_qs, stored[1]);
+            Settings::writeInteger(Sys, u"Parity"_qs, stored[2].toInt());
+            Settings::writeInteger(Sys, u"StopBit"_qs, stored[3].toInt());
+            Settings::writeInteger(Sys, u"StreamProtocol"_qs, stored[4].toInt());
+        }
+        showMonitor(0);
+        active()->setChecked(true);
+        QVERIFY(monitor()->serialOpen());
+        const QString line = stty();
+        for (const QString &s : shown)
+            QVERIFY2(line.contains(s), qPrintable(s + u" not in "_qs + line));
+        monitor()->close();
+        QVERIFY(!monitor()->serialOpen());
+        QVERIFY(!active()->isChecked());
+    }
+
+    void serialBytesBecomeLines()
+    {
+        Settings::writeInteger(Sys, u"ComPortNo"_qs, 0);
+        Settings::writeString(Sys, u"BaudRate"_qs, u"9600"_qs);
+        Settings::writeString(Sys, u"ByteSize"_qs, u"8"_qs);
+        Settings::writeInteger(Sys, u"Parity"_qs, 0);
+        Settings::writeInteger(Sys, u"StopBit"_qs, 0);
+        Settings::writeInteger(Sys, u"StreamProtocol"_qs, 0);
+        showMonitor(0);
+        active()->setChecked(true);
+        QFile exchange(m_theirs);
+        QVERIFY(exchange.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        exchange.write("123\r\n4");
+        QTRY_COMPARE(listed(), QStringList{u"123"_qs});
+        exchange.write("56\r\r\n\xc7\xd3\xe1\r\nta");
+        QTRY_COMPARE(listed(), (QStringList{u"123"_qs, u"456"_qs, u"اسل"_qs}));
+        // Closed mid-line and opened again: the tail waits for its end.
+        QTRY_COMPARE(ExchangeLineCutter().PacketBuffer, QByteArray("ta"));
+        monitor()->close();
+        showMonitor(0);
+        active()->setChecked(true);
+        exchange.write("il\r\n");
+        QTRY_COMPARE(listed(), QStringList{u"tail"_qs});
+        monitor()->close();
+        QVERIFY(commLog().contains("COM1"));
+    }
+
+    // A port that cannot be used says why, names what cannot be applied, and
+    // is left closed with "Active" unticked.
+    void serialPortRefused_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("byteSize");
+        QTest::addColumn<int>("stopBit");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("4 data bits") << QString() << u"4"_qs << 2 << u"4 data bits"_qs;
+        QTest::newRow("1.5 stop bits") << QString() << u"8"_qs << 1 << u"1.5 stop bits"_qs;
+        QTest::newRow("no such device") << u"/nonexistent/tty"_qs << u"8"_qs << 2 << u"/nonexistent/tty"_qs;
+    }
+    void serialPortRefused()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, byteSize);
+        QFETCH(int, stopBit);
+        QFETCH(QString, named);
+        if (!device.isEmpty())
+            Settings::writeString(Settings::Scope::User, u"SerialDevice1"_qs, device);
+        Settings::writeInteger(Sys, u"ComPortNo"_qs, 0);
+        Settings::writeString(Sys, u"BaudRate"_qs, u"9600"_qs);
+        Settings::writeString(Sys, u"ByteSize"_qs, byteSize);
+        Settings::writeInteger(Sys, u"StopBit"_qs, stopBit);
+        showMonitor(0);
+        ModalScript script;
+        script.add(script.ok());
+        active()->setChecked(true);
+        Settings::writeString(Settings::Scope::User, u"SerialDevice1"_qs, m_ours);
+        QCOMPARE(script.messages.size(), 1);
+        QVERIFY2(script.messages[0].text.contains(named), qPrintable(script.messages[0].text));
+        QVERIFY(!active()->isChecked());
+        QVERIFY(!monitor()->serialOpen());
+    }
+
+    void storedBaudThatIsNoNumberIsSaid()
+    {
+        Settings::writeInteger(Sys, u"ComPortNo"_qs, 0);
+        Settings::writeString(Sys, u"BaudRate"_qs, u"fast"_qs);
+        Settings::writeString(Sys, u"ByteSize"_qs, u"8"_qs);
+        ModalScript script;
+        script.add(script.ok());
+        showMonitor(0);
+        QTRY_COMPARE(script.messages.size(), 1);
+        QVERIFY(script.messages[0].text.contains(u"\"fast\""_qs));
+        QCOMPARE(monitor()->serialSetup().BaudRate, 9600);
+    }
+
+    void networkLoginIsSentRawAfterNegotiation_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("login");
+        QTest::newRow("user and password") << u"adm"_qs << QByteArray("adm\rpw\r");
+        QTest::newRow("no user") << QString() << QByteArray();
+    }
+    void networkLoginIsSentRawAfterNegotiation()
+    {
+        QFETCH(QString, user);
+        QFETCH(QByteArray, login);
+        listen();
+        SysParams->CentralPhone.UserID = user;
+        showMonitor(1);
+        QCOMPARE(status()->text(), u"-"_qs);
+        active()->setChecked(true);
+        QTRY_COMPARE(status()->text(), u"Connected"_qs);
+        QTRY_VERIFY(m_peer);
+        // The client agreed to the far end's echo: local echo is off.
+        QTRY_VERIFY(m_fromMonitor.contains(QByteArrayLiteral("\xff\xfd\x01")));
+        // A key typed after the login marks the end of what the monitor sent by itself.
+        QTest::keyClick(monitor()->terminal(), Qt::Key_Z, Qt::NoModifier);
+        QTRY_VERIFY(telnetData(m_fromMonitor).endsWith('z'));
+        QCOMPARE(telnetData(m_fromMonitor), login + 'z');
+        QVERIFY(!commLog().contains("pw"));
+        active()->setChecked(false);
+        QCOMPARE(status()->text(), u"Not connected"_qs);
+    }
+
+    void networkDataIsListedAndShown()
+    {
+        listen();
+        showMonitor(1);
+        active()->setChecked(true);
+        QTRY_VERIFY(m_peer);
+        m_peer->write("Line1\r\nLi");
+        m_peer->write("ne2\r\n\x1b[1mX");
+        QTRY_COMPARE(listed(), (QStringList{u"Line1"_qs, u"Line2"_qs}));
+        QTRY_COMPARE(monitor()->terminal()->lines().mid(0, 3), (QStringList{u"Line1"_qs, u"Line2"_qs, u"X"_qs}));
+        monitor()->close();
+    }
+
+    // Keys reach the exchange only for a user who may change system settings.
+    void typedKeysFollowTheRights()
+    {
+        listen();
+        SysParams->CentralPhone.UserID.clear();
+        showMonitor(1);
+        active()->setChecked(true);
+        QTRY_VERIFY(m_peer);
+        QTRY_COMPARE(status()->text(), u"Connected"_qs);
+        grant(false);
+        QTest::keyClick(monitor()->terminal(), Qt::Key_A);
+        grant(true);
+        QTest::keyClick(monitor()->terminal(), Qt::Key_B);
+        QTest::keyClick(monitor()->terminal(), Qt::Key_Return);
+        QTRY_VERIFY(telnetData(m_fromMonitor).endsWith('\r'));
+        QCOMPARE(telnetData(m_fromMonitor), QByteArray("b\r"));
+        // No local echo: nothing typed shows on the screen.
+        QCOMPARE(monitor()->terminal()->lines().join(QString()), QString());
+        monitor()->close();
+    }
+
+    void networkLinkNotMade_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("portOpen");
+        QTest::newRow("empty address") << QString() << true;
+        QTest::newRow("closed port") << u"127.0.0.1"_qs << false;
+    }
+    void networkLinkNotMade()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, portOpen);
+        listen();
+        SysParams->CentralPhone.IPAddress = address;
+        if (!portOpen)
+            m_server.close();
+        showMonitor(1);
+        active()->setChecked(true);
+        QTRY_COMPARE(status()->text(), u"Not connected"_qs);
+        QVERIFY(!active()->isChecked());
+        QVERIFY(monitor()->terminal()->lines().join(QString()).startsWith(u"Connection failed: "_qs));
+        QVERIFY(!m_peer);
+        QVERIFY(m_fromMonitor.isEmpty());
+    }
+
+    void farEndClosing()
+    {
+        listen();
+        showMonitor(1);
+        active()->setChecked(true);
+        QTRY_COMPARE(status()->text(), u"Connected"_qs);
+        QTRY_VERIFY(m_peer);
+        m_peer->close();
+        QTRY_COMPARE(status()->text(), u"Not connected"_qs);
+        QVERIFY(!active()->isChecked());
+    }
+
+    void editingTheAddressOrPortDropsThePassword_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("address") << u"EditIPAddress"_qs;
+        QTest::newRow("port") << u"EditLANPortNo"_qs;
+    }
+    void editingTheAddressOrPortDropsThePassword()
+    {
+        QFETCH(QString, box);
+        listen();
+        showMonitor(1);
+        QCOMPARE(edit("EditLANPassword")->text(), u"pw"_qs);
+        QTest::keyClick(child<QLineEdit>(monitor(), box), Qt::Key_1);
+        QCOMPARE(edit("EditLANPassword")->text(), QString());
+        // The user name stays; only the password is tied to the stored host.
+        QCOMPARE(edit("EditLANUsername")->text(), u"adm"_qs);
+    }
+
+    void usbIsOpenedAndClosedWithActive()
+    {
+        FakeUsb usb({FakeUsb::device(0x1234, 0x5678, {0x81, 0x83}, {0x02})});
+        Settings::writeInteger(Sys, u"USBDevice"_qs, 0);
+        Settings::writeInteger(Sys, u"USBPipeIn"_qs, 1);
+        Settings::writeInteger(Sys, u"USBPipeOut"_qs, 0);
+        showMonitor(2);
+        auto *pipeIn = child<QComboBox>(monitor(), u"ePipeIn"_qs);
+        QCOMPARE(child<QComboBox>(monitor(), u"nrDeviceList"_qs)->currentIndex(), 0);
+        QCOMPARE(pipeIn->count(), 2);
+        QCOMPARE(pipeIn->currentIndex(), 1);
+        QCOMPARE(child<QComboBox>(monitor(), u"ePipeOut"_qs)->currentIndex(), 0);
+        active()->setChecked(true);
+        QCOMPARE(usb.openCalls, QList<int>{0});
+        monitor()->close();
+        QCOMPARE(usb.closeCalls, 1);
+
+        usb.refuseOpen = true;
+        showMonitor(2);
+        ModalScript script;
+        script.add(script.ok());
+        active()->setChecked(true);
+        QCOMPARE(script.messages.size(), 1);
+        QVERIFY(!active()->isChecked());
+    }
+
+    // Opened from the modal layout editor, the monitor takes clicks while the
+    // editor waits; a window of no relation to the editor does not.
+    void usableWhileAModalOpenerWaits()
+    {
+        if (monitor())
+            monitor()->close();
+        delete monitor();
+        SysParams->CentralPhone.PortType = 3; // no link: "Active" only ticks
+        TCentralPhoneModelFrm editor;
+        QCheckBox stranger(u"stranger"_qs);
+        stranger.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stranger));
+        const auto click = [](QWidget *w) {
+            QWindow *window = w->window()->windowHandle();
+            QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(w->mapToGlobal(w->rect().center())));
+        };
+        bool monitorTicked = false;
+        bool strangerTicked = true;
+        QTimer::singleShot(0, &editor, [&] {
+            child<QAction>(&editor, u"GetDeviceDataAction"_qs)->trigger();
+            if (QTest::qWaitForWindowExposed(monitor())) {
+                click(active());
+                click(&stranger);
+                monitorTicked = active()->isChecked();
+                strangerTicked = stranger.isChecked();
+            }
+            editor.reject();
+        });
+        editor.exec();
+        QVERIFY(monitorTicked);
+        QVERIFY(!strangerTicked);
+        QVERIFY(monitor()->isVisible());
+        monitor()->close();
+    }
+
+    void screenshot_data()
+    {
+        QTest::addColumn<int>("portType");
+        QTest::newRow("serial") << 0;
+        QTest::newRow("network") << 1;
+        QTest::newRow("usb") << 2;
+    }
+    void screenshot()
+    {
+        QFETCH(int, portType);
+        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
+        FakeUsb usb({FakeUsb::device(0x1234, 0x5678, {0x81}, {0x02})});
+        listen();
+        showMonitor(portType);
+        monitor()->DoSomethingWithPacket(u"12/14 01:40  201  09121234567  00:02:15"_qs);
+        if (portType == 1) {
+            active()->setChecked(true);
+            QTRY_VERIFY(m_peer);
+            m_peer->write("Welcome to the exchange\r\nlogin: ");
+            QTRY_VERIFY(monitor()->terminal()->lines().join(QString()).contains(u"login"_qs));
+        }
+        QDir().mkpath(dir);
+        monitor()->grab().save(dir + QStringLiteral("/GetDeviceData%1.png").arg(portType));
+        monitor()->close();
+    }
+};
+
+QTEST_MAIN(TstDeviceData)
+#include "tst_devicedata.moc"
