@@ -29,6 +29,7 @@ TerminalView::TerminalView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setLayoutDirection(Qt::LeftToRight);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -230,8 +231,12 @@ void TerminalView::paintEvent(QPaintEvent *)
     const QFontMetrics fm(viewport()->font());
     const QStringList all = m_back + m_screen;
     const int first = verticalScrollBar()->value();
+    // A terminal row runs left to right whatever the program's direction.
+    p.setLayoutDirection(Qt::LeftToRight);
+    const int width = viewport()->width() - 2;
     for (int r = 0; r < Rows && first + r < all.size(); ++r)
-        p.drawText(2, 2 + r * fm.height() + fm.ascent(), all.at(first + r));
+        p.drawText(QRect(2, 2 + r * fm.height(), width, fm.height()),
+                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextForceLeftToRight, all.at(first + r));
     if (hasFocus() && first == m_back.size()) {
         const int w = fm.horizontalAdvance(QLatin1Char('M'));
         p.fillRect(2 + m_col * w, 2 + m_row * fm.height() + fm.height() - 2, w, 2, QColor(0xd0, 0xd0, 0xd0));

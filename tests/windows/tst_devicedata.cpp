@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -124,7 +125,7 @@ class TstDeviceData : public QObject
     {
         m_server.close();
         m_fromMonitor.clear();
-        m_peer = nullptr;
+        delete m_peer;
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
         SysParams->CentralPhone.IPAddress = u"127.0.0.1"_qs;
         SysParams->CentralPhone.PortNo = m_server.serverPort();
@@ -153,8 +154,12 @@ private Q_SLOTS:
         Settings::writeString(Settings::Scope::User, u"SerialDevice1"_qs, m_ours);
 
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            m_peer = m_server.nextPendingConnection();
-            connect(m_peer, &QTcpSocket::readyRead, this, [this] { m_fromMonitor += m_peer->readAll(); });
+            QTcpSocket *peer = m_server.nextPendingConnection();
+            m_peer = peer;
+            connect(peer, &QTcpSocket::readyRead, this, [this, peer] {
+                if (peer == m_peer)
+                    m_fromMonitor += peer->readAll();
+            });
             // What a telnet server says first: it will echo and asks for the terminal type.
             m_peer->write(QByteArrayLiteral("\xff\xfb\x01\xff\xfd\x18"));
         });
@@ -195,6 +200,8 @@ private Q_SLOTS:
             QCOMPARE(child<QGroupBox>(monitor(), name)->isVisible(), name == group);
         QCOMPARE(monitor()->terminal()->isVisible(), portType == 1);
         QCOMPARE(monitor()->layoutDirection(), Qt::LeftToRight);
+        if (portType == 1)
+            QCOMPARE(status()->text(), u"-"_qs); // never connected yet
         QVERIFY(!active()->isChecked());
         // Shown again: the list and the screen start empty, line wrap on.
         monitor()->DoSomethingWithPacket(u"old"_qs);
@@ -206,17 +213,17 @@ private Q_SLOTS:
     }
 
     // The serial line takes the stored values, or the first ones (COM1, 9600
-    // 8N2, hardware flow) when none are stored.
+    // 8N2, hardware flow) when none are stored. (A pty takes no other byte size
+    // nor parity than 8 and none: those two stay at their first values here.)
     void serialLineSettings_data()
     {
         QTest::addColumn<QStringList>("stored"); // BaudRate, ByteSize, Parity, StopBit, StreamProtocol
         QTest::addColumn<QStringList>("shown");  // what stty says of the line
         QTest::newRow("first settings") << QStringList()
-                                        << QStringList{u"speed 9600 baud"_qs, u" cs8"_qs, u" -parenb"_qs,
-                                                       u" cstopb"_qs, u" crtscts"_qs};
-        QTest::newRow("stored") << QStringList{u"19200"_qs, u"7"_qs, u"2"_qs, u"0"_qs, u"0"_qs}
-                                << QStringList{u"speed 19200 baud"_qs, u" cs7"_qs, u" parenb"_qs, u" -parodd"_qs,
-                                               u" -cstopb"_qs, u" -crtscts"_qs};
+                                        << QStringList{u"9600"_qs, u"cs8"_qs, u"-parenb"_qs, u"cstopb"_qs,
+                                                       u"crtscts"_qs};
+        QTest::newRow("stored") << QStringList{u"19200"_qs, u"8"_qs, u"0"_qs, u"0"_qs, u"0"_qs}
+                                << QStringList{u"19200"_qs, u"cs8"_qs, u"-parenb"_qs, u"-cstopb"_qs, u"-crtscts"_qs};
     }
     void serialLineSettings()
     {
@@ -234,8 +241,9 @@ private Q_SLOTS:
         active()->setChecked(true);
         QVERIFY(monitor()->serialOpen());
         const QString line = stty();
+        const QStringList words = line.split(QRegularExpression(u"[\\s;]+"_qs));
         for (const QString &s : shown)
-            QVERIFY2(line.contains(s), qPrintable(s + u" not in "_qs + line));
+            QVERIFY2(words.contains(s), qPrintable(s + u" not in "_qs + line));
         monitor()->close();
         QVERIFY(!monitor()->serialOpen());
         QVERIFY(!active()->isChecked());
@@ -330,7 +338,6 @@ private Q_SLOTS:
         listen();
         SysParams->CentralPhone.UserID = user;
         showMonitor(1);
-        QCOMPARE(status()->text(), u"-"_qs);
         active()->setChecked(true);
         QTRY_COMPARE(status()->text(), u"Connected"_qs);
         QTRY_VERIFY(m_peer);
