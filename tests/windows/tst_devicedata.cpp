@@ -212,6 +212,17 @@ private Q_SLOTS:
         QVERIFY(monitor()->terminal()->autoWrap());
     }
 
+    void theListKeepsTheNewestLines()
+    {
+        showMonitor(3);
+        for (int i = 1; i <= TGetDeviceDataFrm::MaxLines + 1; ++i)
+            monitor()->DoSomethingWithPacket(QString::number(i));
+        const QStringList lines = listed();
+        QCOMPARE(lines.size(), TGetDeviceDataFrm::MaxLines);
+        QCOMPARE(lines.first(), u"2"_qs);
+        QCOMPARE(lines.last(), QString::number(TGetDeviceDataFrm::MaxLines + 1));
+    }
+
     // The serial line takes the stored values, or the first ones (COM1, 9600
     // 8N2, hardware flow) when none are stored. (A pty takes no other byte size
     // nor parity than 8 and none: those two stay at their first values here.)
@@ -355,8 +366,14 @@ private Q_SLOTS:
     void networkDataIsListedAndShown()
     {
         listen();
+        // The terminal takes the options kept for this host.
+        QFile ini(m_dir.path() + u"/TNEMULVT.INI"_qs);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[10.0.0.9]\nFontSize=20\n[127.0.0.1]\nFontSize=14\n");
+        ini.close();
         showMonitor(1);
         active()->setChecked(true);
+        QCOMPARE(monitor()->terminal()->font().pointSize(), 14);
         QTRY_VERIFY(m_peer);
         m_peer->write("Line1\r\nLi");
         m_peer->write("ne2\r\n\x1b[1mX");
