@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -258,6 +259,27 @@ private Q_SLOTS:
         monitor()->close();
         QVERIFY(!monitor()->serialOpen());
         QVERIFY(!active()->isChecked());
+    }
+
+    // "..." changes this window's serial link only: nothing is stored.
+    void ownSerialSetupAppliesToThisLinkOnly()
+    {
+        showMonitor(0);
+        ModalScript script;
+        script.add([](QWidget *dialog) {
+            auto *baud = child<QComboBox>(dialog, u"cbBaudRate"_qs);
+            baud->setCurrentIndex(baud->findText(u"38400"_qs));
+            child<QComboBox>(dialog, u"cbStopBit"_qs)->setCurrentIndex(0);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        child<QPushButton>(monitor(), u"Button1"_qs)->click();
+        QVERIFY(script.finished());
+        active()->setChecked(true);
+        const QStringList words = stty().split(QRegularExpression(u"[\\s;]+"_qs));
+        QVERIFY(words.contains(u"38400"_qs));
+        QVERIFY(words.contains(u"-cstopb"_qs));
+        QVERIFY(!QFile::exists(Settings::filePath(Sys)));
+        monitor()->close();
     }
 
     void serialBytesBecomeLines()
