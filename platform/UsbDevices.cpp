@@ -58,11 +58,13 @@ public:
             entry.path.append(char(d.bus));
             for (int p = 0; p < depth; ++p)
                 entry.path.append(char(ports[p]));
-            d.text = QStringLiteral("%1:%2 (bus %3, port %4)")
-                         .arg(d.vendorId, 4, 16, QLatin1Char('0'))
-                         .arg(d.productId, 4, 16, QLatin1Char('0'))
+            // Led by letters: a text that starts with digits is reordered in
+            // the program's right-to-left lists.
+            d.text = QStringLiteral("Bus %1 Port %2: ID %3:%4")
                          .arg(d.bus)
-                         .arg(d.port);
+                         .arg(d.port)
+                         .arg(d.vendorId, 4, 16, QLatin1Char('0'))
+                         .arg(d.productId, 4, 16, QLatin1Char('0'));
             libusb_config_descriptor *config = nullptr;
             if (libusb_get_active_config_descriptor(dev, &config) == 0
                 || libusb_get_config_descriptor(dev, 0, &config) == 0) {
