@@ -25,6 +25,7 @@
 #include "NavBar.h"
 #include "Notifier.h"
 #include "Opener.h"
+#include "PortSettingsUnit.h"
 #include "PrivateDir.h"
 #include "SearchPage.h"
 #include "SelectBackupPath.h"
@@ -155,7 +156,8 @@ std::vector<WindowRow> WindowRows()
 {
     const auto asteriskServer = [] { return SysParams && SysParams->AsteriskSrv; };
     return {
-        {"PortInfosAction", {}, false, 100, Right::Read, Gate::Both},
+        {"PortInfosAction", [](QWidget *frame) { return new TPortSettingsFrm(frame); }, true, 100, Right::Read,
+         Gate::Both},
         {"CentralPhoneModelAction", [](QWidget *frame) { return new TCentralPhoneModelFrm(frame); }, true, 100,
          Right::Read, Gate::Both},
         {"OptionsAction", [](QWidget *frame) { return makeSettings(qobject_cast<TMainFrm *>(frame)); }, true, 100,
