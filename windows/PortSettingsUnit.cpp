@@ -36,12 +36,18 @@ const QString TPortSettingsFrm::SaveFailedText = QStringLiteral("خطا در ث�
 const QString TPortSettingsFrm::PortTooLargeText =
     QStringLiteral("شماره پورت شبکه (Port No) بیش از حد بزرگ است؛ بیشترین مقدار 2147483647 است. چیزی ثبت نشد.");
 const QString TPortSettingsFrm::NoDeviceText = QStringLiteral("ابتدا یک دستگاه USB را انتخاب کنید.");
+// The file name, the rule and the commands are embedded left to right (LRE
+// ... PDF), each on a line of its own, so that the right-to-left message
+// keeps them readable as typed.
 const QString TPortSettingsFrm::UdevRuleText = QStringLiteral(
     "در لینوکس برای این دستگاه درایوری لازم نیست و چیزی نصب نمی‌شود.\n"
     "برای آنکه سرویس دریافت اطلاعات بدون دسترسی مدیر سیستم به دستگاه دسترسی داشته باشد، "
-    "مدیر سیستم این قاعده را در پرونده /etc/udev/rules.d/70-tirvanta-usb.rules می‌نویسد:\n\n"
-    "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\", MODE=\"0660\", GROUP=\"plugdev\"\n\n"
-    "و سپس قواعد را دوباره بار می‌کند: udevadm control --reload-rules ; udevadm trigger");
+    "مدیر سیستم این قاعده را در پرونده زیر می‌نویسد:\n"
+    "\u202A/etc/udev/rules.d/70-tirvanta-usb.rules\u202C\n\n"
+    "\u202ASUBSYSTEM==\"usb\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\", MODE=\"0660\", GROUP=\"plugdev\"\u202C\n\n"
+    "و سپس قواعد را دوباره بار می‌کند:\n"
+    "\u202Audevadm control --reload-rules\u202C\n"
+    "\u202Audevadm trigger\u202C");
 
 namespace {
 

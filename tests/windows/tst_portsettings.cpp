@@ -401,6 +401,14 @@ private Q_SLOTS:
             QTest::qWait(50);
             QVERIFY(frm->grab().save(dir + QStringLiteral("/PortSettings-%1.png").arg(QLatin1String(kind + 2))));
         }
+        ModalScript script;
+        script.add([&](QWidget *box) {
+            QTest::qWait(50);
+            QVERIFY(box->grab().save(dir + QStringLiteral("/PortSettings-udev.png")));
+            script.ok()(box);
+        });
+        click(frm.get(), "InstallUSBBtn");
+        QCOMPARE(script.messages.size(), 1);
     }
 
     // The main window's command opens it modally and keeps it.
