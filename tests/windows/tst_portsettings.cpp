@@ -3,6 +3,7 @@
 // the rights, and the USB lists from a fake provider.
 #include "FakeUsb.h"
 #include "General.h"
+#include "GetDeviceData.h"
 #include "ImageModuleUnit.h"
 #include "MainUnit.h"
 #include "ModalScript.h"
@@ -382,6 +383,24 @@ private Q_SLOTS:
         QCOMPARE(script.messages[0].icon, 2);
         QVERIFY(script.messages[0].text.contains(
             QStringLiteral("ATTRS{idVendor}==\"1234\", ATTRS{idProduct}==\"abcd\"")));
+    }
+
+    // The small button shows the data monitor without waiting, to any user,
+    // and shows the same one again.
+    void getDeviceDataOpensTheMonitor()
+    {
+        CurUser->UserUtils.SystemManagement = TPermission{};
+        auto frm = opened();
+        click(frm.get(), "GetDeviceDataBtn");
+        TGetDeviceDataFrm *monitor = DeviceDataMonitor();
+        QVERIFY(monitor);
+        QVERIFY(monitor->isVisible());
+        QVERIFY(!monitor->isModal());
+        monitor->close();
+        click(frm.get(), "GetDeviceDataBtn");
+        QCOMPARE(DeviceDataMonitor(), monitor);
+        QVERIFY(monitor->isVisible());
+        monitor->close();
     }
 
     // Pictures of each kind of port for a person to look at (set
