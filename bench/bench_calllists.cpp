@@ -146,7 +146,8 @@ const char *PlainRow =
     " c.command::text, c.cost::numeric, c.surveyresult::text, c.recordingfile::text"
     " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
     " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$' THEN c.dialednumber::integer END"
-    " LEFT JOIN (SELECT DISTINCT ON (digits) digits, name FROM addressbook_phone ORDER BY digits, tblkey) a"
+    " LEFT JOIN (SELECT p.digits, p.name FROM addressbook_phone p"
+    " WHERE NOT EXISTS (SELECT 1 FROM addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a"
     " ON c.calltype <> 2 AND a.digits = regexp_replace(translate(c.dialednumber, '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ";
 
 const char *PlainCounters =

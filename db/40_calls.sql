@@ -312,9 +312,11 @@ CREATE TYPE callrow AS (
 -- ORDER BY ..."). This is the one place that names a number: DialedName is
 -- the other extension's name for internal calls and the public address
 -- book's name for outside numbers (34_addressbook.sql: the entry added first
--- names it). The planner flattens the view into each list's query and takes
--- the fields of r straight from their expressions, so a list runs as one
--- plan: the calls picked through their indexes, the names joined as the
+-- names it; "no earlier entry" rather than a pick per number, so that a few
+-- calls look their numbers up through the key and a day's calls join the
+-- whole list). The planner flattens the view into each list's query and
+-- takes the fields of r straight from their expressions, so a list runs as
+-- one plan: the calls picked through their indexes, the names joined as the
 -- number of rows suits, nothing gathered and unpacked on the way.
 CREATE VIEW callrows AS
 SELECT c.*,
@@ -327,7 +329,8 @@ FROM tirvanta.calls c
 LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
 LEFT JOIN tirvanta.trunks t ON t.trunkcode = c.trunk
 LEFT JOIN tirvanta.extension d ON c.calltype = 2 AND d.extensioncode = tirvanta.call_number_int(c.dialednumber)
-LEFT JOIN (SELECT DISTINCT ON (p.digits) p.digits, p.name FROM tirvanta.addressbook_phone p ORDER BY p.digits, p.tblkey) a
+LEFT JOIN (SELECT p.digits, p.name FROM tirvanta.addressbook_phone p
+           WHERE NOT EXISTS (SELECT 1 FROM tirvanta.addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a
        ON a.digits = CASE WHEN c.calltype <> 2 THEN tirvanta.addressbook_digits(c.dialednumber) END;
 
 -- The search role reads the rows of the calls it picks; the view reads the
