@@ -131,6 +131,7 @@ const struct
     {"StatsReportsAction", 38}, {"ChartReportsAction", 41}, {"ReportSurveyAction", 40},
     {"PrintReportAction", 6}, {"PrintChartAction", 6}, {"DeleteLogAction", 2},
     {"ExportExcelAction", 29}, {"InvoiceInternalAction", 50}, {"InvoiceExternalAction", 50},
+    {"PlayVoiceAction", 68},
 };
 
 // The settings window opens the one Asterisk settings window of the frame,
@@ -301,6 +302,7 @@ void TMainFrm::createPages()
     commands.ExportExcelAction = ui->ExportExcelAction;
     commands.InvoiceInternalAction = ui->InvoiceInternalAction;
     commands.InvoiceExternalAction = ui->InvoiceExternalAction;
+    commands.PlayVoiceAction = ui->PlayVoiceAction;
     search->useFrameActions(commands);
     connect(search, &SearchPage::showRequested, this, [this] {
         const int tab = ui->AdvOfficePager1->indexOf(ui->opReports);

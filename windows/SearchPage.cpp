@@ -8,6 +8,7 @@
 #include "ImageModuleUnit.h"
 #include "PrintInvoice.h"
 #include "PrintReport.h"
+#include "RecordingPlayback.h"
 #include "SearchCallsModel.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -81,11 +83,13 @@ SearchPage::SearchPage(QWidget *parent)
     SelectDate2Action = makeAction(this, "SelectDate2Action", QStringLiteral("انتخاب تاریخ"));
     PrintReportAction = makeAction(this, "PrintReportAction", QStringLiteral("چاپ"), QStringLiteral("چاپ گزارش"));
     DeleteLogAction = makeAction(this, "DeleteLogAction", QStringLiteral("حذف رکورد"));
+    PlayVoiceAction = makeAction(this, "PlayVoiceAction", QStringLiteral("پخش مکالمه ضبط شده"));
     connect(SearchAction, &QAction::triggered, this, &SearchPage::Search);
     connect(SelectDate1Action, &QAction::triggered, this, [this] { selectDate(ui->EditStartDate); });
     connect(SelectDate2Action, &QAction::triggered, this, [this] { selectDate(ui->EditEndDate); });
     connect(PrintReportAction, &QAction::triggered, this, &SearchPage::PrintReport);
     connect(DeleteLogAction, &QAction::triggered, this, &SearchPage::DeleteLog);
+    connect(PlayVoiceAction, &QAction::triggered, this, &SearchPage::PlayVoice);
     bindButton(ui->SearchBtn, SearchAction);
     bindButton(ui->SelectDate1Btn, SelectDate1Action);
     bindButton(ui->SelectDate2Btn, SelectDate2Action);
@@ -151,12 +155,24 @@ SearchPage::SearchPage(QWidget *parent)
                                              SearchCallsModel::ColTrunkTelNumber, SearchCallsModel::ColCallTypeDesc,
                                              SearchCallsModel::ColSurvey});
     connect(ui->AdvGridReports, &QTableView::doubleClicked, this, &SearchPage::gridDoubleClicked);
+    // The play command follows the selected row: offered only for a call with a recording.
+    connect(ui->AdvGridReports, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        offerPlayVoice(selectedRow());
+    });
+    connect(ui->AdvGridReports->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { offerPlayVoice(current.isValid() ? current.row() : -1); });
+    // Sorting or deleting puts another call under the same row.
+    const auto reoffer = [this] { offerPlayVoice(selectedRow()); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, reoffer);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, reoffer);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, reoffer);
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenuReport"));
     connect(ui->AdvGridReports, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_popup->popup(ui->AdvGridReports->viewport()->mapToGlobal(pos));
     });
     buildPopupMenu();
+    offerPlayVoice(-1);
     // The totals keep their places whatever the figures.
     for (QLabel *count : {ui->LbTotalCalls, ui->LbInCalls, ui->LbOutCalls, ui->LbInternalCalls, ui->LbMissCalls})
         count->setMinimumWidth(count->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
@@ -192,6 +208,12 @@ void SearchPage::useFrameActions(const FrameActions &actions)
         DeleteLogAction = actions.DeleteLogAction;
         take(DeleteLogAction, &SearchPage::DeleteLog);
     }
+    if (actions.PlayVoiceAction) {
+        disconnect(PlayVoiceAction, nullptr, this, nullptr);
+        PlayVoiceAction = actions.PlayVoiceAction;
+        take(PlayVoiceAction, &SearchPage::PlayVoice);
+        offerPlayVoice(selectedRow());
+    }
     take(actions.InvoiceInternalAction, &SearchPage::InvoiceInternal);
     take(actions.InvoiceExternalAction, &SearchPage::InvoiceExternal);
     // The trunk-invoice button runs its command; the extension-invoice button
@@ -222,7 +244,7 @@ void SearchPage::buildPopupMenu()
     for (QAction *a : {PrintReportAction, static_cast<QAction *>(nullptr), m_frame.ExportExcelAction,
                        static_cast<QAction *>(nullptr), DeleteLogAction, static_cast<QAction *>(nullptr),
                        m_frame.InvoiceInternalAction, m_frame.InvoiceExternalAction, static_cast<QAction *>(nullptr),
-                       m_frame.PlayVoiceAction}) {
+                       PlayVoiceAction}) {
         if (a)
             m_popup->addAction(a);
         else
@@ -357,6 +379,7 @@ bool SearchPage::LoadSearchResults(const QDateTime &FromDate, const QDateTime &T
     ui->AdvGridReports->setColumnHidden(SearchCallsModel::ColRecordingFile, true);
     fitColumns();
     ui->AdvGridReports->setCurrentIndex(m_model->index(0, SearchCallsModel::ColRowNo));
+    offerPlayVoice(selectedRow());
     NormalCursor();
     if (!failure.isEmpty()) {
         ShowMsg(failure, 1, 1); // an empty grid here means "not searched", not "no calls"
@@ -427,9 +450,26 @@ void SearchPage::gridDoubleClicked(const QModelIndex &index)
         ResetSearchCriteria();
         narrowTo(box, text);
         Search();
-    } else if (index.column() == SearchCallsModel::ColRecordingIcon && m_frame.PlayVoiceAction) {
-        m_frame.PlayVoiceAction->trigger();
+    } else if (index.column() == SearchCallsModel::ColRecordingIcon
+               && !m_model->cellText(index.row(), SearchCallsModel::ColRecordingFile).isEmpty()) {
+        offerPlayVoice(index.row());
+        PlayVoiceAction->trigger();
     }
+}
+
+void SearchPage::offerPlayVoice(int row)
+{
+    const bool recorded = row >= 0 && !m_model->cellText(row, SearchCallsModel::ColRecordingFile).isEmpty();
+    PlayVoiceAction->setVisible(recorded);
+    PlayVoiceAction->setEnabled(recorded);
+}
+
+void SearchPage::PlayVoice()
+{
+    const int row = selectedRow();
+    const QString file = row >= 0 ? m_model->cellText(row, SearchCallsModel::ColRecordingFile) : QString();
+    if (!file.isEmpty())
+        RecordingPlayback::Play(file, this);
 }
 
 void SearchPage::AdvGridCallsLogDblClickCell(int row, int column, const QString &text)

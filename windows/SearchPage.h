@@ -79,6 +79,8 @@ public:
     QAction *SelectDate2Action = nullptr;
     QAction *PrintReportAction = nullptr;
     QAction *DeleteLogAction = nullptr;
+    // Shown and enabled only while the selected row has a recording.
+    QAction *PlayVoiceAction = nullptr;
     // The drop-down of the extension-invoice button: table and sheets of box 1.
     QAction *InvoiceInternalListAction = nullptr;
     QAction *InvoiceInternalSheetAction = nullptr;
@@ -104,6 +106,8 @@ public Q_SLOTS:
     void InvoiceInternal();
     void InvoiceInternalList();
     void InvoiceInternalSheet();
+    // Downloads and plays the selected call's recording.
+    void PlayVoice();
     // A double-click on a cell of the live call grid: `row` counts from 1 for
     // the first call, `column` is the live grid's column, `text` the cell's text.
     void AdvGridCallsLogDblClickCell(int row, int column, const QString &text);
@@ -121,6 +125,7 @@ private:
     void preset(const QDate &start, const QDate &end);
     void narrowTo(int box, const QString &text);
     void gridDoubleClicked(const QModelIndex &index);
+    void offerPlayVoice(int row); // -1: no row
     void setTotals(const TCallStats *stats); // null: the empty totals
     void fitColumns();
     void refuse(const SearchCriteria &criteria);
