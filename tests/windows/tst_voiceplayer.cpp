@@ -50,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(player->source(), QUrl::fromLocalFile(wav));
         QTRY_VERIFY(player->duration() > 0);
         QVERIFY2(qAbs(player->duration() - 3000) < 50, qPrintable(QString::number(player->duration())));
-        QCOMPARE(slider->maximum(), int(player->duration()));
+        QTRY_COMPARE(slider->maximum(), int(player->duration())); // the length may be refined once read
         QVERIFY(player->mediaStatus() != QMediaPlayer::InvalidMedia && player->mediaStatus() != QMediaPlayer::NoMedia);
         QCOMPARE(player->error(), QMediaPlayer::NoError);
 
