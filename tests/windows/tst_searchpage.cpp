@@ -802,6 +802,11 @@ private Q_SLOTS:
         QAction *print = frm.findChild<QAction *>(QStringLiteral("PrintReportAction"));
         QVERIFY(search->popupMenu()->actions().contains(print));
         QVERIFY(search->popupMenu()->actions().contains(frm.findChild<QAction *>(QStringLiteral("DeleteLogAction"))));
+        // The play command is the frame's, last in the menu, off for call 6 (no recording).
+        QAction *play = frm.findChild<QAction *>(QStringLiteral("PlayVoiceAction"));
+        QCOMPARE(search->PlayVoiceAction, play);
+        QCOMPARE(search->popupMenu()->actions().last(), play);
+        QVERIFY(!play->isVisible() && !play->isEnabled());
         print->setVisible(false);
         QVERIFY(search->findChild<QToolButton *>(QStringLiteral("PrintBtn"))->isHidden());
 
