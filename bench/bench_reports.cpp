@@ -14,6 +14,7 @@
 // Warm: the median of --runs runs in turns after one warm-up run.
 //
 //   eval "$(scripts/db env)"; build/bench/bench_reports [--size 5000000] [--runs 11] [--no-cold] [--regenerate]
+//                                                     [--only REGEX]
 //
 // A database "bench_reports_<size>" is generated once and kept for later runs.
 // Figures go to bench/README.md; this is not a test.
@@ -321,8 +322,8 @@ void generate(const QString &db, qint64 size, const QDateTime &now)
     std::printf("  generated %s calls in %.0f s\n", qPrintable(made), double(t.elapsed()) / 1000);
     su.exec(QStringLiteral("SET maintenance_work_mem = '1GB'; DO $$ DECLARE r record; BEGIN "
                            "FOR r IN SELECT * FROM bench_indexes LOOP EXECUTE r.indexdef; END LOOP; END $$"));
-    su.exec(QStringLiteral("VACUUM ANALYZE tirvanta.calls; VACUUM ANALYZE tirvanta.callslog; "
-                           "VACUUM ANALYZE tirvanta.callsextday; VACUUM ANALYZE tirvanta.callstrunkday"));
+    su.exec(QStringLiteral("VACUUM ANALYZE tirvanta.calls; VACUUM ANALYZE tirvanta.callslog; VACUUM ANALYZE tirvanta.callsextday; "
+                           "VACUUM ANALYZE tirvanta.callstrunkday; VACUUM ANALYZE tirvanta.callsextmonth; VACUUM ANALYZE tirvanta.callstrunkmonth"));
 }
 
 QString uptime()
@@ -350,6 +351,7 @@ int main(int argc, char **argv)
     qint64 size = 5000000;
     int runs = 11;
     bool cold = true, regenerate = false;
+    QRegularExpression only; // the queries whose names match (all by default)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--size" && i + 1 < args.size())
@@ -360,6 +362,8 @@ int main(int argc, char **argv)
             cold = false;
         else if (args[i] == u"--regenerate")
             regenerate = true;
+        else if (args[i] == u"--only" && i + 1 < args.size())
+            only = QRegularExpression(args[++i]);
     }
     if (qEnvironmentVariableIsEmpty("TIRVANTA_PG_SOCKET")) {
         std::fprintf(stderr, "run eval \"$(scripts/db env)\" first\n");
@@ -377,7 +381,9 @@ int main(int argc, char **argv)
         {
             // The plain traffic query names the chart's slots as the program does.
             Conn su(superuserInfo(db));
-            su.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION calls_traffic_slots(timestamp, integer) TO %1").arg(QLatin1String(BenchRole)));
+            su.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION calls_traffic_slots(timestamp, integer), persian_date(date), "
+                                   "persian_to_date(integer, integer, integer), persian_month_days(integer, integer) TO %1")
+                        .arg(QLatin1String(BenchRole)));
         }
         qputenv("TIRVANTA_DB_NAME", db.toUtf8());
         ConnStr[0] = TRelatedDBs().builtInConnectionString();
@@ -473,6 +479,8 @@ int main(int argc, char **argv)
             return plain;
         };
         for (const Query &q : queries) {
+            if (!q.name.contains(only))
+                continue;
             Result r;
             r.name = q.name;
             auto compareRun = [&](const Rows &ours, const Rows &plain) {

@@ -219,6 +219,12 @@ CREATE TABLE callstrunkday (LIKE callsextday INCLUDING DEFAULTS);
 ALTER TABLE callstrunkday RENAME COLUMN extension TO trunk;
 ALTER TABLE callstrunkday ADD PRIMARY KEY (day, trunk);
 CREATE INDEX callstrunkday_trunk_idx ON callstrunkday (trunk, day);
+-- The same sums per calendar month (day: the month's first day), so that a
+-- year reads twelve rows per line and the days of its two part months.
+CREATE TABLE callsextmonth (LIKE callsextday INCLUDING DEFAULTS);
+ALTER TABLE callsextmonth ADD PRIMARY KEY (day, extension);
+CREATE TABLE callstrunkmonth (LIKE callstrunkday INCLUDING DEFAULTS);
+ALTER TABLE callstrunkmonth ADD PRIMARY KEY (day, trunk);
 
 -- Adds the calls of a statement to the sums of their day and line, and takes
 -- away the calls it removed; each call counts with its sign (+1 added, -1
@@ -235,12 +241,15 @@ BEGIN
         WHEN 'INSERT' THEN format('SELECT 1 AS sign, %s FROM new_rows', cols)
         WHEN 'DELETE' THEN format('SELECT -1 AS sign, %s FROM old_rows', cols)
         ELSE format('SELECT -1 AS sign, %1$s FROM old_rows UNION ALL SELECT 1, %1$s FROM new_rows', cols) END;
-    FOR t IN SELECT * FROM (VALUES ('callsextday', 'extension'), ('callstrunkday', 'trunk')) v(tab, line) LOOP
+    FOR t IN SELECT * FROM (VALUES ('callsextday', 'extension', 'calldatetime::date'),
+                                   ('callstrunkday', 'trunk', 'calldatetime::date'),
+                                   ('callsextmonth', 'extension', 'date_trunc(''month'', calldatetime)::date'),
+                                   ('callstrunkmonth', 'trunk', 'date_trunc(''month'', calldatetime)::date')) v(tab, line, day) LOOP
         EXECUTE format($q$
         INSERT INTO %1$I AS s (day, %2$I, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
                               in_cost, out_cost, int_cost, city_cnt, city_sec, city_cost,
                               intercity_cnt, intercity_sec, intercity_cost, mobile_cnt, mobile_sec, mobile_cost)
-        SELECT d.calldatetime::date, d.%2$I,
+        SELECT %4$s, d.%2$I,
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 0), 0),
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1), 0),
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 2), 0),
@@ -274,10 +283,10 @@ BEGIN
             intercity_sec = s.intercity_sec + excluded.intercity_sec,
             intercity_cost = s.intercity_cost + excluded.intercity_cost, mobile_cnt = s.mobile_cnt + excluded.mobile_cnt,
             mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost
-        $q$, t.tab, t.line, src);
+        $q$, t.tab, t.line, src, t.day);
         IF TG_OP <> 'INSERT' THEN
             EXECUTE format('DELETE FROM %1$I s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0'
-                           ' AND (s.day, s.%2$I) IN (SELECT o.calldatetime::date, o.%2$I FROM old_rows o)', t.tab, t.line);
+                           ' AND (s.day, s.%2$I) IN (SELECT %3$s, o.%2$I FROM old_rows o)', t.tab, t.line, t.day);
         END IF;
     END LOOP;
     RETURN NULL;
@@ -294,6 +303,8 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 BEGIN
     DELETE FROM callsextday;
     DELETE FROM callstrunkday;
+    DELETE FROM callsextmonth;
+    DELETE FROM callstrunkmonth;
     RETURN NULL;
 END $$;
 CREATE TRIGGER calls_sums_truncate AFTER TRUNCATE ON calls
@@ -753,8 +764,20 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN t = t::date THEN t::date ELSE t::date + 1 END
 $$;
 
+-- The first month's first day at or after d, and at or before d.
+CREATE FUNCTION calls_month_ceil(d date) RETURNS date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN d = date_trunc('month', d)::date THEN d ELSE (date_trunc('month', d) + interval '1 month')::date END
+$$;
+CREATE FUNCTION calls_month_floor(d date) RETURNS date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT date_trunc('month', d)::date
+$$;
+
 -- The sums of the calls of [p_from, p_until) by day and by extension (or by
 -- trunk with p_trunks), the same figures as callsextday / callstrunkday hold.
+-- Rows of calls_ext_sums / calls_trunk_sums may cover a day or a whole month
+-- (day: its first day); only their line and figures are meant to be summed.
 CREATE FUNCTION calls_line_days(p_from timestamp, p_until timestamp, p_trunks boolean)
 RETURNS TABLE (day date, line integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
                in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
@@ -789,6 +812,75 @@ RETURNS TABLE (day date, extension integer, in_cnt bigint, out_cnt bigint, int_c
                city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
                intercity_cost numeric, mobile_cnt bigint, mobile_sec bigint, mobile_cost numeric)
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    -- The whole days of the range: its whole months from the monthly sums,
+    -- the days before the first and after the last of them from the daily
+    -- sums (all of them when no whole month fits); then the part days at
+    -- both ends from the calls.
+    SELECT s.day, s.extension, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callsextmonth s
+    WHERE s.day >= tirvanta.calls_month_ceil(tirvanta.calls_day_ceil(p_from)) AND s.day < tirvanta.calls_month_floor(p_until::date)
+    UNION ALL
+    SELECT s.day, s.extension, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callsextday s
+    WHERE s.day >= tirvanta.calls_day_ceil(p_from) AND s.day < least(tirvanta.calls_month_ceil(tirvanta.calls_day_ceil(p_from)), p_until::date)
+    UNION ALL
+    SELECT s.day, s.extension, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callsextday s
+    WHERE s.day >= greatest(tirvanta.calls_month_floor(p_until::date), least(tirvanta.calls_month_ceil(tirvanta.calls_day_ceil(p_from)), p_until::date)) AND s.day < p_until::date
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(p_from, least(tirvanta.calls_day_ceil(p_from)::timestamp, p_until), false)
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(greatest(p_until::date::timestamp, tirvanta.calls_day_ceil(p_from)::timestamp),
+                                           p_until, false)
+$$;
+
+CREATE FUNCTION calls_trunk_sums(p_from timestamp, p_until timestamp)
+RETURNS TABLE (day date, trunk integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
+               in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
+               city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
+               intercity_cost numeric, mobile_cnt bigint, mobile_sec bigint, mobile_cost numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    -- The whole days of the range: its whole months from the monthly sums,
+    -- the days before the first and after the last of them from the daily
+    -- sums (all of them when no whole month fits); then the part days at
+    -- both ends from the calls.
+    SELECT s.day, s.trunk, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callstrunkmonth s
+    WHERE s.day >= tirvanta.calls_month_ceil(tirvanta.calls_day_ceil(p_from)) AND s.day < tirvanta.calls_month_floor(p_until::date)
+    UNION ALL
+    SELECT s.day, s.trunk, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callstrunkday s
+    WHERE s.day >= tirvanta.calls_day_ceil(p_from) AND s.day < least(tirvanta.calls_month_ceil(tirvanta.calls_day_ceil(p_from)), p_until::date)
+    UNION ALL
+    SELECT s.day, s.trunk, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
+           s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
+           s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
+    FROM tirvanta.callstrunkday s
+    WHERE s.day >= greatest(tirvanta.calls_month_floor(p_until::date), least(tirvanta.calls_month_ceil(tirvanta.calls_day_ceil(p_from)), p_until::date)) AND s.day < p_until::date
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(p_from, least(tirvanta.calls_day_ceil(p_from)::timestamp, p_until), true)
+    UNION ALL
+    SELECT * FROM tirvanta.calls_line_days(greatest(p_until::date::timestamp, tirvanta.calls_day_ceil(p_from)::timestamp),
+                                           p_until, true)
+$$;
+
+-- The same sums day by day, for the reports that list the days.
+CREATE FUNCTION calls_ext_days(p_from timestamp, p_until timestamp)
+RETURNS TABLE (day date, extension integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
+               in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
+               city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
+               intercity_cost numeric, mobile_cnt bigint, mobile_sec bigint, mobile_cost numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT s.day, s.extension, s.in_cnt, s.out_cnt, s.int_cnt, s.missed, s.in_sec, s.out_sec, s.int_sec,
            s.in_cost, s.out_cost, s.int_cost, s.city_cnt, s.city_sec, s.city_cost, s.intercity_cnt, s.intercity_sec,
            s.intercity_cost, s.mobile_cnt, s.mobile_sec, s.mobile_cost
@@ -801,7 +893,7 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
                                            p_until, false)
 $$;
 
-CREATE FUNCTION calls_trunk_sums(p_from timestamp, p_until timestamp)
+CREATE FUNCTION calls_trunk_days(p_from timestamp, p_until timestamp)
 RETURNS TABLE (day date, trunk integer, in_cnt bigint, out_cnt bigint, int_cnt bigint, missed bigint,
                in_sec bigint, out_sec bigint, int_sec bigint, in_cost numeric, out_cost numeric, int_cost numeric,
                city_cnt bigint, city_sec bigint, city_cost numeric, intercity_cnt bigint, intercity_sec bigint,
@@ -1025,7 +1117,7 @@ BEGIN
            sum(x.missed)::integer, sum(x.in_cnt + x.out_cnt + x.int_cnt)::integer,
            call_duration_text(sum(x.in_sec + x.out_sec + x.int_sec)::bigint),
            call_money_text(sum(x.in_cost + x.out_cost + x.int_cost))
-    FROM calls_ext_sums("@StartDate", "@EndDate") x
+    FROM calls_ext_days("@StartDate", "@EndDate") x
     WHERE x.extension = "@Extension"
     GROUP BY x.day
     HAVING sum(x.in_cnt + x.out_cnt + x.int_cnt) > 0
@@ -1041,7 +1133,7 @@ BEGIN
     SELECT persian_date(x.day), sum(x.in_cnt)::integer, sum(x.out_cnt)::integer, sum(x.missed)::integer,
            sum(x.in_cnt + x.out_cnt)::integer, call_duration_text(sum(x.in_sec + x.out_sec)::bigint),
            call_money_text(sum(x.in_cost + x.out_cost))
-    FROM calls_trunk_sums("@StartDate", "@EndDate") x
+    FROM calls_trunk_days("@StartDate", "@EndDate") x
     WHERE x.trunk = "@Trunk"
     GROUP BY x.day
     HAVING sum(x.in_cnt + x.out_cnt) > 0

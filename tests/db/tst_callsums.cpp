@@ -2,8 +2,8 @@
 // kept beside the calls. Each one is compared here with the same figures
 // worked out from the calls themselves (the report's plain query), over
 // ranges of whole days, of part days and within one day, before and after
-// the calls change: inserts, deletes, a call moved to another day, to
-// another extension and trunk, and to another call type.
+// the calls change: inserts, deletes, a call moved to another day or month,
+// to another extension and trunk, and to another call type.
 #include "TestDb.h"
 
 #include <QDateTime>
@@ -69,6 +69,7 @@ const char *Changes = R"SQL(
     -- Across midnight to another day, to another line, to another type.
     UPDATE calls SET calldatetime = calldatetime + interval '1 day' WHERE id IN (SELECT id FROM calls ORDER BY id OFFSET 100 LIMIT 3);
     UPDATE calls SET calldatetime = '2024-05-01 23:59:59' WHERE id = (SELECT id FROM calls ORDER BY id OFFSET 200 LIMIT 1);
+    UPDATE calls SET calldatetime = '2024-06-03 09:00' WHERE id IN (SELECT id FROM calls ORDER BY id OFFSET 250 LIMIT 2);
     UPDATE calls SET extension = 104, trunk = 2 WHERE id IN (SELECT id FROM calls ORDER BY id OFFSET 300 LIMIT 4);
     UPDATE calls SET calltype = 1, cost = 77.75, command = '' WHERE id IN (SELECT id FROM calls WHERE calltype = 0 ORDER BY id LIMIT 2);
     UPDATE calls SET secduration = secduration + 5 WHERE id % 9 = 0;
@@ -86,6 +87,9 @@ const Range Ranges[] = {
     {"part days at both ends", "2024-04-30 23:10", "2024-05-03 15:45:30"},
     {"within one day", "2024-05-02 09:00", "2024-05-02 13:30"},
     {"a year", "2024-01-01 00:00", "2025-01-01 00:00"},
+    {"whole month and days either side", "2024-04-15 12:00", "2024-06-10 08:00"},
+    {"from a part day to a month's end", "2024-04-30 22:30", "2024-06-01 00:00"},
+    {"days up to a month's start", "2024-04-20 00:00", "2024-05-01 00:00"},
     {"nothing", "2024-05-02 10:00", "2024-05-02 10:00"},
 };
 
@@ -211,10 +215,10 @@ QString compare(const QString &ours, const QString &plain)
 }
 
 // The sums themselves against a recount of the calls.
-QString sumsAgainstCalls(const char *table, const char *line)
+QString sumsAgainstCalls(const char *table, const char *line, const char *day)
 {
     const QString recount = QStringLiteral(
-        "SELECT calldatetime::date AS day, %1 AS line, count(*) FILTER (WHERE calltype = 0) AS a, count(*) FILTER (WHERE calltype = 1) AS b,"
+        "SELECT %2 AS day, %1 AS line, count(*) FILTER (WHERE calltype = 0) AS a, count(*) FILTER (WHERE calltype = 1) AS b,"
         " count(*) FILTER (WHERE calltype = 2) AS c, count(*) FILTER (WHERE missed) AS d,"
         " coalesce(sum(secduration) FILTER (WHERE calltype = 0), 0) AS e, coalesce(sum(secduration) FILTER (WHERE calltype = 1), 0) AS f,"
         " coalesce(sum(secduration) FILTER (WHERE calltype = 2), 0) AS g, coalesce(sum(cost) FILTER (WHERE calltype = 0), 0) AS h,"
@@ -225,7 +229,7 @@ QString sumsAgainstCalls(const char *table, const char *line)
         " coalesce(sum(cost) FILTER (WHERE calltype = 1 AND callclass = 2), 0) AS p,"
         " count(*) FILTER (WHERE calltype = 1 AND callclass = 3) AS q, coalesce(sum(secduration) FILTER (WHERE calltype = 1 AND callclass = 3), 0) AS r,"
         " coalesce(sum(cost) FILTER (WHERE calltype = 1 AND callclass = 3), 0) AS s"
-        " FROM calls GROUP BY 1, 2 ORDER BY 1, 2").arg(QLatin1String(line));
+        " FROM calls GROUP BY 1, 2 ORDER BY 1, 2").arg(QLatin1String(line), QLatin1String(day));
     return compare(QStringLiteral("public.t_rows('SELECT * FROM %1 ORDER BY 1, 2')").arg(QLatin1String(table)), recount);
 }
 
@@ -262,6 +266,14 @@ class TstCallSums : public QObject
 {
     Q_OBJECT
 
+    void checkSums()
+    {
+        QCOMPARE(sumsAgainstCalls("callsextday", "extension", "calldatetime::date"), QStringLiteral("same"));
+        QCOMPARE(sumsAgainstCalls("callstrunkday", "trunk", "calldatetime::date"), QStringLiteral("same"));
+        QCOMPARE(sumsAgainstCalls("callsextmonth", "extension", "date_trunc('month', calldatetime)::date"), QStringLiteral("same"));
+        QCOMPARE(sumsAgainstCalls("callstrunkmonth", "trunk", "date_trunc('month', calldatetime)::date"), QStringLiteral("same"));
+    }
+
     void agreement()
     {
         QFETCH(QString, ours);
@@ -282,11 +294,7 @@ private Q_SLOTS:
                  QStringLiteral("8/2/5"));
     }
 
-    void sumsFollowInserts()
-    {
-        QCOMPARE(sumsAgainstCalls("callsextday", "extension"), QStringLiteral("same"));
-        QCOMPARE(sumsAgainstCalls("callstrunkday", "trunk"), QStringLiteral("same"));
-    }
+    void sumsFollowInserts() { checkSums(); }
 
     void reportsAgree_data() { addCases(); }
     void reportsAgree() { agreement(); }
@@ -294,11 +302,11 @@ private Q_SLOTS:
     void sumsFollowChanges()
     {
         TestDb::exec(QString::fromUtf8(Changes));
-        QCOMPARE(sumsAgainstCalls("callsextday", "extension"), QStringLiteral("same"));
-        QCOMPARE(sumsAgainstCalls("callstrunkday", "trunk"), QStringLiteral("same"));
+        checkSums();
         // A day whose last call left keeps no row.
-        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE calldatetime >= '2024-05-06'"));
-        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM callsextday WHERE day >= '2024-05-06'")), QStringLiteral("0"));
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE calldatetime >= '2024-05-06' AND calldatetime < '2024-05-07'"));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM callsextday WHERE day = '2024-05-06'")), QStringLiteral("0"));
+        checkSums();
     }
 
     void reportsAgreeAfterChanges_data() { addCases(); }
@@ -307,7 +315,8 @@ private Q_SLOTS:
     void emptiedCallsEmptyTheSums()
     {
         TestDb::exec(QStringLiteral("TRUNCATE calls"));
-        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT (SELECT count(*) FROM callsextday) + (SELECT count(*) FROM callstrunkday)")),
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT (SELECT count(*) FROM callsextday) + (SELECT count(*) FROM callstrunkday) "
+                                               "+ (SELECT count(*) FROM callsextmonth) + (SELECT count(*) FROM callstrunkmonth)")),
                  QStringLiteral("0"));
     }
 };
