@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -383,6 +384,28 @@ std::vector<Row> measure(const QString &db, int runs)
         out.push_back({QStringLiteral("new-call check (one new call each time)"), median(a), median(b), rows});
         std::printf("  %-48s %8.2f ms %8.2f ms  %5.2fx  %7d rows\n", "new-call check", median(a), median(b), median(a) / median(b), rows);
     }
+    {
+        // As the live timer runs it: a fresh worker thread for every check.
+        int rows = 0;
+        std::vector<double> a, b;
+        for (int i = 0; i <= runs; ++i) {
+            newCall();
+            const double ours = elapsedMs([&] {
+                QThread *worker = QThread::create([&] { rows = checked(TCalls().CheckReceiveCall(), "new-call check")->recordCount(); });
+                worker->start();
+                worker->wait();
+                delete worker;
+            });
+            const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(mark)}); });
+            if (i > 0) {
+                a.push_back(ours);
+                b.push_back(direct);
+            }
+        }
+        out.push_back({QStringLiteral("new-call check on a worker thread, as the timer runs it"), median(a), median(b), rows});
+        std::printf("  %-48s %8.2f ms %8.2f ms  %5.2fx  %7d rows\n", "new-call check, timer's worker", median(a), median(b),
+                    median(a) / median(b), rows);
+    }
     su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime = '%1' AND extension = 1007 AND dialednumber = '09121234567'").arg(ts(now)));
 
     const QString byExtension = QStringLiteral("(C.Extension = %1)").arg(busyExtension);
@@ -432,7 +455,7 @@ std::vector<Row> measure(const QString &db, int runs)
             return sp->recordCount();
         },
         [&] { plain.query(PlainInvoiceList, {range[0], range[1]}); });
-    StoredProc::releaseThreadConnections();
+    StoredProc::releaseIdleConnections();
     return out;
 }
 

@@ -67,9 +67,9 @@
 // a minute (the program was closed or cut off): a restart within the minute
 // catches up on the calls in between. The name is the workstation's own
 // ("user@machine") unless set otherwise. Every operation opens its own command; the
-// check may run on a worker thread (the command pools connections per thread:
-// a worker calls StoredProc::releaseThreadConnections() before it ends; a
-// worker that lives for one check pays a fresh connection each time).
+// check may run on a worker thread (the command's connection pool is the
+// process's: a worker that lives for one check reuses its predecessor's
+// connection).
 
 #include "Currency.h"
 

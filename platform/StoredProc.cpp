@@ -58,7 +58,7 @@ QString ConnectionInfo::build(const QString &password, const QString &userId, co
 }
 
 // ---------------------------------------------------------------------------
-// Connection pool: each thread keeps a few open connections per connection
+// Connection pool: the process keeps a few open connections per connection
 // string, so "every command its own connection" does not cost a connect per call.
 
 namespace {
@@ -79,19 +79,28 @@ struct PooledConnection
     int timeout = -1; // statement_timeout last set on it, in seconds
 };
 
-class ThreadPool
+// The idle connections of the whole process, per connection string and
+// application name. A worker thread that lives for one check finds the
+// connection its predecessor left; a libpq connection may move between
+// threads while nobody uses it, so the lock guards only the lists.
+class ConnectionPool
 {
 public:
-    ~ThreadPool() { clear(); }
+    ~ConnectionPool() { clear(); }
     void clear()
     {
-        for (auto &[key, list] : m_idle)
+        std::unordered_map<QString, std::vector<PooledConnection>> idle;
+        {
+            QMutexLocker lock(&m_mutex);
+            idle.swap(m_idle);
+        }
+        for (auto &[key, list] : idle)
             for (auto &c : list)
                 PQfinish(c.conn);
-        m_idle.clear();
     }
     bool take(const QString &key, PooledConnection &out)
     {
+        QMutexLocker lock(&m_mutex);
         auto it = m_idle.find(key);
         if (it == m_idle.end() || it->second.empty())
             return false;
@@ -101,20 +110,29 @@ public:
     }
     void give(const QString &key, PooledConnection c)
     {
-        auto &list = m_idle[key];
-        if (list.size() >= 4 || PQstatus(c.conn) != CONNECTION_OK
-            || PQtransactionStatus(c.conn) != PQTRANS_IDLE) {
-            PQfinish(c.conn);
-            return;
+        if (PQstatus(c.conn) == CONNECTION_OK && PQtransactionStatus(c.conn) == PQTRANS_IDLE) {
+            QMutexLocker lock(&m_mutex);
+            auto &list = m_idle[key];
+            if (list.size() < MaxIdle) {
+                list.push_back(c);
+                return;
+            }
         }
-        list.push_back(c);
+        PQfinish(c.conn);
     }
 
 private:
+    // The interface thread, the two live timers' workers, a report or two.
+    static constexpr size_t MaxIdle = 6;
+    QMutex m_mutex;
     std::unordered_map<QString, std::vector<PooledConnection>> m_idle;
 };
 
-thread_local ThreadPool threadPool;
+ConnectionPool &connectionPool()
+{
+    static ConnectionPool pool;
+    return pool;
+}
 
 QString cleanMessage(QString message, const ConnectionInfo &info)
 {
@@ -438,7 +456,7 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
     // done the work, and sending it again would do it twice.
     for (bool retried = false;;) {
         PooledConnection pc;
-        bool reused = threadPool.take(key, pc);
+        bool reused = connectionPool().take(key, pc);
         if (reused && !idleAndOpen(pc.conn)) {
             PQfinish(pc.conn);
             reused = false;
@@ -493,11 +511,11 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
             if (broken)
                 PQfinish(pc.conn);
             else
-                threadPool.give(key, pc);
+                connectionPool().give(key, pc);
             throw DbError(broken || isConnectionState(sqlState) ? DbError::Kind::Connection : DbError::Kind::Database,
                           message, sqlState);
         }
-        threadPool.give(key, pc);
+        connectionPool().give(key, pc);
 
         m_result = std::make_unique<Result>();
         m_result->res = res;
@@ -646,7 +664,7 @@ QString StoredProc::workstationName(const QString &machine, const QString &user)
     return head.left(limit - digestChars - 1) + u'#' + QString::fromLatin1(digest.left(digestChars));
 }
 
-void StoredProc::releaseThreadConnections()
+void StoredProc::releaseIdleConnections()
 {
-    threadPool.clear();
+    connectionPool().clear();
 }

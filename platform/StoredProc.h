@@ -154,8 +154,9 @@ public:
     // bytes; otherwise a readable head and a digest of the whole, so that
     // different workstations never share a name.
     static QString workstationName(const QString &machine, const QString &user);
-    // Closes this thread's pooled connections (worker threads call it before ending).
-    static void releaseThreadConnections();
+    // Closes every idle pooled connection (the pool is the whole process's;
+    // connections outlive the threads that used them).
+    static void releaseIdleConnections();
 
 private:
     struct Result;

@@ -108,8 +108,7 @@ int TWorkerThread::instances()
 
 void TWorkerThread::run()
 {
-    m_job();
-    StoredProc::releaseThreadConnections();
+    m_job(); // its connections go back to the process's pool for the next worker
 }
 
 // ---------------------------------------------------------------------------

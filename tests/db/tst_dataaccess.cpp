@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
             CREATE FUNCTION "SP_Test_Sleep"("@Seconds" integer, OUT "@Done" boolean) LANGUAGE sql AS
             $$ SELECT pg_sleep("@Seconds") IS NOT NULL $$;
             CREATE FUNCTION "FN_Test_Twice"("@X" integer) RETURNS integer LANGUAGE sql AS $$ SELECT 2 * "@X" $$;
+            CREATE FUNCTION "SP_Test_Backend"(OUT "@Pid" integer) LANGUAGE sql AS $$ SELECT pg_backend_pid() $$;
+            GRANT EXECUTE ON FUNCTION "SP_Test_Backend"() TO tirvanta_app;
             CREATE TABLE test_actions (id integer GENERATED ALWAYS AS IDENTITY, tag text NOT NULL);
             CREATE FUNCTION "SP_Test_Record"("@Tag" text, OUT "@Id" integer) LANGUAGE sql SECURITY DEFINER
                 SET search_path = tirvanta, pg_temp AS $$ INSERT INTO test_actions (tag) VALUES ("@Tag") RETURNING id $$;
@@ -201,6 +204,29 @@ private Q_SLOTS:
         again.addParam(QStringLiteral("@Done"), FieldType::Boolean, ParamDir::Out);
         again.execProc();
         QCOMPARE(again.paramValue(QStringLiteral("@Done")).toBool(), true);
+    }
+
+    // The live timers start a worker thread per check: the connection it used
+    // stays open for the next one instead of ending with the thread.
+    void connectionsOutliveTheirThread()
+    {
+        auto backendOfAWorker = [] {
+            int pid = 0;
+            QThread *worker = QThread::create([&pid] {
+                StoredProc sp(ConnStr[0]);
+                sp.setProcName(QStringLiteral("SP_Test_Backend"));
+                sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
+                sp.execProc();
+                pid = sp.paramValue(QStringLiteral("@Pid")).toInt();
+            });
+            worker->start();
+            worker->wait();
+            delete worker;
+            return pid;
+        };
+        const int first = backendOfAWorker();
+        QVERIFY(first > 0);
+        QCOMPARE(backendOfAWorker(), first);
     }
 
     // A request goes out once. Here the server does the insert and commits,
