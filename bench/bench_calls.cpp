@@ -5,7 +5,7 @@
 // the tables that computes the same result; the table gives the median times
 // and their ratio. Figures go to bench/README.md; this is not a test.
 //
-//   eval "$(scripts/db env)"; build/bench/bench_calls [--sizes 1000000,5000000] [--runs 15] [--regenerate]
+//   eval "$(scripts/db env)"; build/bench/bench_calls [--sizes 1000000,5000000] [--runs 51] [--regenerate]
 //                                                 [--addressbook N]
 //
 // A database "bench_calls_<size>" is generated once and kept for later runs
@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -384,28 +383,6 @@ std::vector<Row> measure(const QString &db, int runs)
         out.push_back({QStringLiteral("new-call check (one new call each time)"), median(a), median(b), rows});
         std::printf("  %-48s %8.2f ms %8.2f ms  %5.2fx  %7d rows\n", "new-call check", median(a), median(b), median(a) / median(b), rows);
     }
-    {
-        // As the live timer runs it: a fresh worker thread for every check.
-        int rows = 0;
-        std::vector<double> a, b;
-        for (int i = 0; i <= runs; ++i) {
-            newCall();
-            const double ours = elapsedMs([&] {
-                QThread *worker = QThread::create([&] { rows = checked(TCalls().CheckReceiveCall(), "new-call check")->recordCount(); });
-                worker->start();
-                worker->wait();
-                delete worker;
-            });
-            const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(mark)}); });
-            if (i > 0) {
-                a.push_back(ours);
-                b.push_back(direct);
-            }
-        }
-        out.push_back({QStringLiteral("new-call check on a worker thread, as the timer runs it"), median(a), median(b), rows});
-        std::printf("  %-48s %8.2f ms %8.2f ms  %5.2fx  %7d rows\n", "new-call check, timer's worker", median(a), median(b),
-                    median(a) / median(b), rows);
-    }
     su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime = '%1' AND extension = 1007 AND dialednumber = '09121234567'").arg(ts(now)));
 
     const QString byExtension = QStringLiteral("(C.Extension = %1)").arg(busyExtension);
@@ -465,7 +442,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QList<qint64> sizes{1000000, 5000000};
-    int runs = 15;
+    int runs = 51;
     bool regenerate = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

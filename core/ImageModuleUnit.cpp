@@ -11,6 +11,8 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include <algorithm>
+
 TImageModule *ImageModule = nullptr;
 
 namespace {
@@ -287,16 +289,9 @@ QString TMenuOfficeStyler::StyleSheet() const
         .arg(gradient("#e4effd", "#c3d9f3"), gradient("#fff6cf", "#ffd767"));
 }
 
-void TImageList::Build()
+int TImageList::Count() const
 {
-    m_pixmaps.clear();
-    m_pixmaps.reserve(TImageModule::IconCount);
-    for (const IconSource &source : Icons) {
-        QPixmap pixmap = source.svg ? renderSvg(source.svg, m_size) : renderThemeIcon(source.themeName, m_size);
-        if (pixmap.isNull())
-            pixmap = renderSvg(SvgBlank, m_size); // the icon theme is not installed
-        m_pixmaps.append(pixmap);
-    }
+    return TImageModule::IconCount;
 }
 
 QIcon TImageList::Icon(int index) const
@@ -307,7 +302,23 @@ QIcon TImageList::Icon(int index) const
 
 QPixmap TImageList::Pixmap(int index) const
 {
-    return index >= 0 && index < m_pixmaps.size() ? m_pixmaps.at(index) : QPixmap();
+    if (index < 0 || index >= TImageModule::IconCount)
+        return {};
+    if (m_pixmaps.isEmpty())
+        m_pixmaps.resize(TImageModule::IconCount);
+    QPixmap &pixmap = m_pixmaps[index];
+    if (pixmap.isNull()) {
+        const IconSource &source = Icons[index];
+        pixmap = source.svg ? renderSvg(source.svg, m_size) : renderThemeIcon(source.themeName, m_size);
+        if (pixmap.isNull())
+            pixmap = renderSvg(SvgBlank, m_size); // the icon theme is not installed
+    }
+    return pixmap;
+}
+
+int TImageList::Rendered() const
+{
+    return int(std::count_if(m_pixmaps.cbegin(), m_pixmaps.cend(), [](const QPixmap &p) { return !p.isNull(); }));
 }
 
 TImageModule::TImageModule()
@@ -331,10 +342,6 @@ TImageModule::TImageModule()
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setThemeName(QStringLiteral("breeze"));
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-
-    ImageList_Small.Build();
-    ImageList_Medium.Build();
-    ImageList_Large.Build();
 }
 
 void TImageModule::SetAppTheme(int _Index)

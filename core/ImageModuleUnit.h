@@ -6,7 +6,8 @@
 //
 // Creating the module also gives the application its look: right to left,
 // the Fusion style, the font Noto Sans Arabic UI (DejaVu Sans where a glyph
-// is missing) and the freedesktop icon theme (Breeze, then Adwaita).
+// is missing) and the freedesktop icon theme (Breeze, then Adwaita); the
+// icons themselves are read when first shown.
 
 #include <QIcon>
 #include <QPalette>
@@ -93,24 +94,26 @@ public:
 };
 
 // Icons by index: the table at the top of ImageModuleUnit.cpp says what each
-// index shows (IconName gives its freedesktop name).
+// index shows (IconName gives its freedesktop name). Each picture is rendered
+// the first time it is asked for (interface thread only), so that start-up
+// does not wait for icons no window shows yet.
 class TImageList
 {
 public:
     explicit TImageList(int size) : m_size(size) {}
-    // Renders the icons; the module does it once the icon theme is set.
-    void Build();
 
     int Width() const { return m_size; }
     int Height() const { return m_size; }
-    int Count() const { return int(m_pixmaps.size()); }
+    int Count() const;
     // A null icon / pixmap outside 0 .. Count() - 1.
     QIcon Icon(int index) const;
     QPixmap Pixmap(int index) const;
+    // Pictures rendered so far.
+    int Rendered() const;
 
 private:
     int m_size;
-    QVector<QPixmap> m_pixmaps;
+    mutable QVector<QPixmap> m_pixmaps; // null: not rendered yet
 };
 
 class TImageModule

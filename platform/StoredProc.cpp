@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct PooledConnection
     int timeout = -1; // statement_timeout last set on it, in seconds
 };
 
+// Set once the pool has been destroyed at exit: a worker that outlives it
+// (one left to end on its own at close) connects and closes by itself.
+std::atomic<bool> poolGone{false};
+
 // The idle connections of the whole process, per connection string and
 // application name. A worker thread that lives for one check finds the
 // connection its predecessor left; a libpq connection may move between
@@ -86,7 +91,11 @@ struct PooledConnection
 class ConnectionPool
 {
 public:
-    ~ConnectionPool() { clear(); }
+    ~ConnectionPool()
+    {
+        poolGone = true;
+        clear();
+    }
     void clear()
     {
         std::unordered_map<QString, std::vector<PooledConnection>> idle;
@@ -132,6 +141,19 @@ ConnectionPool &connectionPool()
 {
     static ConnectionPool pool;
     return pool;
+}
+
+bool takePooled(const QString &key, PooledConnection &out)
+{
+    return !poolGone && connectionPool().take(key, out);
+}
+
+void givePooled(const QString &key, PooledConnection c)
+{
+    if (poolGone)
+        PQfinish(c.conn);
+    else
+        connectionPool().give(key, c);
 }
 
 QString cleanMessage(QString message, const ConnectionInfo &info)
@@ -456,7 +478,7 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
     // done the work, and sending it again would do it twice.
     for (bool retried = false;;) {
         PooledConnection pc;
-        bool reused = connectionPool().take(key, pc);
+        bool reused = takePooled(key, pc);
         if (reused && !idleAndOpen(pc.conn)) {
             PQfinish(pc.conn);
             reused = false;
@@ -511,11 +533,11 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
             if (broken)
                 PQfinish(pc.conn);
             else
-                connectionPool().give(key, pc);
+                givePooled(key, pc);
             throw DbError(broken || isConnectionState(sqlState) ? DbError::Kind::Connection : DbError::Kind::Database,
                           message, sqlState);
         }
-        connectionPool().give(key, pc);
+        givePooled(key, pc);
 
         m_result = std::make_unique<Result>();
         m_result->res = res;
@@ -666,5 +688,6 @@ QString StoredProc::workstationName(const QString &machine, const QString &user)
 
 void StoredProc::releaseIdleConnections()
 {
-    connectionPool().clear();
+    if (!poolGone)
+        connectionPool().clear();
 }

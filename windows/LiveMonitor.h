@@ -2,8 +2,9 @@
 // What keeps the main window's first two pages live: the refresh of the shown
 // page and of today's counters, and the new-call check with its notices.
 //
-// Database work runs on short-lived worker threads, each with its own
-// connection, so that a slow or unreachable server never freezes the window;
+// Database work runs on short-lived worker threads, so that a slow or
+// unreachable server never freezes the window (their connections stay open in
+// the process's pool for the next worker);
 // the results are handed to the interface thread, which fills the pages and
 // raises the notices. Each timer is off while its own work runs.
 //

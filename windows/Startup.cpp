@@ -12,7 +12,10 @@
 #include "UnitUsers.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
+
+#include <functional>
 
 const QString ApplicationTitle = QStringLiteral("VELMORA Tirvanta System");
 
@@ -20,6 +23,10 @@ namespace {
 
 const QString AlreadyRunningText = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد.");
 const QString MainServerUnreachableText = QStringLiteral("امكان برقراری با سرویس دهنده اصلی میسر نمیباشد.");
+
+// Set by the start-up benchmark: the program ends as soon as the login window
+// has painted once, as if it had been cancelled.
+const char *const ExitAtLoginPaint = "TIRVANTA_EXIT_AT_LOGIN_PAINT";
 
 void freeWindows()
 {
@@ -38,11 +45,42 @@ int runMessageLoop()
     return code;
 }
 
-// The login window, modally; true when someone signed in.
-bool signInThroughLoginWindow()
+// Runs a piece of work once, right after the window's first paint has been
+// handed to the screen (the queued call comes after the flush of that paint).
+class AfterFirstPaint : public QObject
 {
-    if (!LoginFrm)
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Dropped with the window when it goes first.
+            QMetaObject::invokeMethod(this, [this] { m_work(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+// The login window, modally; true when someone signed in. The window shows
+// first; `afterPaint` runs while it waits for the user.
+bool signInThroughLoginWindow(const std::function<void()> &afterPaint)
+{
+    const bool created = !LoginFrm;
+    if (created)
         LoginFrm = new TLoginFrm;
+    if (created && qEnvironmentVariableIsSet(ExitAtLoginPaint))
+        new AfterFirstPaint(LoginFrm, [] { LoginFrm->reject(); });
+    else if (created)
+        new AfterFirstPaint(LoginFrm, afterPaint);
     LoginFrm->exec();
     return DlgResult == 1;
 }
@@ -85,11 +123,18 @@ int ProgramStartup(const QStringList &arguments)
     // From here on this copy is the one that a later start finds.
     instance.listen();
 
-    MainFrm = new TMainFrm(arguments);
-    QObject::connect(&instance, &SingleInstance::showRequested, MainFrm, &TMainFrm::ShowApp);
-    QObject::connect(MainFrm, &TMainFrm::terminateRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The main window is built once the login window shows (or before a
+    // command-line sign-in): the login window does not wait for it.
+    auto buildMainWindow = [&arguments, &instance] {
+        if (MainFrm)
+            return;
+        MainFrm = new TMainFrm(arguments);
+        QObject::connect(&instance, &SingleInstance::showRequested, MainFrm, &TMainFrm::ShowApp);
+        QObject::connect(MainFrm, &TMainFrm::terminateRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
 
     if (arguments.size() >= 2) {
+        buildMainWindow();
         const int signedIn = signInFromCommandLine(arguments);
         if (signedIn < 0) {
             freeWindows();
@@ -97,7 +142,7 @@ int ProgramStartup(const QStringList &arguments)
         }
         if (signedIn == 1)
             return runMessageLoop(); // ExitWithPrompt stays off: closing asks nothing
-        if (!signInThroughLoginWindow()) {
+        if (!signInThroughLoginWindow(buildMainWindow)) {
             freeWindows();
             return 0;
         }
@@ -105,9 +150,10 @@ int ProgramStartup(const QStringList &arguments)
         return runMessageLoop();
     }
 
-    if (!signInThroughLoginWindow()) {
+    if (!signInThroughLoginWindow(buildMainWindow)) {
         freeWindows();
         return 0;
     }
+    buildMainWindow(); // when the sign-in came before the login window's first paint
     return runMessageLoop();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The program's start: one copy per user, the theme module, the main window
-// (created before anyone signs in), the sign-in from the command line or
-// through the login window, then the message loop until the main window closes.
+// The program's start: one copy per user, the theme module, the sign-in from
+// the command line or through the login window (the main window is built
+// while the login window waits, or before a command-line sign-in), then the
+// message loop until the main window closes.
 
 #include <QStringList>
 

@@ -388,7 +388,6 @@ private Q_SLOTS:
                             ? set->text(0, set->fieldIndex(QStringLiteral("DialedName")))
                             : QStringLiteral("rows: %1").arg(set->recordCount());
                 set.reset();
-                StoredProc::releaseThreadConnections();
             });
             worker->start();
             worker->wait();

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // One action through the program's login: a row in test_actions, its id back.
@@ -59,6 +62,31 @@ struct LoginSession
     }
 };
 
+// Starts `count` worker threads at once, each running one command that
+// naps on the server; the server process each was served by (0 on failure).
+QList<int> backendsOfWorkers(int count, double nap = 0)
+{
+    QList<int> pids(count, 0);
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < count; ++i) {
+        workers.emplace_back(QThread::create([&pids, i, nap] {
+            StoredProc sp(ConnStr[0]);
+            sp.setProcName(QStringLiteral("SP_Test_Backend"));
+            sp.addParam(QStringLiteral("@Nap"), FieldType::Currency, ParamDir::In, 0, QString::number(nap));
+            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
+            try {
+                sp.execProc();
+                pids[i] = sp.paramValue(QStringLiteral("@Pid")).toInt();
+            } catch (const DbError &) {
+            }
+        }));
+        workers.back()->start();
+    }
+    for (auto &worker : workers)
+        worker->wait();
+    return pids;
+}
+
 } // namespace
 
 class TstDataAccess : public QObject
@@ -84,8 +112,9 @@ private Q_SLOTS:
             CREATE FUNCTION "SP_Test_Sleep"("@Seconds" integer, OUT "@Done" boolean) LANGUAGE sql AS
             $$ SELECT pg_sleep("@Seconds") IS NOT NULL $$;
             CREATE FUNCTION "FN_Test_Twice"("@X" integer) RETURNS integer LANGUAGE sql AS $$ SELECT 2 * "@X" $$;
-            CREATE FUNCTION "SP_Test_Backend"(OUT "@Pid" integer) LANGUAGE sql AS $$ SELECT pg_backend_pid() $$;
-            GRANT EXECUTE ON FUNCTION "SP_Test_Backend"() TO tirvanta_app;
+            CREATE FUNCTION "SP_Test_Backend"("@Nap" double precision, OUT "@Pid" integer) LANGUAGE sql AS
+            $$ SELECT pg_backend_pid() FROM pg_sleep("@Nap") $$;
+            GRANT EXECUTE ON FUNCTION "SP_Test_Backend"(double precision) TO tirvanta_app;
             CREATE TABLE test_actions (id integer GENERATED ALWAYS AS IDENTITY, tag text NOT NULL);
             CREATE FUNCTION "SP_Test_Record"("@Tag" text, OUT "@Id" integer) LANGUAGE sql SECURITY DEFINER
                 SET search_path = tirvanta, pg_temp AS $$ INSERT INTO test_actions (tag) VALUES ("@Tag") RETURNING id $$;
@@ -210,23 +239,26 @@ private Q_SLOTS:
     // stays open for the next one instead of ending with the thread.
     void connectionsOutliveTheirThread()
     {
-        auto backendOfAWorker = [] {
-            int pid = 0;
-            QThread *worker = QThread::create([&pid] {
-                StoredProc sp(ConnStr[0]);
-                sp.setProcName(QStringLiteral("SP_Test_Backend"));
-                sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
-                sp.execProc();
-                pid = sp.paramValue(QStringLiteral("@Pid")).toInt();
-            });
-            worker->start();
-            worker->wait();
-            delete worker;
-            return pid;
-        };
-        const int first = backendOfAWorker();
-        QVERIFY(first > 0);
-        QCOMPARE(backendOfAWorker(), first);
+        const QList<int> first = backendsOfWorkers(1);
+        QVERIFY(first.front() > 0);
+        QCOMPARE(backendsOfWorkers(1), first);
+    }
+
+    // A server restart ends every session the pool keeps (as here); each
+    // worker after it, also several at once, gets its answer on a new
+    // connection: no dead pooled connection reaches a caller.
+    void pooledConnectionsSurviveARestart()
+    {
+        const QList<int> before = backendsOfWorkers(3, 0.3); // the pool now keeps up to three
+        const QString ours = QStringLiteral("usename = 'tirvanta_app' AND datname = current_database()");
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT bool_and(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity WHERE ")
+                                + ours),
+                 QStringLiteral("t"));
+        const QList<int> after = backendsOfWorkers(3, 0.3) + backendsOfWorkers(1);
+        for (int pid : after) {
+            QVERIFY(pid > 0); // 0: the command failed
+            QVERIFY(!before.contains(pid));
+        }
     }
 
     // A request goes out once. Here the server does the insert and commits,

@@ -484,6 +484,19 @@ private Q_SLOTS:
         QCOMPARE(DialogFrm->AdvFormStyler1.Style(), std::optional(tsOffice2003Classic));
     }
 
+    // Creating the module reads no icon (it comes before the login window):
+    // each is rendered when first asked for, and only once.
+    void iconsRenderedWhenFirstUsed()
+    {
+        TImageModule module;
+        for (const TImageList *list : {&module.ImageList_Small, &module.ImageList_Medium, &module.ImageList_Large})
+            QCOMPARE(list->Rendered(), 0);
+        const qint64 first = module.ImageList_Medium.Pixmap(8).cacheKey();
+        QCOMPARE(module.ImageList_Medium.Pixmap(8).cacheKey(), first);
+        QCOMPARE(module.ImageList_Medium.Rendered(), 1);
+        QCOMPARE(module.ImageList_Small.Rendered(), 0);
+    }
+
     void iconLists()
     {
         const TImageList *lists[] = {&ImageModule->ImageList_Small, &ImageModule->ImageList_Medium, &ImageModule->ImageList_Large};

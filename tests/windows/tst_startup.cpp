@@ -101,8 +101,9 @@ private Q_SLOTS:
     }
 
     // A socket left by a crashed copy does not stop the start. While the login
-    // window waits: the theme module and the (hidden) main window exist and this
-    // copy already answers later starts. Cancelling ends the program cleanly.
+    // window waits: the theme module exists, the (hidden) main window is built
+    // behind it and this copy already answers later starts. Cancelling ends
+    // the program cleanly.
     void orderAndCancelledLogin()
     {
         ProgramFixture::leaveStaleSocket(SingleInstance::serverName(ApplicationTitle));
@@ -111,8 +112,9 @@ private Q_SLOTS:
         modal.add([](QWidget *w) {
             QVERIFY(w->inherits("TLoginFrm"));
             QVERIFY(ImageModule);
-            QVERIFY(MainFrm);
+            QTRY_VERIFY(MainFrm);
             QVERIFY(!MainFrm->isVisible());
+            QVERIFY(w->isVisible());
             QVERIFY(SingleInstance(ApplicationTitle).anotherRunning());
             static_cast<TLoginFrm *>(w)->CancelBtnClick();
         });
@@ -123,6 +125,42 @@ private Q_SLOTS:
         QCOMPARE(LoginFrm, nullptr);
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")), QStringLiteral("0"));
         QVERIFY(!SingleInstance(ApplicationTitle).anotherRunning()); // ended: no longer answers
+    }
+
+    // The start-up benchmark's switch: the login window paints once and the
+    // program ends by itself as if it had been cancelled, before the main
+    // window is built.
+    void exitAtLoginPaint()
+    {
+        struct PaintWatch : QObject
+        {
+            bool painted = false;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                painted = painted || (event->type() == QEvent::Paint && watched->inherits("TLoginFrm"));
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        bool stuck = false; // a guard, so that a failure cannot hang the run
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&stuck] {
+            stuck = true;
+            if (LoginFrm)
+                LoginFrm->reject();
+        });
+        guard.start(20000);
+        qputenv("TIRVANTA_EXIT_AT_LOGIN_PAINT", "1");
+        const int code = ProgramStartup({});
+        qunsetenv("TIRVANTA_EXIT_AT_LOGIN_PAINT");
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(code, 0);
+        QVERIFY(!stuck);
+        QVERIFY(watch.painted);
+        QCOMPARE(MainFrm, nullptr);
+        QCOMPARE(LoginFrm, nullptr);
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")), QStringLiteral("0"));
     }
 
     void loginWindowSignIn()

@@ -1,0 +1,330 @@
+// The live page's two timers as the program runs them, at 1,000,000 and
+// 5,000,000 calls (the databases of bench_calls: run it once first to make
+// them). Each tick goes through the live monitor itself: a fresh worker
+// thread, the data class, the command and the process's connection pool,
+// then the hand-over to the interface thread (the new-call notice, or the
+// page filled and today's counters set). Beside each, the same result as
+// plain SQL over a kept libpq connection; the two run in turns.
+//
+//   eval "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_timers [--sizes 1000000,5000000] [--runs 51]
+//
+// Also timed: the same work on a bare worker thread (no page), and the check
+// as it ran before connections outlived their worker (a new connection each time).
+
+#include "Clock.h"
+#include "LiveMonitor.h"
+#include "Notifier.h"
+#include "StoredProc.h"
+#include "Timer.h"
+#include "UnitCalls.h"
+#include "UnitRelatedDBs.h"
+
+#include <libpq-fe.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct Conn
+{
+    PGconn *c = nullptr;
+    explicit Conn(const QString &conninfo)
+    {
+        c = PQconnectdb(conninfo.toUtf8().constData());
+        if (PQstatus(c) != CONNECTION_OK)
+            throw std::runtime_error(std::string("connect: ") + PQerrorMessage(c));
+    }
+    ~Conn() { PQfinish(c); }
+    QString exec(const QString &sql) const
+    {
+        PGresult *r = PQexec(c, sql.toUtf8().constData());
+        const auto status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(r);
+            PQclear(r);
+            throw std::runtime_error("SQL: " + message);
+        }
+        const QString v = PQntuples(r) > 0 && PQnfields(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        return v;
+    }
+    int query(const char *sql, const QStringList &params) const
+    {
+        std::vector<QByteArray> buffers;
+        std::vector<const char *> values;
+        for (const QString &p : params)
+            buffers.push_back(p.toUtf8());
+        for (const auto &b : buffers)
+            values.push_back(b.constData());
+        PGresult *r = PQexecParams(c, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(r);
+            PQclear(r);
+            throw std::runtime_error("plain query: " + message);
+        }
+        const int n = PQntuples(r);
+        PQclear(r);
+        return n;
+    }
+};
+
+QString superuserInfo(const QString &db)
+{
+    return QStringLiteral("host=%1 port=%2 user=postgres dbname=%3 options='-c search_path=tirvanta,public -c client_min_messages=warning'")
+        .arg(qEnvironmentVariable("TIRVANTA_PG_SOCKET"), qEnvironmentVariable("TIRVANTA_PG_PORT"), db);
+}
+
+// The plain side connects as bench_calls' reader does (loopback TCP, password).
+QString plainInfo(const QString &db)
+{
+    return QStringLiteral("host=127.0.0.1 port=%1 user=tirvanta_bench password=bench-only dbname=%2 options='-c search_path=tirvanta'")
+        .arg(qEnvironmentVariable("TIRVANTA_PG_PORT"), db);
+}
+
+QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// The same results as plain queries (as in bench_calls).
+const char *PlainLive =
+    "SELECT c.id, c.calldate, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
+    " coalesce(e.extensionname, ''), c.trunk, coalesce(t.trunktelnumber, ''), c.dialednumber, coalesce(d.extensionname, ''),"
+    " c.secduration, (c.secduration / 3600) || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm'"
+    " || lpad((c.secduration % 60)::text, 2, '0') || 's',"
+    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' ELSE 'داخلی' END, c.calltype, c.command, c.cost,"
+    " c.surveyresult, c.recordingfile"
+    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
+    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$'"
+    " THEN c.dialednumber::integer END "
+    "WHERE c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
+    " (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
+    " ORDER BY c.calldatetime DESC, c.id DESC";
+const char *PlainCounters =
+    "SELECT count(*), count(*) FILTER (WHERE calltype = 0), count(*) FILTER (WHERE calltype = 1),"
+    " count(*) FILTER (WHERE calltype = 2), count(*) FILTER (WHERE missed)"
+    " FROM calls WHERE calldatetime >= date_trunc('day', $1::timestamp) AND calldatetime < date_trunc('day', $1::timestamp) + interval '1 day'";
+const char *PlainNewCalls =
+    "SELECT c.id, c.dialednumber, '' AS dialedname, c.extension, coalesce(e.extensionname, ''), to_char(c.calldatetime, 'HH24:MI:SS')"
+    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension"
+    " WHERE c.id > $1 AND c.id <= (SELECT max(id) FROM calls) AND c.calltype = 0 ORDER BY c.id";
+
+class QuietNotifier : public Notifier
+{
+public:
+    int notices = 0;
+    void showNotification(const QString &, const QString &) override { ++notices; }
+    void showBalloon(const QString &, const QString &) override { ++notices; }
+};
+
+double elapsedMs(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Lets the interface thread run until the condition holds, without the
+// sleeps of a test wait.
+void runUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void runOnWorker(std::function<void()> job)
+{
+    auto *worker = new TWorkerThread(std::move(job));
+    worker->start();
+    worker->wait();
+    QCoreApplication::processEvents(); // it frees itself
+}
+
+struct Row
+{
+    const char *name;
+    double ours, plain;
+    int rows;
+};
+
+std::vector<Row> measure(const QString &db, int runs)
+{
+    Conn su(superuserInfo(db));
+    Conn plain(plainInfo(db));
+    qputenv("TIRVANTA_DB_NAME", db.toUtf8());
+    ConnStr[0] = TRelatedDBs().builtInConnectionString();
+    StoredProc::setApplicationName(QStringLiteral("bench-timers"));
+    StoredProc::releaseIdleConnections();
+
+    // "Now" just after the newest call, so that today has the day's calls.
+    const QDateTime now = QDateTime::fromString(
+        su.exec(QStringLiteral("SELECT to_char(max(calldatetime) + interval '1 minute', 'YYYY-MM-DD HH24:MI:SS') FROM calls")),
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Clock::setFixed(now);
+    const QDateTime today(now.date(), QTime(0, 0));
+    const int pid = su.exec(QStringLiteral("SELECT pid FROM personnel WHERE userid = 'bench'")).toInt();
+
+    // The main window's parts that the live monitor fills.
+    QTabWidget pager;
+    auto *opCallsList = new QWidget, *opLogs = new QWidget;
+    pager.addTab(opCallsList, QStringLiteral("calls"));
+    pager.addTab(opLogs, QStringLiteral("logs"));
+    pager.resize(1280, 700);
+    QLabel counters[5];
+    QAction show(QStringLiteral("show")), hide(QStringLiteral("hide"));
+    QuietNotifier notifier;
+    LiveMonitor::Parts parts;
+    parts.pager = &pager;
+    parts.opCallsList = opCallsList;
+    parts.opLogs = opLogs;
+    parts.LbCurrentDayCalls = &counters[0];
+    parts.LbCurrentDayInCalls = &counters[1];
+    parts.LbCurrentDayOutCalls = &counters[2];
+    parts.LbCurrentDayInternalCalls = &counters[3];
+    parts.LbCurrentDayMissCalls = &counters[4];
+    parts.ShowCallNotifyAction = &show;
+    parts.HideCallNotifyAction = &hide;
+    LiveMonitor monitor(parts, &notifier, [pid] { return pid; });
+    pager.setCurrentWidget(opCallsList);
+    monitor.StartReadData();
+
+    std::vector<Row> out;
+    auto report = [&](const char *name, const std::vector<double> &a, const std::vector<double> &b, int rows) {
+        out.push_back({name, median(a), median(b), rows});
+        std::printf("  %-58s %8.2f ms %8.2f ms  %5.2fx  %6d rows\n", name, median(a), median(b), median(a) / median(b), rows);
+        std::fflush(stdout);
+    };
+    auto plainRefresh = [&] {
+        const int n = plain.query(PlainLive, {ts(today), ts(now), QString::number(pid)});
+        plain.query(PlainCounters, {ts(now)});
+        return n;
+    };
+
+    // The refresh, as the load timer runs it: list and counters on a worker, the page filled.
+    {
+        std::vector<double> a, b;
+        int plainRows = 0;
+        for (int i = 0; i <= runs; ++i) {
+            const double ours = elapsedMs([&] {
+                monitor.LoadTimerTimer();
+                runUntil([&] { return monitor.LoadTimer()->isEnabled(); });
+            });
+            const double direct = elapsedMs([&] { plainRows = plainRefresh(); });
+            if (i > 0) { // the first warms plans and caches
+                a.push_back(ours);
+                b.push_back(direct);
+            }
+        }
+        const int shown = counters[0].text().isEmpty() ? -1 : plainRows;
+        report("live refresh, timer's path (worker, pool, page filled)", a, b, shown);
+    }
+    // The same query work on a bare worker thread: what the page fill adds is the difference.
+    {
+        std::vector<double> a, b;
+        int rows = 0;
+        for (int i = 0; i <= runs; ++i) {
+            const double ours = elapsedMs([&] {
+                runOnWorker([&] {
+                    auto list = TCalls().GetAll(today, now, pid);
+                    TCalls().GetStats(now);
+                    rows = list->isOpen() ? list->recordCount() : -1;
+                });
+            });
+            const double direct = elapsedMs([&] { plainRefresh(); });
+            if (i > 0) {
+                a.push_back(ours);
+                b.push_back(direct);
+            }
+        }
+        report("live refresh, worker and pool only (no page)", a, b, rows);
+    }
+
+    // The new-call check: one new incoming call each time, found and told.
+    auto newCall = [&] {
+        return su.exec(QStringLiteral("INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration) "
+                                      "VALUES ('%1', 0, 1007, 3, '09121234567', 30) RETURNING id").arg(ts(now))).toInt();
+    };
+    auto check = [&] {
+        monitor.TimerCheckTimer();
+        runUntil([&] { return monitor.TimerCheck()->isEnabled(); });
+    };
+    check(); // the first check marks where this workstation stands
+    for (bool freshConnection : {false, true}) {
+        std::vector<double> a, b;
+        const int before = notifier.notices;
+        for (int i = 0; i <= runs; ++i) {
+            const int id = newCall();
+            if (freshConnection)
+                StoredProc::releaseIdleConnections();
+            const double ours = elapsedMs(check);
+            const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(id - 1)}); });
+            if (i > 0) {
+                a.push_back(ours);
+                b.push_back(direct);
+            }
+        }
+        const int told = notifier.notices - before;
+        report(freshConnection ? "new-call check, a new connection each time (as before)"
+                               : "new-call check, timer's path (worker, pool, notice)",
+               a, b, told == runs + 1 ? 1 : -told);
+    }
+    su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime = '%1' AND extension = 1007 AND dialednumber = '09121234567'").arg(ts(now)));
+    Clock::reset();
+    StoredProc::releaseIdleConnections();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QList<qint64> sizes{1000000, 5000000};
+    int runs = 51;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--sizes") {
+            sizes.clear();
+            for (const QString &s : args[++i].split(u','))
+                sizes << s.toLongLong();
+        } else if (args[i] == u"--runs") {
+            runs = args[++i].toInt();
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("TIRVANTA_PG_SOCKET")) {
+        std::fprintf(stderr, "run eval \"$(scripts/db env)\" first\n");
+        return 2;
+    }
+    try {
+        for (qint64 size : sizes) {
+            const QString db = QStringLiteral("bench_calls_%1").arg(size);
+            {
+                Conn admin(superuserInfo(QStringLiteral("postgres")));
+                if (admin.exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(db)) != u"1") {
+                    std::printf("%s is missing: run build/bench/bench_calls --sizes %lld once to make it\n", qPrintable(db), size);
+                    continue;
+                }
+            }
+            std::printf("%lld calls (%s), medians of %d runs: ours, plain, ratio\n", size, qPrintable(db), runs);
+            measure(db, runs);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
