@@ -1,15 +1,16 @@
 // The live page's two timers as the program runs them, at 1,000,000 and
 // 5,000,000 calls (the databases of bench_calls: run it once first to make
-// them). Each tick goes through the live monitor itself: a fresh worker
-// thread, the data class, the command and the process's connection pool,
+// them). Each tick goes through the live monitor itself: the work handed to
+// the live pages' kept threads, the data class, the command and the process's connection pool,
 // then the hand-over to the interface thread (the new-call notice, or the
 // page filled and today's counters set). Beside each, the same result as
 // plain SQL over a kept libpq connection; the two run in turns.
 //
 //   eval "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_timers [--sizes 1000000,5000000] [--runs 51]
 //
-// Also timed: the same work on a bare worker thread (no page), and the check
-// as it ran before connections outlived their worker (a new connection each time).
+// Also timed: the same work handed over bare (no page, no notice), the check on
+// the interface thread, and the check as it ran before connections outlived
+// their worker (a new connection each time).
 
 #include "Clock.h"
 #include "LiveMonitor.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -146,12 +148,15 @@ void runUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void runOnWorker(std::function<void()> job)
+// Runs the work as the live monitor hands it over, and waits for it.
+void runOnWorker(const std::function<void()> &job)
 {
-    auto *worker = new TWorkerThread(std::move(job));
-    worker->start();
-    worker->wait();
-    QCoreApplication::processEvents(); // it frees itself
+    QSemaphore done;
+    TWorkerThread::start([&] {
+        job();
+        done.release();
+    });
+    done.acquire();
 }
 
 struct Row
@@ -170,10 +175,14 @@ std::vector<Row> measure(const QString &db, int runs)
     StoredProc::setApplicationName(QStringLiteral("bench-timers"));
     StoredProc::releaseIdleConnections();
 
-    // "Now" just after the newest call, so that today has the day's calls.
+    // "Now" at the end of the busiest of the last days (the newest calls may be
+    // from an early hour with hardly any), so that today's list is a busy day's.
     const QDateTime now = QDateTime::fromString(
-        su.exec(QStringLiteral("SELECT to_char(max(calldatetime) + interval '1 minute', 'YYYY-MM-DD HH24:MI:SS') FROM calls")),
+        su.exec(QStringLiteral("SELECT to_char(date_trunc('day', max(calldatetime)) + interval '23:59:59', 'YYYY-MM-DD HH24:MI:SS') FROM calls "
+                               "WHERE calldate = (SELECT calldate FROM calls WHERE calldatetime > (SELECT max(calldatetime) FROM calls) - interval '10 days' "
+                               "GROUP BY calldate ORDER BY count(*) DESC, calldate DESC LIMIT 1)")),
         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::printf("  today: %s\n", qPrintable(ts(now)));
     Clock::setFixed(now);
     const QDateTime today(now.date(), QTime(0, 0));
     const int pid = su.exec(QStringLiteral("SELECT pid FROM personnel WHERE userid = 'bench'")).toInt();
@@ -263,6 +272,42 @@ std::vector<Row> measure(const QString &db, int runs)
         runUntil([&] { return monitor.TimerCheck()->isEnabled(); });
     };
     check(); // the first check marks where this workstation stands
+    {
+        std::vector<double> a, b;
+        for (int i = 0; i <= runs; ++i) {
+            const double ours = elapsedMs([&] { runOnWorker([] {}); });
+            const double direct = elapsedMs([&] { plain.query("SELECT 1", {}); });
+            if (i > 0) {
+                a.push_back(ours);
+                b.push_back(direct);
+            }
+        }
+        report("an empty piece of work handed over and ended (plain: SELECT 1)", a, b, 0);
+    }
+    {
+        // The same check on the interface thread and on a bare worker: what the thread and the hand-over add.
+        for (bool onWorker : {false, true}) {
+            std::vector<double> a, b;
+            int rows = 0;
+            for (int i = 0; i <= runs; ++i) {
+                const int id = newCall();
+                const double ours = elapsedMs([&] {
+                    auto job = [&] { rows = TCalls().CheckReceiveCall()->recordCount(); };
+                    if (onWorker)
+                        runOnWorker(job);
+                    else
+                        job();
+                });
+                const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(id - 1)}); });
+                if (i > 0) {
+                    a.push_back(ours);
+                    b.push_back(direct);
+                }
+            }
+            report(onWorker ? "new-call check, worker and pool only (no notice)" : "new-call check, interface thread and pool",
+                   a, b, rows);
+        }
+    }
     for (bool freshConnection : {false, true}) {
         std::vector<double> a, b;
         const int before = notifier.notices;

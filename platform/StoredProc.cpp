@@ -11,7 +11,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -107,14 +109,20 @@ public:
             for (auto &c : list)
                 PQfinish(c.conn);
     }
-    bool take(const QString &key, PooledConnection &out)
+    // The most recently used connection, preferring one whose time-out is
+    // already `timeout`: the new-call check (a time-out of its own) and the
+    // live refresh then keep a connection each instead of resetting one.
+    bool take(const QString &key, int timeout, PooledConnection &out)
     {
         QMutexLocker lock(&m_mutex);
         auto it = m_idle.find(key);
         if (it == m_idle.end() || it->second.empty())
             return false;
-        out = it->second.back();
-        it->second.pop_back();
+        auto &list = it->second;
+        auto chosen = std::find_if(list.rbegin(), list.rend(), [timeout](const PooledConnection &c) { return c.timeout == timeout; });
+        const auto at = chosen == list.rend() ? list.end() - 1 : std::prev(chosen.base());
+        out = *at;
+        list.erase(at);
         return true;
     }
     void give(const QString &key, PooledConnection c)
@@ -143,9 +151,9 @@ ConnectionPool &connectionPool()
     return pool;
 }
 
-bool takePooled(const QString &key, PooledConnection &out)
+bool takePooled(const QString &key, int timeout, PooledConnection &out)
 {
-    return !poolGone && connectionPool().take(key, out);
+    return !poolGone && connectionPool().take(key, timeout, out);
 }
 
 void givePooled(const QString &key, PooledConnection c)
@@ -478,7 +486,7 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
     // done the work, and sending it again would do it twice.
     for (bool retried = false;;) {
         PooledConnection pc;
-        bool reused = takePooled(key, pc);
+        bool reused = takePooled(key, m_timeout, pc);
         if (reused && !idleAndOpen(pc.conn)) {
             PQfinish(pc.conn);
             reused = false;

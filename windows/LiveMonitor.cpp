@@ -14,6 +14,8 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,7 +26,9 @@ namespace live {
 struct Mailbox
 {
     QMutex mutex;
+    QWaitCondition idle; // running fell to 0
     LiveMonitor *receiver = nullptr;
+    int running = 0; // the monitor's work not yet ended
 
     // Queues work for the interface thread. Workers never wait for it: a
     // worker blocked on an interface thread that is itself waiting for the
@@ -90,10 +94,25 @@ void fillPage(Page *page, void (Page::*fill)(std::unique_ptr<StoredProc>), std::
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Never freed: at exit, work stuck on an unreachable server is not waited for.
+QThreadPool *liveThreads()
+{
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(4);
+        return pool;
+    }();
+    return threads;
+}
+
+} // namespace
+
 TWorkerThread::TWorkerThread(std::function<void()> job) : m_job(std::move(job))
 {
     ++workerCount;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    setAutoDelete(true);
 }
 
 TWorkerThread::~TWorkerThread()
@@ -106,9 +125,14 @@ int TWorkerThread::instances()
     return workerCount;
 }
 
+void TWorkerThread::start(std::function<void()> job)
+{
+    liveThreads()->start(new TWorkerThread(std::move(job)));
+}
+
 void TWorkerThread::run()
 {
-    m_job(); // its connections go back to the process's pool for the next worker
+    m_job(); // its connections go back to the process's pool for the next piece
 }
 
 // ---------------------------------------------------------------------------
@@ -155,16 +179,14 @@ LiveMonitor::LiveMonitor(const Parts &parts, Notifier *notifier, std::function<i
 
 LiveMonitor::~LiveMonitor()
 {
-    {
-        QMutexLocker lock(&m_mailbox->mutex);
-        m_mailbox->receiver = nullptr;
-    }
     // Work normally ends within milliseconds; work stuck on an unreachable
     // server is left to end on its own rather than holding up the close.
+    QMutexLocker lock(&m_mailbox->mutex);
+    m_mailbox->receiver = nullptr;
     QDeadlineTimer deadline(CloseWait);
-    for (const auto &worker : std::as_const(m_workers))
-        if (worker)
-            worker->wait(deadline);
+    while (m_mailbox->running > 0)
+        if (!m_mailbox->idle.wait(&m_mailbox->mutex, deadline))
+            break;
 }
 
 QAction *LiveMonitor::StopReadDataAction() const { return m_logsPage->StopReadDataAction(); }
@@ -172,10 +194,16 @@ QAction *LiveMonitor::StartReadDataAction() const { return m_logsPage->StartRead
 
 void LiveMonitor::startWorker(std::function<void()> job)
 {
-    auto *worker = new TWorkerThread(std::move(job));
-    m_workers.removeAll(nullptr);
-    m_workers.append(worker);
-    worker->start(QThread::NormalPriority);
+    {
+        QMutexLocker lock(&m_mailbox->mutex);
+        ++m_mailbox->running;
+    }
+    TWorkerThread::start([job = std::move(job), mailbox = m_mailbox] {
+        job();
+        QMutexLocker lock(&mailbox->mutex);
+        if (--mailbox->running == 0)
+            mailbox->idle.wakeAll();
+    });
 }
 
 // ---- the pages ------------------------------------------------------------

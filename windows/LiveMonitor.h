@@ -2,9 +2,10 @@
 // What keeps the main window's first two pages live: the refresh of the shown
 // page and of today's counters, and the new-call check with its notices.
 //
-// Database work runs on short-lived worker threads, so that a slow or
-// unreachable server never freezes the window (their connections stay open in
-// the process's pool for the next worker);
+// Database work runs off the interface thread, as pieces of work handed to a
+// few threads kept for the purpose (and on connections kept open in the
+// process's pool), so that a slow or unreachable server never freezes the
+// window and a tick costs neither a new thread nor a new connection;
 // the results are handed to the interface thread, which fills the pages and
 // raises the notices. Each timer is off while its own work runs.
 //
@@ -16,10 +17,8 @@
 #include "MainUnit.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QThread>
+#include <QRunnable>
 
 #include <functional>
 #include <memory>
@@ -42,19 +41,20 @@ namespace live {
 struct Mailbox;
 }
 
-// Runs one piece of database work off the interface thread and frees itself
-// when it ends.
-class TWorkerThread : public QThread
+// One piece of database work, run off the interface thread on one of the
+// threads kept for the live pages (up to four; an idle one ends after half a
+// minute); it frees itself when it ends. A thread started for each piece
+// would cost more than the new-call check itself.
+class TWorkerThread : public QRunnable
 {
-    Q_OBJECT
-
 public:
     explicit TWorkerThread(std::function<void()> job);
     ~TWorkerThread() override;
-    // Workers that have not been freed yet.
+    // Work handed over and not yet ended (waiting or running).
     static int instances();
+    // Hands the work to the kept threads.
+    static void start(std::function<void()> job);
 
-protected:
     void run() override;
 
 private:
@@ -134,7 +134,6 @@ private:
     std::function<int()> m_personId;
     Query m_checkQuery;
     std::shared_ptr<live::Mailbox> m_mailbox;
-    QList<QPointer<TWorkerThread>> m_workers;
 
     LiveCallsPage *m_callsPage;
     ReceivedDataPage *m_logsPage;
