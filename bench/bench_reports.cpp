@@ -334,7 +334,7 @@ QString uptime()
 
 void restartServer()
 {
-    StoredProc::releaseThreadConnections();
+    StoredProc::releaseIdleConnections();
     QProcess p;
     p.setWorkingDirectory(QStringLiteral(TIRVANTA_SOURCE_DIR));
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -517,7 +517,7 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             results.push_back(r);
         }
-        StoredProc::releaseThreadConnections();
+        StoredProc::releaseIdleConnections();
 
         std::printf("\n| query | rows | cold ours | cold plain | warm ours | warm plain | ratio | same rows |\n"
                     "|---|---:|---:|---:|---:|---:|---:|---:|\n");
