@@ -345,7 +345,7 @@ std::vector<Row> measure(const QString &db)
             },
             [&] { return plain.query(plainSearch(s.where), QStringList{ts(s.from), ts(until)} + s.extra); });
     }
-    StoredProc::releaseThreadConnections();
+    StoredProc::releaseIdleConnections();
     return out;
 }
 
