@@ -1,7 +1,9 @@
 // How long the statistics page holds the window for each report type over a
 // year of the demo calls (the query and the grid's fill, as LoadStatsReport
 // runs them), and how long the Excel export of a 50,000-row search result
-// takes (the sheet built from the grid and the workbook written).
+// takes (the sheet built from the grid and the workbook written). Then the
+// invoice table of every demo extension over the demo year: the list query,
+// the pages drawn, and the whole command up to the preview on the screen.
 //
 //   scripts/db start && scripts/db demo && eval "$(scripts/db env)"
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_stats [DEMO_DATABASE]
@@ -9,6 +11,8 @@
 #include "GridExport.h"
 #include "ModalScript.h"
 #include "Opener.h"
+#include "PrintInvoice.h"
+#include "PrintTarget.h"
 #include "ProgramFixture.h"
 #include "SearchCallsModel.h"
 #include "SearchPage.h"
@@ -22,10 +26,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QUrl>
 
 #include <algorithm>
@@ -132,6 +140,58 @@ void benchExport()
                 "whole command %.0f ms\n", grid.rowCount(), Runs, median(build), median(write), median(whole));
 }
 
+// The invoice table (box 1 empty: every extension) over the demo year, as
+// the table command builds it: the list query on the server, the pages drawn
+// (into a PDF, as printing does), and the whole command up to the preview
+// standing on the screen with every page drawn.
+void benchInvoiceTable(const QString &demoDb)
+{
+    qputenv("TIRVANTA_DB_NAME", demoDb.toUtf8());
+    ConnStr[0] = TRelatedDBs().builtInConnectionString();
+    SearchPage page;
+    const QDate today = QDate::currentDate();
+    page.findChild<QLineEdit *>(QStringLiteral("EditStartDate"))->setText(GregorianToPersian(QDateTime(today.addYears(-1), QTime())));
+    page.findChild<QLineEdit *>(QStringLiteral("EditEndDate"))->setText(GregorianToPersian(QDateTime(today, QTime())));
+    page.findChild<QTimeEdit *>(QStringLiteral("EditFromTime"))->setTime(QTime(0, 0));
+    page.findChild<QTimeEdit *>(QStringLiteral("EditToTime"))->setTime(QTime(23, 59));
+    page.findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->clear();
+
+    std::vector<double> query, paint, whole;
+    int rows = 0, pages = 0;
+    QTemporaryDir tmp;
+    for (int run = 0; run < Runs; ++run) {
+        // The whole command, to the preview with its pages drawn.
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QElapsedTimer t;
+        t.start();
+        ModalScript modal({[&whole, &t](QWidget *preview) {
+            whole.push_back(ms(t));
+            preview->close();
+        }});
+        page.InvoiceInternalListAction->trigger();
+
+        // Its parts: the query alone, then the pages drawn into a PDF.
+        TPrintInvoiceFrm &f = *page.invoiceWindow();
+        t.restart();
+        f.ADOStoredProc1.open();
+        query.push_back(ms(t));
+        rows = f.ADOStoredProc1.recordCount();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(tmp.filePath(QStringLiteral("table.pdf")));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                          QPageLayout::Millimeter));
+        t.restart();
+        f.PaintQuickRep2(&printer);
+        paint.push_back(ms(t));
+        pages = f.pageCount();
+        f.ADOStoredProc1.close();
+    }
+    std::printf("\nInvoice table, every extension over the year (median of %d): %d rows on %d pages; query %.0f ms, "
+                "pages drawn (PDF) %.0f ms, whole command to the preview shown %.0f ms\n",
+                Runs, rows, pages, median(query), median(paint), median(whole));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,7 +199,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     ProgramFixture::isolate();
+    const QString demoDb = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("TirvantaDB");
     benchExport();
-    benchReports(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("TirvantaDB"));
+    benchReports(demoDb);
+    benchInvoiceTable(demoDb);
     return 0;
 }

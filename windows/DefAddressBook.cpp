@@ -8,11 +8,34 @@
 #include "ui_DefAddressBook.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QStyleOption>
+#include <QToolButton>
 
 namespace {
 constexpr int ClosedHeight = 275;
 constexpr int OpenHeight = 375;
+
+// The expander's arrow, drawn by the style into an icon. A tool button draws
+// its own arrow at the left edge in either direction, over the end of a
+// right-to-left caption; an icon goes on the reading side, beside it.
+QIcon expanderArrow(QToolButton *button, bool open)
+{
+    const QSize size = button->iconSize();
+    const qreal ratio = button->devicePixelRatioF();
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOption option;
+    option.initFrom(button);
+    option.rect = QRect(QPoint(), size);
+    option.state |= QStyle::State_Enabled;
+    button->style()->drawPrimitive(open ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &option,
+                                   &painter, button);
+    return QIcon(pixmap);
+}
 } // namespace
 
 TDefAddressBookFrm::TDefAddressBookFrm(QWidget *parent)
@@ -38,7 +61,7 @@ TDefAddressBookFrm::TDefAddressBookFrm(QWidget *parent)
     for (QLineEdit *e : edits())
         e->installEventFilter(this);
 
-    ui->ExpanderBtn->setArrowType(Qt::DownArrow);
+    ui->ExpanderBtn->setIcon(expanderArrow(ui->ExpanderBtn, false));
     connect(ui->ExpanderBtn, &QToolButton::toggled, this, &TDefAddressBookFrm::SetExpanded);
     connect(ui->OKBtn, &QPushButton::clicked, this, &TDefAddressBookFrm::OKBtnClick);
     connect(ui->CancelBtn, &QPushButton::clicked, this, &TDefAddressBookFrm::CancelBtnClick);
@@ -68,7 +91,7 @@ void TDefAddressBookFrm::SetExpanded(bool open)
         const QSignalBlocker block(ui->ExpanderBtn);
         ui->ExpanderBtn->setChecked(open);
     }
-    ui->ExpanderBtn->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
+    ui->ExpanderBtn->setIcon(expanderArrow(ui->ExpanderBtn, open));
     ui->AdvPanelMore->setVisible(open);
     resize(width(), std::max(open ? OpenHeight : ClosedHeight, minimumSizeHint().height()));
 }

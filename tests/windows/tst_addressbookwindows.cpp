@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using Page = TManageAddressBookFrm::Page;
 
@@ -444,6 +445,60 @@ private Q_SLOTS:
         QVERIFY(!first->hasFocus());
         QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != first);
         e->close(); // frees itself
+    }
+
+    // The expander's arrow and its caption "موارد بیشتر" never share a pixel
+    // column, closed or open: the arrow drawn alone and the caption drawn
+    // alone, each at the button's own size and place, against the bare button.
+    void expanderArrowBesideItsCaption()
+    {
+        auto *e = new TDefAddressBookFrm;
+        e->NewEntry();
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+        auto *button = child<QToolButton>(e, "ExpanderBtn");
+        QCOMPARE(button->text(), QStringLiteral("موارد بیشتر"));
+        for (bool open : {false, true}) {
+            e->SetExpanded(open);
+            QCoreApplication::processEvents();
+            button->setFixedSize(button->size());
+            // Hidden, each keeps its place: the caption as a blank, the arrow
+            // as a clear icon of the same size.
+            const QString caption = button->text();
+            const QIcon icon = button->icon();
+            const Qt::ArrowType arrow = button->arrowType();
+            QPixmap clearPixmap(button->iconSize());
+            clearPixmap.fill(Qt::transparent);
+            auto draw = [&](bool withCaption, bool withArrow) {
+                button->setText(withCaption ? caption : QStringLiteral(" "));
+                button->setIcon(withArrow ? icon : QIcon(clearPixmap));
+                button->setArrowType(withArrow ? arrow : Qt::NoArrow);
+                return button->grab().toImage();
+            };
+            const QImage bare = draw(false, false);
+            // Columns where a picture differs from the bare button.
+            auto inkColumns = [&bare](const QImage &img) {
+                QList<int> columns;
+                for (int x = 0; x < img.width(); ++x)
+                    for (int y = 0; y < img.height(); ++y)
+                        if (img.pixel(x, y) != bare.pixel(x, y)) {
+                            columns << x;
+                            break;
+                        }
+                return columns;
+            };
+            const QList<int> arrowInk = inkColumns(draw(false, true));
+            const QList<int> captionInk = inkColumns(draw(true, false));
+            draw(true, true);
+            const char *state = open ? "open" : "closed";
+            QVERIFY2(!arrowInk.isEmpty() && !captionInk.isEmpty(), state);
+            for (int x : arrowInk)
+                QVERIFY2(!captionInk.contains(x), qPrintable(QStringLiteral("%1: column %2 of %3 holds both")
+                                                                 .arg(QLatin1String(state)).arg(x).arg(button->width())));
+            // The arrow leads, on the reading side: right of the caption.
+            QVERIFY2(arrowInk.first() > captionInk.last(), state);
+        }
+        e->close();
     }
 
     // A store that fails says so and keeps everything typed for another try.
