@@ -11,12 +11,14 @@ namespace {
 // Left-to-right runs (numbers, ranges such as "100-120", durations such as
 // "0h02m05s", Latin names) inside right-to-left text: the painter's bidi pass
 // turns a range around, so each run is isolated as one left-to-right piece.
-// A minus sign that starts a number belongs to the run, so that a negative
-// amount reads "-3" as a Persian reader expects, not "3-".
+// A minus or plus sign that starts a number belongs to the run, so that a
+// negative amount reads "-3" as a Persian reader expects, not "3-", and an
+// international number keeps its "+" in front. E-mail addresses are one run:
+// an "@" between two runs would send the domain before the name.
 QString isolateLeftToRight(const QString &text)
 {
     static const QRegularExpression run(
-        QStringLiteral("((?:(?<![0-9A-Za-z])-(?=[0-9]))?[0-9A-Za-z](?:[0-9A-Za-z,./:' \\-]*[0-9A-Za-z])?)"));
+        QStringLiteral("((?:(?<![0-9A-Za-z])[-+](?=[0-9]))?[0-9A-Za-z](?:[0-9A-Za-z,./:'@_+ \\-]*[0-9A-Za-z])?)"));
     QString out = text;
     out.replace(run, QStringLiteral("\u2066\\1\u2069"));
     return out;

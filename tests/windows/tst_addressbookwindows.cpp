@@ -594,6 +594,12 @@ private Q_SLOTS:
         QCOMPARE(imp.grid()->layoutDirection(), Qt::LeftToRight);
         QVERIFY(imp.grid()->horizontalHeader()->sectionsMovable());
         QVERIFY(imp.searchBar()->isVisible());
+        // The note is read whole: clear of the window's edges.
+        auto *note = child<QLabel>(&imp, "NoteLabel");
+        QVERIFY(note->width() >= note->sizeHint().width());
+        const QRect noteRect(note->mapTo(&imp, QPoint()), note->size());
+        QVERIFY2(imp.rect().adjusted(3, 0, -3, 0).contains(noteRect),
+                 qPrintable(QStringLiteral("note at %1..%2 of %3").arg(noteRect.left()).arg(noteRect.right()).arg(imp.width())));
     }
 
     // The same contacts from .xls and .xlsx: the same grid. 21 columns by
@@ -901,6 +907,7 @@ private Q_SLOTS:
             QVERIFY(hasLine(pages[p], QStringLiteral("شرکت نمونه")));
         }
         QVERIFY(hasLine(text, QStringLiteral("1 مریم احمدی 88001100 a@b.c")));
+        QVERIFY2(text.contains(QStringLiteral("a@b.c")), qPrintable(pages[0])); // not "b.c@a"
         QVERIFY(hasLine(pages[1], QStringLiteral("41 نفر39")));
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});

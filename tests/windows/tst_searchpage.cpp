@@ -930,11 +930,16 @@ private Q_SLOTS:
             sheet.text(sheet.box(0, 0, 8, 5), QStringLiteral("999999"), Qt::AlignHCenter, cell);
             sheet.text(sheet.box(0, 10, 14, 5), QStringLiteral("-1,234,567"), Qt::AlignHCenter, cell);
             sheet.text(sheet.box(0, 20, 40, 5), QStringLiteral("جمع کل هزینه: -3 ریال"), Qt::AlignRight, cell);
+            // An address or an international number stays one left-to-right piece.
+            sheet.text(sheet.box(0, 30, 60, 5), QStringLiteral("رایانامه: ali_r@example.com"), Qt::AlignRight, cell);
+            sheet.text(sheet.box(0, 40, 60, 5), QStringLiteral("تلفن: +98 21 8800"), Qt::AlignRight, cell);
         }
         const QString text = pdfPage(pdf, 1);
         QVERIFY2(text.contains(QStringLiteral("999999")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-1,234,567")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-3")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ali_r@example.com")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("+98 21 8800")), qPrintable(text));
     }
 
     void screenshot()
