@@ -125,12 +125,26 @@ int ProgramStartup(const QStringList &arguments)
 
     // The main window is built once the login window shows (or before a
     // command-line sign-in): the login window does not wait for it.
-    auto buildMainWindow = [&arguments, &instance] {
+    auto buildMainWindow = [&arguments] {
         if (MainFrm)
             return;
         MainFrm = new TMainFrm(arguments);
-        QObject::connect(&instance, &SingleInstance::showRequested, MainFrm, &TMainFrm::ShowApp);
         QObject::connect(MainFrm, &TMainFrm::terminateRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    // A later start brings this copy forward; until someone has signed in
+    // that is the login window, never the main window behind it.
+    bool signedIn = false;
+    QObject::connect(&instance, &SingleInstance::showRequested, qApp, [&signedIn] {
+        if (signedIn && MainFrm) {
+            MainFrm->ShowApp();
+        } else if (QWidget *login = QApplication::activeModalWidget()) {
+            login->raise();
+            login->activateWindow();
+        }
+    });
+    auto run = [&signedIn] {
+        signedIn = true;
+        return runMessageLoop();
     };
 
     if (arguments.size() >= 2) {
@@ -141,13 +155,13 @@ int ProgramStartup(const QStringList &arguments)
             return 0;
         }
         if (signedIn == 1)
-            return runMessageLoop(); // ExitWithPrompt stays off: closing asks nothing
+            return run(); // ExitWithPrompt stays off: closing asks nothing
         if (!signInThroughLoginWindow(buildMainWindow)) {
             freeWindows();
             return 0;
         }
         MainFrm->ExitWithPrompt = true;
-        return runMessageLoop();
+        return run();
     }
 
     if (!signInThroughLoginWindow(buildMainWindow)) {
@@ -155,5 +169,5 @@ int ProgramStartup(const QStringList &arguments)
         return 0;
     }
     buildMainWindow(); // when the sign-in came before the login window's first paint
-    return runMessageLoop();
+    return run();
 }

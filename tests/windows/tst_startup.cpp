@@ -116,6 +116,12 @@ private Q_SLOTS:
             QVERIFY(!MainFrm->isVisible());
             QVERIFY(w->isVisible());
             QVERIFY(SingleInstance(ApplicationTitle).anotherRunning());
+            // A later start while nobody has signed in shows the login
+            // window again, never the main window behind it.
+            QVERIFY(SingleInstance(ApplicationTitle).activateOther());
+            QTest::qWait(200);
+            QVERIFY(!MainFrm->isVisible());
+            QVERIFY(w->isVisible());
             static_cast<TLoginFrm *>(w)->CancelBtnClick();
         });
         QCOMPARE(ProgramStartup({QStringLiteral("only-one-argument")}), 0);
