@@ -17,6 +17,8 @@
 #include "UnitCalls.h"
 #include "UnitRelatedDBs.h"
 
+#include "BenchDb.h"
+
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
@@ -32,8 +34,8 @@
 
 namespace {
 
-const char *BenchRole = "tirvanta_bench";
-const char *BenchPassword = "bench-only";
+using bench::BenchRole;
+using bench::BenchPassword;
 
 // Every value of a result in order, NULLs told apart from empty texts.
 class Checksum
@@ -76,60 +78,15 @@ QByteArray checksumOf(const StoredProc &set)
     return sum.result();
 }
 
-struct Conn
+struct Conn : bench::PgConn
 {
-    PGconn *c = nullptr;
-    explicit Conn(const QString &conninfo)
-    {
-        c = PQconnectdb(conninfo.toUtf8().constData());
-        if (PQstatus(c) != CONNECTION_OK)
-            throw std::runtime_error(std::string("connect: ") + PQerrorMessage(c));
-    }
-    ~Conn() { PQfinish(c); }
-    QString exec(const QString &sql) const
-    {
-        PGresult *r = PQexec(c, sql.toUtf8().constData());
-        const auto status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const std::string message = PQresultErrorMessage(r);
-            PQclear(r);
-            throw std::runtime_error("SQL: " + message + "\n" + sql.left(300).toStdString());
-        }
-        const QString v = PQntuples(r) > 0 && PQnfields(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
-        PQclear(r);
-        return v;
-    }
+    using PgConn::PgConn;
     // A plain query with text parameters; the caller clears the result.
-    PGresult *query(const QByteArray &sql, const QStringList &params) const
-    {
-        std::vector<QByteArray> buffers;
-        std::vector<const char *> values;
-        for (const QString &p : params)
-            buffers.push_back(p.toUtf8());
-        for (const auto &b : buffers)
-            values.push_back(b.constData());
-        PGresult *r = PQexecParams(c, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            const std::string message = PQresultErrorMessage(r);
-            PQclear(r);
-            throw std::runtime_error("plain query: " + message);
-        }
-        return r;
-    }
+    PGresult *query(const QByteArray &sql, const QStringList &params) const { return run(sql, params); }
 };
 
-QString superuserInfo(const QString &db)
-{
-    return QStringLiteral("host=%1 port=%2 user=postgres dbname=%3 options='-c search_path=tirvanta,public -c client_min_messages=warning'")
-        .arg(qEnvironmentVariable("TIRVANTA_PG_SOCKET"), qEnvironmentVariable("TIRVANTA_PG_PORT"), db);
-}
-
-// The plain queries connect the way the program does (loopback TCP, password).
-QString plainInfo(const QString &db)
-{
-    return QStringLiteral("host=127.0.0.1 port=%1 user=%2 password=%3 dbname=%4 options='-c search_path=tirvanta'")
-        .arg(qEnvironmentVariable("TIRVANTA_PG_PORT"), QLatin1String(BenchRole), QLatin1String(BenchPassword), db);
-}
+using bench::plainInfo;
+using bench::superuserInfo;
 
 QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 

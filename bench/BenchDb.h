@@ -1,0 +1,81 @@
+#pragma once
+// The benchmarks' own connections beside the program's: the superuser's for
+// generating and preparing a database, and the plain twins' reader, which
+// connects the way the program does (loopback TCP, password) so that both
+// sides pay the same transport.
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline const char *BenchRole = "tirvanta_bench";
+inline const char *BenchPassword = "bench-only";
+
+struct PgConn
+{
+    PGconn *c = nullptr;
+    explicit PgConn(const QString &conninfo)
+    {
+        c = PQconnectdb(conninfo.toUtf8().constData());
+        if (PQstatus(c) != CONNECTION_OK)
+            throw std::runtime_error(std::string("connect: ") + PQerrorMessage(c));
+    }
+    ~PgConn() { PQfinish(c); }
+    PgConn(const PgConn &) = delete;
+    PgConn &operator=(const PgConn &) = delete;
+
+    // Runs SQL (several statements allowed); returns the first value of the last result.
+    QString exec(const QString &sql) const
+    {
+        PGresult *r = PQexec(c, sql.toUtf8().constData());
+        const auto status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(r);
+            PQclear(r);
+            throw std::runtime_error("SQL: " + message + "\n" + sql.left(300).toStdString());
+        }
+        const QString v = PQntuples(r) > 0 && PQnfields(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        return v;
+    }
+
+    // A plain query with text parameters; the caller clears the result.
+    PGresult *run(const QByteArray &sql, const QStringList &params) const
+    {
+        std::vector<QByteArray> buffers;
+        std::vector<const char *> values;
+        for (const QString &p : params)
+            buffers.push_back(p.toUtf8());
+        for (const auto &b : buffers)
+            values.push_back(b.constData());
+        PGresult *r = PQexecParams(c, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(r);
+            PQclear(r);
+            throw std::runtime_error("plain query: " + message);
+        }
+        return r;
+    }
+};
+
+inline QString superuserInfo(const QString &db)
+{
+    return QStringLiteral("host=%1 port=%2 user=postgres dbname=%3 options='-c search_path=tirvanta,public -c client_min_messages=warning'")
+        .arg(qEnvironmentVariable("TIRVANTA_PG_SOCKET"), qEnvironmentVariable("TIRVANTA_PG_PORT"), db);
+}
+
+inline QString plainInfo(const QString &db)
+{
+    return QStringLiteral("host=127.0.0.1 port=%1 user=%2 password=%3 dbname=%4 options='-c search_path=tirvanta'")
+        .arg(qEnvironmentVariable("TIRVANTA_PG_PORT"), QLatin1String(BenchRole), QLatin1String(BenchPassword), db);
+}
+
+} // namespace bench
