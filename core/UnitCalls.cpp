@@ -197,6 +197,30 @@ TCalls::ResultSet TCalls::GetAll(const QDateTime &FromDate, const QDateTime &ToD
     return allCalls(ConnStr[0], FromDate, ToDate, Pid);
 }
 
+TCalls::ResultSet TCalls::GetAllAfter(const QDateTime &FromDate, const QDateTime &ToDate, int Pid, int AfterID)
+{
+    auto sp = command(ConnStr[0], "SP_Calls_GetAllAfter", LiveListTimeout);
+    addRange(*sp, "@FromDate", "@ToDate", FromDate, ToDate);
+    addInt(*sp, "@Pid", Pid);
+    addInt(*sp, "@AfterID", AfterID);
+    return opened(std::move(sp));
+}
+
+std::optional<QString> TCalls::GetLiveStamp(int Pid)
+{
+    QString stamp;
+    const bool ran = DataCall::run(
+        DataCall::Target{ConnStr[0]}, S("SP_Calls_GetLiveStamp"),
+        [&](StoredProc &sp) {
+            addInt(sp, "@Pid", Pid);
+            sp.addParam(S("@Stamp"), FieldType::WideString, ParamDir::Out, 100, QString());
+        },
+        [&](const StoredProc &sp) { stamp = outText(sp, "@Stamp"); });
+    if (!ran)
+        return std::nullopt;
+    return stamp;
+}
+
 TCalls::ResultSet TCalls::GetLogs(const QDateTime &LogDate)
 {
     auto sp = command(ConnStr[0], "SP_CallsLog_GetByDate");

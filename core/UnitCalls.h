@@ -77,6 +77,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class StoredProc;
 
@@ -169,6 +170,13 @@ public:
     // The live list: the calls of the range on the extensions granted to
     // person Pid (a person without grants sees none). Time-out 120 s.
     ResultSet GetAll(const QDateTime &FromDate, const QDateTime &ToDate, int Pid);
+    // The same list's calls stored after the call AfterID (by key), in the
+    // same order: what a shown list grows by. Time-out 120 s.
+    ResultSet GetAllAfter(const QDateTime &FromDate, const QDateTime &ToDate, int Pid, int AfterID);
+    // A text that changes when a call is taken away or person Pid's grants
+    // change: a list grown by GetAllAfter is read again in full then. Empty
+    // when it could not be read.
+    std::optional<QString> GetLiveStamp(int Pid);
     // The raw exchange lines received on LogDate's day, oldest first: column CallLog.
     ResultSet GetLogs(const QDateTime &LogDate);
     // The search: every call, the missed calls, the answered calls of the

@@ -104,13 +104,20 @@ CREATE TABLE calls (
     surveyresult   varchar(50)   NOT NULL DEFAULT '',
     createdate     timestamp     NOT NULL DEFAULT localtimestamp,
     missed         boolean       GENERATED ALWAYS AS (calltype = 0 AND (secduration = 0 OR command = 'NA')) STORED,
-    callclass      smallint      GENERATED ALWAYS AS (call_class(calltype, dialednumber)) STORED
+    callclass      smallint      GENERATED ALWAYS AS (call_class(calltype, dialednumber)) STORED,
+    -- The keys the call rows name the other party by, worked out once when the
+    -- call is stored rather than by a pattern match on every row read: the
+    -- outside number's digits (the address book's key) and the other
+    -- extension of an internal call.
+    dialeddigits   text          GENERATED ALWAYS AS (CASE WHEN calltype <> 2 THEN addressbook_digits(dialednumber) END) STORED,
+    dialedext      integer       GENERATED ALWAYS AS (CASE WHEN calltype = 2 THEN call_number_int(dialednumber) END) STORED
 );
--- Date ranges (live list, counters, reports); per line within a range (the
+-- Date ranges (live list, counters, reports), with the key so that a walk
+-- backwards gives the live list's order; per line within a range (the
 -- live list of a user's extensions, extension and trunk searches, invoices,
--- single-line reports); dialled-number fragments. The new-call check walks
--- the primary key.
-CREATE INDEX calls_calldatetime_idx ON calls (calldatetime);
+-- single-line reports); dialled-number fragments. The new-call check and the
+-- live list's growth walk the primary key.
+CREATE INDEX calls_calldatetime_idx ON calls (calldatetime, id);
 CREATE INDEX calls_extension_idx ON calls (extension, calldatetime);
 CREATE INDEX calls_trunk_idx ON calls (trunk, calldatetime);
 CREATE INDEX calls_dialednumber_trgm_idx ON calls USING gin (dialednumber public.gin_trgm_ops);
@@ -181,6 +188,26 @@ BEGIN
 END $$;
 CREATE TRIGGER calls_perday_truncate AFTER TRUNCATE ON calls
     FOR EACH STATEMENT EXECUTE FUNCTION callsperday_clear();
+
+-- How many times calls have been taken away (deleted or emptied). The live
+-- list grows by the calls after its newest one, and a list that lost a call
+-- meanwhile must be read again in full: it reads this beside the new calls.
+CREATE TABLE callsremovals (
+    onerow boolean PRIMARY KEY DEFAULT true CHECK (onerow),
+    stamp  bigint  NOT NULL DEFAULT 0
+);
+INSERT INTO callsremovals DEFAULT VALUES;
+
+CREATE FUNCTION callsremovals_count() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    UPDATE callsremovals SET stamp = stamp + 1;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER calls_removals_delete AFTER DELETE ON calls
+    FOR EACH STATEMENT EXECUTE FUNCTION callsremovals_count();
+CREATE TRIGGER calls_removals_truncate AFTER TRUNCATE ON calls
+    FOR EACH STATEMENT EXECUTE FUNCTION callsremovals_count();
 
 -- Per-day sums by extension and by trunk (callsextday, callstrunkday), so
 -- that reports over months and years read one row per line and day instead
@@ -330,7 +357,7 @@ CREATE TYPE callrow AS (
 -- one plan: the calls picked through their indexes, the names joined as the
 -- number of rows suits, nothing gathered and unpacked on the way.
 CREATE VIEW callrows AS
-SELECT c.*,
+SELECT c.*, e.extensionid AS extid,
        ROW(c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
            coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text,
            c.dialednumber::text, coalesce(d.extensionname, a.name, '')::text, c.secduration,
@@ -339,10 +366,10 @@ SELECT c.*,
 FROM tirvanta.calls c
 LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
 LEFT JOIN tirvanta.trunks t ON t.trunkcode = c.trunk
-LEFT JOIN tirvanta.extension d ON c.calltype = 2 AND d.extensioncode = tirvanta.call_number_int(c.dialednumber)
+LEFT JOIN tirvanta.extension d ON d.extensioncode = c.dialedext
 LEFT JOIN (SELECT p.digits, p.name FROM tirvanta.addressbook_phone p
            WHERE NOT EXISTS (SELECT 1 FROM tirvanta.addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a
-       ON a.digits = CASE WHEN c.calltype <> 2 THEN tirvanta.addressbook_digits(c.dialednumber) END;
+       ON a.digits = c.dialeddigits;
 
 -- The search role reads the rows of the calls it picks; the view reads the
 -- names with its owner's rights, the functions in it run as the reader.
@@ -575,25 +602,69 @@ SET ROLE tirvanta_owner;
 -- Lists. Functions whose best plan depends on their range or line are
 -- planned for each call with the values given (plan_cache_mode).
 
+-- Whether the person holds a grant on every extension of the catalogue.
+CREATE FUNCTION calls_sees_every_extension(p_pid integer) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT NOT EXISTS (SELECT 1 FROM extension e
+                       WHERE NOT EXISTS (SELECT 1 FROM extensionpermissions p
+                                         WHERE p.pid = p_pid AND p.extensionid = e.extensionid))
+$$;
+
 -- The live list: the calls of [from, to] on the extensions granted to the
--- person, newest first. A person without grants sees none. The grants are a
--- semi-join over the range's calls. The list is refreshed every few seconds
--- with the same shape of values, so its plan is kept for the connection once
--- the server finds it as good as one made for the values (planning costs as
--- much as the whole query for a few extensions). A list reaches the caller
--- through the function's result store: the lists have the memory to keep a
--- busy day's rows (and their sort) off the disk.
+-- person, newest first. A person without grants sees none. For a person who
+-- sees every extension the grants are not looked at call by call: the calls
+-- on the catalogue's extensions are his. The calls come from the date index
+-- walked backwards and keep that order while their names are looked up call
+-- by call (each name once, then from the look-up's cache), so the day's
+-- rows need no sort; joins by hash would lose the order and sort them again,
+-- which costs more than the look-ups. The list is refreshed every few seconds with the same shape of
+-- values, so its plans are kept for the connection once the server finds
+-- them as good as ones made for the values (planning costs as much as the
+-- whole query for a few extensions). A list reaches the caller through the
+-- function's result store: the lists have the memory to keep a busy day's
+-- rows (and their sort) off the disk.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp, "@Pid" integer)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
+SET enable_hashjoin = off SET enable_mergejoin = off AS $$
+BEGIN
+    IF calls_sees_every_extension("@Pid") THEN
+        RETURN QUERY
+        SELECT (c.r).* FROM callrows c
+        WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate" AND c.extid IS NOT NULL
+        ORDER BY c.calldatetime DESC, c.id DESC;
+    ELSE
+        RETURN QUERY
+        SELECT (c.r).* FROM callrows c
+        WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
+          AND c.extid IN (SELECT p.extensionid FROM extensionpermissions p WHERE p.pid = "@Pid")
+        ORDER BY c.calldatetime DESC, c.id DESC;
+    END IF;
+END $$;
+
+-- The live list's growth: the calls of the same list stored after the call
+-- @AfterID, in the same order. The few new calls are found through the
+-- primary key, so each call is planned for its values.
+CREATE FUNCTION "SP_Calls_GetAllAfter"("@FromDate" timestamp, "@ToDate" timestamp, "@Pid" integer, "@AfterID" integer)
+RETURNS SETOF callrow
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET plan_cache_mode = force_custom_plan AS $$
 BEGIN
     RETURN QUERY
     SELECT (c.r).* FROM callrows c
-    WHERE c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
-      AND c.extension IN (SELECT e.extensioncode FROM extensionpermissions p
-                          JOIN extension e ON e.extensionid = p.extensionid WHERE p.pid = "@Pid")
+    WHERE c.id > "@AfterID" AND c.calldatetime >= "@FromDate" AND c.calldatetime <= "@ToDate"
+      AND c.extid IN (SELECT p.extensionid FROM extensionpermissions p WHERE p.pid = "@Pid")
     ORDER BY c.calldatetime DESC, c.id DESC;
 END $$;
+
+-- What a grown live list depends on beyond its new calls: the calls taken
+-- away so far and the person's grants. The list is read again in full when
+-- this changes.
+CREATE FUNCTION "SP_Calls_GetLiveStamp"("@Pid" integer, OUT "@Stamp" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT (SELECT r.stamp FROM callsremovals r)::text || '/'
+        || (SELECT count(*) || '/' || coalesce(sum(hashint4(p.extensionid)), 0)
+            FROM extensionpermissions p WHERE p.pid = "@Pid")
+$$;
 
 -- The same without a person, for another database's connection.
 CREATE FUNCTION "SP_Calls_GetAll"("@FromDate" timestamp, "@ToDate" timestamp)
@@ -719,9 +790,16 @@ BEGIN
     IF NOT FOUND THEN
         RETURN;
     END IF;
+    -- Usually one call: its names are looked up through their keys, as the
+    -- call rows name them (an incoming call is named by the address book).
     RETURN QUERY
-    SELECT (c.r)."ID", (c.r)."DialedNumber", (c.r)."DialedName", (c.r)."Extension", (c.r)."ExtensionName", (c.r)."CallTime"
-    FROM callrows c WHERE c.id > v_last AND c.id <= v_top AND c.calltype = 0 ORDER BY c.id;
+    SELECT c.id, c.dialednumber::text,
+           coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = c.dialeddigits
+                     ORDER BY p.tblkey LIMIT 1), '')::text,
+           c.extension,
+           coalesce((SELECT e.extensionname FROM extension e WHERE e.extensioncode = c.extension), '')::text,
+           to_char(c.calldatetime, 'HH24:MI:SS')
+    FROM calls c WHERE c.id > v_last AND c.id <= v_top AND c.calltype = 0 ORDER BY c.id;
 END $$;
 
 -- ---------------------------------------------------------------------------

@@ -11,18 +11,59 @@ using namespace CallRows;
 
 LiveCallsModel::LiveCallsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+void LiveCallsModel::read(StoredProc &calls, QVector<Call> &rows, QVector<Key> &keys)
+{
+    if (!calls.isOpen()) // a list that failed to open reads as empty
+        return;
+    const Reader reader(calls);
+    const int at = column(calls, "CallDateTime");
+    rows.reserve(calls.recordCount());
+    keys.reserve(calls.recordCount());
+    for (int r = 0; r < calls.recordCount(); ++r) {
+        rows.push_back(reader.read(r));
+        keys.push_back({calls.text(r, at), rows.back().id});
+    }
+}
+
 void LiveCallsModel::load(StoredProc &calls)
 {
     QVector<Call> rows;
-    if (calls.isOpen()) { // a list that failed to open reads as empty
-        const Reader reader(calls);
-        rows.reserve(calls.recordCount());
-        for (int r = 0; r < calls.recordCount(); ++r)
-            rows.push_back(reader.read(r));
-    }
+    QVector<Key> keys;
+    read(calls, rows, keys);
     beginResetModel();
     m_rows = std::move(rows);
+    m_keys = std::move(keys);
+    m_lastId = 0;
+    for (const Call &call : m_rows)
+        m_lastId = qMax(m_lastId, call.id);
     endResetModel();
+}
+
+void LiveCallsModel::merge(StoredProc &calls)
+{
+    QVector<Call> rows;
+    QVector<Key> keys;
+    read(calls, rows, keys);
+    if (m_rows.isEmpty()) { // the blank row gives way to the calls
+        if (!rows.isEmpty())
+            load(calls);
+        return;
+    }
+    for (int n = 0; n < rows.size(); ++n) {
+        if (rowOfCall(rows[n].id) >= 0)
+            continue;
+        // New calls are nearly always the newest: look from the top.
+        const int at = int(std::partition_point(m_keys.begin(), m_keys.end(),
+                                                [&](const Key &k) { return k.before(keys[n]); })
+                           - m_keys.begin());
+        beginInsertRows({}, at, at);
+        m_rows.insert(at, std::move(rows[n]));
+        m_keys.insert(at, keys[n]);
+        m_lastId = qMax(m_lastId, keys[n].id);
+        endInsertRows();
+    }
+    // The row numbers below the new rows moved down.
+    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
 void LiveCallsModel::setIconSource(std::function<QIcon(int)> source)

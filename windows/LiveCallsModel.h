@@ -33,6 +33,11 @@ public:
     // std::runtime_error, leaving the rows as they were, when the list lacks
     // a column the grid shows.
     void load(StoredProc &calls);
+    // Adds the rows of a list of new calls (in the server's order: newest
+    // first), each where a full list would have it; calls already listed are
+    // left alone. The rows already shown keep their place relative to one
+    // another, so views keep their selection. Throws like load().
+    void merge(StoredProc &calls);
     // The icon of an image index; without a source the grid shows no icons.
     void setIconSource(std::function<QIcon(int)> source);
 
@@ -41,6 +46,8 @@ public:
     int callCount() const { return int(m_rows.size()); }
     // The row of the call with this id; -1 when it is not listed.
     int rowOfCall(int id) const;
+    // The highest call id listed (0 for none): the list grows by the calls after it.
+    int lastCallId() const { return m_lastId; }
     // Indexes of up to `count` rows with the longest text in the column: the
     // widest cells, without measuring every row.
     QVector<int> longestRows(int column, int count) const;
@@ -53,6 +60,18 @@ public:
 private:
     QString cellText(int row, int column) const;
 
+    // The list's order: time, then id, both descending.
+    struct Key
+    {
+        QString at; // the server's date-time text, which sorts as the time it names
+        int id = 0;
+        bool before(const Key &other) const { return at != other.at ? at > other.at : id > other.id; }
+    };
+    // The rows of a list with their keys; throws when a column is missing.
+    static void read(StoredProc &calls, QVector<CallRows::Call> &rows, QVector<Key> &keys);
+
     QVector<CallRows::Call> m_rows;
+    QVector<Key> m_keys; // one per row
+    int m_lastId = 0;
     CallRows::IconCache m_icons;
 };

@@ -109,6 +109,20 @@ LiveCallsPage::~LiveCallsPage() = default;
 
 void LiveCallsPage::LoadCallsList(std::unique_ptr<StoredProc> calls)
 {
+    refill([&] { m_model->load(*calls); });
+}
+
+void LiveCallsPage::GrowCallsList(std::unique_ptr<StoredProc> calls)
+{
+    if (!calls->isOpen()) // a list that failed to open adds nothing, and says so
+        throw std::runtime_error("the new calls could not be read");
+    if (calls->recordCount() == 0)
+        return;
+    refill([&] { m_model->merge(*calls); });
+}
+
+void LiveCallsPage::refill(const std::function<void()> &change)
+{
     QTableView *grid = ui->AdvGridCallsLog;
     // The rows are rewritten in place, as far as the user can tell: the
     // selected call stays selected wherever new calls put it, and the view
@@ -126,7 +140,7 @@ void LiveCallsPage::LoadCallsList(std::unique_ptr<StoredProc> calls)
         grid->setColumnHidden(LiveCallsModel::ColId, true);
     };
     try {
-        m_model->load(*calls);
+        change();
     } catch (...) {
         hideColumns();
         throw;

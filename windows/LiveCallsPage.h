@@ -26,6 +26,11 @@ public:
     // std::runtime_error when the list lacks a column the grid shows; the grid
     // then keeps its rows.
     void LoadCallsList(std::unique_ptr<StoredProc> calls);
+    // Adds the calls of a list of new calls where a full list would show
+    // them, keeping the selected call and the scroll. Throws
+    // std::runtime_error, the grid keeping its rows, when the list failed to
+    // open or lacks a column the grid shows.
+    void GrowCallsList(std::unique_ptr<StoredProc> calls);
     // The icon of a small icon list index.
     void setIconSource(std::function<QIcon(int)> source);
     // Says above the grid that the list could not be refreshed and since when
@@ -40,6 +45,8 @@ Q_SIGNALS:
     void AdvGridCallsLogDblClickCell(int row, int column, const QString &text);
 
 private:
+    // Runs a change of the rows, keeping the selected call and the scroll.
+    void refill(const std::function<void()> &change);
     void fitColumns();
     void restoreScroll(int top, int left);
 

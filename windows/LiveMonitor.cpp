@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "General.h"
+#include "LiveCallsModel.h"
 #include "LiveCallsPage.h"
 #include "Notifier.h"
 #include "ReceivedDataPage.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <optional>
 
 namespace live {
 
@@ -75,7 +77,7 @@ QString staleText(const QDateTime &lastGood)
 // list that failed to open or has the wrong shape, the page tells since when
 // its data has not changed.
 template <typename Page>
-void fillPage(Page *page, void (Page::*fill)(std::unique_ptr<StoredProc>), std::unique_ptr<StoredProc> list,
+bool fillPage(Page *page, void (Page::*fill)(std::unique_ptr<StoredProc>), std::unique_ptr<StoredProc> list,
               QDateTime &lastGood)
 {
     const QDateTime now = Clock::now();
@@ -88,6 +90,7 @@ void fillPage(Page *page, void (Page::*fill)(std::unique_ptr<StoredProc>), std::
     if (ok)
         lastGood = now;
     page->setStaleNotice(ok ? QString() : staleText(lastGood));
+    return ok;
 }
 
 } // namespace
@@ -142,6 +145,12 @@ struct LiveMonitor::Refresh
     Page page = Page::Other;
     bool fromTimer = false;
     QDateTime at;
+    int pid = 0;
+    bool grow = false;   // the calls after afterId only, to add to the list shown
+    int afterId = 0;
+    int generation = 0;
+    QString knownStamp;  // the stamp the shown list was read with
+    std::optional<QString> stamp; // the stamp read before the list
     std::unique_ptr<StoredProc> rows; // the calls or the raw lines
     TCallStats stats;
 };
@@ -210,6 +219,9 @@ void LiveMonitor::startWorker(std::function<void()> job)
 
 void LiveMonitor::LoadCallsList(std::unique_ptr<StoredProc> calls)
 {
+    // A list from elsewhere may cover another range: the next refresh reads in full.
+    m_grown.valid = false;
+    ++m_grown.generation;
     fillPage(m_callsPage, &LiveCallsPage::LoadCallsList, std::move(calls), m_callsRefreshed);
 }
 
@@ -231,33 +243,71 @@ void LiveMonitor::LoadTimerTimer()
 
 void LiveMonitor::startRefresh(Page page, bool fromTimer)
 {
-    const int pid = m_personId ? m_personId() : 0;
-    startWorker([page, fromTimer, pid, mailbox = m_mailbox] {
-        auto refresh = std::make_shared<Refresh>();
-        refresh->page = page;
-        refresh->fromTimer = fromTimer;
-        refresh->at = Clock::now();
+    auto refresh = std::make_shared<Refresh>();
+    refresh->page = page;
+    refresh->fromTimer = fromTimer;
+    refresh->at = Clock::now();
+    refresh->pid = m_personId ? m_personId() : 0;
+    refresh->generation = m_grown.generation;
+    // Today's list only grows during a day: between full reads, ask for the
+    // calls after the newest one shown.
+    refresh->grow = page == Page::Calls && m_grown.valid && m_grown.pid == refresh->pid
+        && m_grown.day == refresh->at.date() && m_grown.fullAt.secsTo(refresh->at) < FullReloadSeconds
+        && m_grown.fullAt <= refresh->at;
+    refresh->afterId = m_callsPage->model()->lastCallId();
+    refresh->knownStamp = m_grown.stamp;
+    startWorker([refresh, mailbox = m_mailbox] {
         const QDateTime now = refresh->at;
+        const QDateTime from(now.date(), QTime(0, 0));
         try {
-            if (page == Page::Calls)
-                refresh->rows = TCalls().GetAll(QDateTime(now.date(), QTime(0, 0)), now, pid);
-            else if (page == Page::Logs)
+            if (refresh->page == Page::Calls) {
+                // The stamp is read before the list: a call taken away after
+                // it changes the next one.
+                refresh->stamp = TCalls().GetLiveStamp(refresh->pid);
+                if (!refresh->stamp || *refresh->stamp != refresh->knownStamp)
+                    refresh->grow = false;
+                refresh->rows = refresh->grow ? TCalls().GetAllAfter(from, now, refresh->pid, refresh->afterId)
+                                              : TCalls().GetAll(from, now, refresh->pid);
+            } else if (refresh->page == Page::Logs) {
                 refresh->rows = TCalls().GetLogs(now);
-            if (fromTimer)
+            }
+            if (refresh->fromTimer)
                 refresh->stats = TCalls().GetStats(now);
         } catch (const std::exception &) {
             // Reads as a list that could not be opened.
         }
-        if (page != Page::Other && !refresh->rows)
+        if (refresh->page != Page::Other && !refresh->rows)
             refresh->rows = std::make_unique<StoredProc>();
         mailbox->deliver([refresh](LiveMonitor &monitor) { monitor.applyRefresh(*refresh); });
     });
 }
 
+void LiveMonitor::applyCalls(Refresh &refresh)
+{
+    if (refresh.generation != m_grown.generation) {
+        // The list was replaced meanwhile: what was read belongs to another list.
+        if (refresh.grow)
+            return;
+    }
+    const bool ok = fillPage(m_callsPage, refresh.grow ? &LiveCallsPage::GrowCallsList : &LiveCallsPage::LoadCallsList,
+                             std::move(refresh.rows), m_callsRefreshed);
+    if (!ok || !refresh.stamp) {
+        m_grown.valid = false; // after a failure (a lost connection too), read in full
+        return;
+    }
+    if (!refresh.grow) {
+        m_grown.valid = true;
+        m_grown.pid = refresh.pid;
+        m_grown.day = refresh.at.date();
+        m_grown.stamp = *refresh.stamp;
+        m_grown.fullAt = refresh.at;
+    }
+}
+
 void LiveMonitor::applyRefresh(Refresh &refresh)
 {
     if (refresh.page == Page::Calls)
-        LoadCallsList(std::move(refresh.rows));
+        applyCalls(refresh);
     else if (refresh.page == Page::Logs)
         fillPage(m_logsPage, &ReceivedDataPage::LoadDeviceLog, std::move(refresh.rows), m_logsRefreshed);
     if (!refresh.fromTimer)

@@ -113,6 +113,9 @@ public:
     void ShowCallNotify();
 
     static const int RefreshInterval = 4000, RefreshIntervalAfterCalls = 5000;
+    // The live list grows by its new calls between full reads, at least this
+    // often (so that a call changed in place shows within it).
+    static const int FullReloadSeconds = 60;
     static const int CheckInterval = 1000, CheckIntervalAfterError = 10000;
     // How long closing waits for running workers before leaving them to end alone.
     static const int CloseWait = 1000;
@@ -120,10 +123,22 @@ public:
 private:
     enum class Page { Other, Calls, Logs };
     struct Refresh;
+    // What the shown live list was read for: it grows by the calls after its
+    // newest one while these stay the same and a full read is recent.
+    struct Grown
+    {
+        bool valid = false;
+        int generation = 0; // counts the times the list was replaced from elsewhere
+        int pid = 0;
+        QDate day;
+        QString stamp; // the server's SP_Calls_GetLiveStamp when the list was read in full
+        QDateTime fullAt;
+    };
     Page shownPage() const;
     // Reads the page (and, for the timer, today's counters) on a worker.
     void startRefresh(Page page, bool fromTimer);
     void applyRefresh(Refresh &refresh);
+    void applyCalls(Refresh &refresh);
     void showCounters(const TCallStats &stats, const QDateTime &at);
     void startWorker(std::function<void()> job);
     // Shows the command that switches the notices on, or the one that switches them off.
@@ -140,4 +155,5 @@ private:
     Timer *m_loadTimer;
     Timer *m_timerCheck;
     QDateTime m_callsRefreshed, m_logsRefreshed, m_countersRefreshed; // last refresh that worked
+    Grown m_grown;
 };

@@ -101,6 +101,86 @@ private Q_SLOTS:
         QCOMPARE(column(live, "ExtensionName"), QStringLiteral("منشی,مدیر,منشی,مدیر"));
         QCOMPARE(column(live, "TrunkTelNumber"), QStringLiteral("22334400,22334400,,22334400"));
     }
+
+    // What the live list grows by: the same list's calls stored after a
+    // call (by key, whatever their time), in the same order.
+    void liveListGrowth_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("every extension, after 10") << "every" << 10 << "30,20";
+        QTest::newRow("every extension, after 0") << "every" << 0 << "2,30,20,10,1";
+        QTest::newRow("every extension, after 30") << "every" << 30 << "";
+        QTest::newRow("a few extensions, after 1") << "some" << 1 << "2,20,10";
+        QTest::newRow("a few extensions, after 20") << "some" << 20 << "";
+        QTest::newRow("no extension") << "none" << 0 << "";
+    }
+
+    void liveListGrowth()
+    {
+        QFETCH(QString, who);
+        QFETCH(int, after);
+        QFETCH(QString, ids);
+        auto grown = TCalls().GetAllAfter(at(0, 0), at(23, 59, 59), person(who), after);
+        QVERIFY(grown->isOpen());
+        QCOMPARE(column(grown, "ID"), ids);
+        // Outside the range nothing, however new.
+        QCOMPARE(column(TCalls().GetAllAfter(at(10, 30), at(11, 30), person(who), after), "ID"), QString());
+    }
+
+    // The stamp that sends a grown list back to a full read moves when a
+    // call is taken away or the person's grants change, not for new calls,
+    // nor for another person's grants.
+    void liveStamp()
+    {
+        const int some = person(QStringLiteral("some"));
+        auto stamp = [some] { return TCalls().GetLiveStamp(some).value_or(QStringLiteral("failed")); };
+        const QString first = stamp();
+        QVERIFY(first != u"failed");
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, calltype, extension, trunk, dialednumber)"
+                                    " VALUES (50, '2024-05-01 13:00', 1, 101, 5, '123')"));
+        QCOMPARE(stamp(), first);
+        TestDb::exec(QStringLiteral("DELETE FROM extensionpermissions WHERE pid = %1 AND extensionid = 3")
+                         .arg(person(QStringLiteral("every"))));
+        QCOMPARE(stamp(), first);
+        TestDb::exec(QStringLiteral("INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 3)")
+                         .arg(person(QStringLiteral("every"))));
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 50"));
+        const QString afterDelete = stamp();
+        QVERIFY(afterDelete != first);
+        // A grant taken and given back is the list it was.
+        TestDb::exec(QStringLiteral("DELETE FROM extensionpermissions WHERE pid = %1 AND extensionid = 2").arg(some));
+        const QString fewer = stamp();
+        TestDb::exec(QStringLiteral("INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 3)").arg(some));
+        const QString other = stamp();
+        TestDb::exec(QStringLiteral("DELETE FROM extensionpermissions WHERE pid = %1 AND extensionid = 3;"
+                                    "INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 2)").arg(some));
+        QVERIFY(fewer != afterDelete);
+        QVERIFY(other != fewer && other != afterDelete);
+        QCOMPARE(stamp(), afterDelete);
+    }
+
+    // The new-call check names its calls as the lists do: the extension's
+    // name (none for one the catalogue lacks), the number's first entry in
+    // the address book in any spelling.
+    void newCallNamesAsTheLists()
+    {
+        TestDb::exec(QStringLiteral(
+            "INSERT INTO addressbook (contacttype, firstname, lastname, hometel) VALUES (1, 'دوم', 'همان شماره', '09121234567');"
+            "INSERT INTO callsnotified (appname, lastid) VALUES ('ws-names', 0)"));
+        StoredProc::setApplicationName(QStringLiteral("ws-names"));
+        auto check = TCalls().CheckReceiveCall();
+        StoredProc::setApplicationName(QString());
+        TestDb::exec(QStringLiteral("DELETE FROM addressbook WHERE firstname = 'دوم'; DELETE FROM callsnotified"));
+        QVERIFY(check->isOpen());
+        QCOMPARE(column(check, "ID"), QStringLiteral("2,30,40"));
+        QCOMPARE(column(check, "DialedNumber"), QStringLiteral("09121234567,22334455,09351112233"));
+        QCOMPARE(column(check, "DialedName"), QStringLiteral("رضا کریمی,,"));
+        QCOMPARE(column(check, "Extension"), QStringLiteral("102,103,999"));
+        QCOMPARE(column(check, "ExtensionName"), QStringLiteral("منشی,حسابداری,"));
+        QCOMPARE(column(check, "CallTime"), QStringLiteral("12:00:00,10:00:00,11:00:00"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCallLists)

@@ -12,6 +12,7 @@
 #include "Timer.h"
 #include "Clock.h"
 #include "CallRows.h"
+#include "UnitCalls.h"
 #include "UnitRelatedDBs.h"
 
 #include <QAbstractButton>
@@ -149,6 +150,29 @@ QStringList counters(Harness &h)
 }
 
 const QDateTime Today(QDate(2024, 8, 2), QTime(15, 0)); // Persian 1403/05/12
+
+// Every cell of the grid, top to bottom, with the icon of each row.
+QStringList gridCells(const QAbstractItemModel &model)
+{
+    QStringList cells;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model.columnCount(); ++c)
+            row << model.index(r, c).data().toString();
+        row << model.index(r, CallRows::ColCallTypeIcon).data(LiveCallsModel::ImageIndexRole).toString();
+        cells << row.join(u'|');
+    }
+    return cells;
+}
+
+// The grid as a full read of today's list would fill it now.
+QStringList fullRead(int pid)
+{
+    const QDateTime now = Clock::now();
+    LiveCallsModel model;
+    model.load(*TCalls().GetAll(QDateTime(now.date(), QTime(0, 0)), now, pid));
+    return gridCells(model);
+}
 
 } // namespace
 
@@ -356,7 +380,7 @@ private Q_SLOTS:
         Harness h;
         h.personId = 8;
         QTableView *g = grid(h);
-        h.pager.resize(420, 300); // narrow enough to scroll sideways
+        h.pager.resize(420, 200); // small enough to scroll both ways
         h.pager.show();
         QVERIFY(refresh(h));
         const int row = gridIds(h).indexOf(4);
@@ -364,6 +388,9 @@ private Q_SLOTS:
         QVERIFY(g->horizontalScrollBar()->maximum() > 0);
         const int left = g->horizontalScrollBar()->maximum() / 2;
         g->horizontalScrollBar()->setValue(left);
+        QVERIFY(g->verticalScrollBar()->maximum() > 0);
+        const int top = g->verticalScrollBar()->maximum();
+        g->verticalScrollBar()->setValue(top);
 
         TestDb::exec(uR"SQL(INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command)
                             VALUES (20, '2024-08-02 14:00', 201, '02100000020', 5, 1, 5, 1, ''),
@@ -375,11 +402,112 @@ private Q_SLOTS:
         QCOMPARE(cell(h, g->currentIndex().row(), LiveCallsModel::ColId), u"4"_qs);
         QCOMPARE(g->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(g->horizontalScrollBar()->value(), left);
+        QCOMPARE(g->verticalScrollBar()->value(), top);
         // The row numbers are the grid's fixed column: not scrolled with the rest.
         QVERIFY(g->isColumnHidden(CallRows::ColRowNo));
         QVERIFY(g->verticalHeader()->isVisible());
         QCOMPARE(g->model()->headerData(row + 2, Qt::Vertical).toString(), QString::number(row + 3));
         QCOMPARE(g->findChild<QAbstractButton *>(u"RowNoCaption"_qs)->text(), u"ردیف"_qs);
+    }
+
+    // Between full reads the list grows by the calls after its newest one;
+    // whatever happened meanwhile, it shows what a full read shows: new calls
+    // (one stored late with an earlier time among them), a call taken away,
+    // the person's grants changed, another person, a new day. A call changed
+    // in place shows at the next full read, at the latest a minute on.
+    void growingListEqualsFullReload_data()
+    {
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<int>("otherPid");
+        QTest::newRow("sees every extension") << 10 << 11;
+        QTest::newRow("sees one extension") << 11 << 10;
+    }
+
+    void growingListEqualsFullReload()
+    {
+        QFETCH(int, pid);
+        QFETCH(int, otherPid);
+        struct Tidy
+        {
+            ~Tidy()
+            {
+                TestDb::exec(u"DELETE FROM calls WHERE id BETWEEN 100 AND 199;"
+                             "DELETE FROM extensionpermissions WHERE pid IN (10, 11); DELETE FROM personnel WHERE pid IN (10, 11)"_qs);
+            }
+        } tidy;
+        TestDb::exec(uR"SQL(
+            INSERT INTO personnel (pid, userid, passwordhash) VALUES (10, 'u10', '-'), (11, 'u11', '-');
+            INSERT INTO extensionpermissions (extensionid, pid) VALUES (1, 10), (2, 10), (3, 10), (1, 11);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
+                (100, '2024-08-19 23:59', 201, '02100000100', 5, 1, 5, 1, ''),
+                (101, '2024-08-20 09:00', 201, '02100000101', 5, 1, 5, 0, ''),
+                (102, '2024-08-20 09:10', 202, '02100000102', 65, 10, 5, 1, ''),
+                (103, '2024-08-20 09:20', 201, '203', 7, 0, 0, 2, ''),
+                (104, '2024-08-20 09:30', 203, '02100000104', 0, 0, 5, 0, 'NA'))SQL"_qs);
+        QDateTime now(QDate(2024, 8, 20), QTime(10, 0));
+        auto tick = [&](int seconds) {
+            now = now.addSecs(seconds);
+            Clock::setFixed(now);
+        };
+        tick(0);
+        Harness h;
+        h.personId = pid;
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+        QVERIFY(gridIds(h).contains(101));
+
+        TestDb::exec(uR"SQL(INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
+            (105, '2024-08-20 09:45', 201, '02100000105', 3600, 2500, 5, 1, ''),
+            (106, '2024-08-20 09:05', 201, '02100000106', 1, 1, 5, 0, ''),
+            (107, '2024-08-20 09:50', 203, '201', 2, 0, 0, 2, ''),
+            (108, '2024-08-20 09:30', 201, '02100000108', 0, 0, 5, 0, 'NA'))SQL"_qs);
+        tick(4);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+
+        // Changed in place: the grown list does not look back ...
+        TestDb::exec(u"UPDATE calls SET dialednumber = '02199999999' WHERE id = 105;"
+                     "INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES (109, '2024-08-20 09:58', 201, '02100000109', 1)"_qs);
+        tick(40);
+        QVERIFY(refresh(h));
+        QVERIFY(gridIds(h).contains(109));
+        QCOMPARE(cell(h, gridIds(h).indexOf(105), CallRows::ColDialedNumber), u"02100000105"_qs);
+        // ... until its next full read, a minute after the last.
+        tick(20);
+        QVERIFY(refresh(h));
+        QCOMPARE(cell(h, gridIds(h).indexOf(105), CallRows::ColDialedNumber), u"02199999999"_qs);
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+
+        TestDb::exec(u"DELETE FROM calls WHERE id = 101"_qs);
+        tick(4);
+        QVERIFY(refresh(h));
+        QVERIFY(!gridIds(h).contains(101));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+
+        TestDb::exec(u"DELETE FROM extensionpermissions WHERE pid = %1 AND extensionid = 1"_qs.arg(pid));
+        tick(4);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+        TestDb::exec(u"INSERT INTO extensionpermissions (extensionid, pid) VALUES (1, %1)"_qs.arg(pid));
+        tick(4);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+
+        h.personId = otherPid;
+        tick(4);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(otherPid));
+        h.personId = pid;
+        tick(4);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+
+        TestDb::exec(u"INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES (110, '2024-08-21 00:00:10', 201, '02100000110', 1)"_qs);
+        now = QDateTime(QDate(2024, 8, 21), QTime(0, 0, 30));
+        tick(0);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridIds(h), QList<int>{110});
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
     }
 
     // Today's raw lines, left to right, the last one selected; showing the
