@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,37 @@ struct PgConn
         return r;
     }
 };
+
+// The live page's "today" in a generated database: a copy of its busiest day
+// stored after every other call (made once, then kept), so that, as on a real
+// server, today's calls are the newest by key and the calls after the newest
+// one shown are only the ones stored since.
+inline QDate liveDay(const PgConn &su)
+{
+    su.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS public.bench_liveday (day date NOT NULL)"));
+    QString day = su.exec(QStringLiteral("SELECT day FROM public.bench_liveday"));
+    if (day.isEmpty()) {
+        su.exec(QStringLiteral(R"SQL(
+            DO $$
+            DECLARE
+                busy date := (SELECT d.day FROM tirvanta.callsperday d GROUP BY d.day ORDER BY sum(d.cnt) DESC, d.day DESC LIMIT 1);
+                live date := (SELECT max(c.calldatetime)::date + 1 FROM tirvanta.calls c);
+            BEGIN
+                INSERT INTO tirvanta.calls (calldatetime, extension, dialednumber, originalnumber, secduration, cost, trunk,
+                                            calltype, hide, command, gettype, recordingfile, surveyresult, createdate)
+                SELECT c.calldatetime + (live - busy) * interval '1 day', c.extension, c.dialednumber, c.originalnumber,
+                       c.secduration, c.cost, c.trunk, c.calltype, c.hide, c.command, c.gettype, c.recordingfile,
+                       c.surveyresult, c.createdate + (live - busy) * interval '1 day'
+                FROM tirvanta.calls c WHERE c.calldatetime >= busy AND c.calldatetime < busy + 1
+                ORDER BY c.calldatetime, c.id;
+                INSERT INTO public.bench_liveday VALUES (live);
+            END $$;
+            ANALYZE tirvanta.calls;
+        )SQL"));
+        day = su.exec(QStringLiteral("SELECT day FROM public.bench_liveday"));
+    }
+    return QDate::fromString(day, Qt::ISODate);
+}
 
 inline QString superuserInfo(const QString &db)
 {

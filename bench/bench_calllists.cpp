@@ -1,5 +1,6 @@
 // Call lists at scale: the live list of a user with 20 extensions and of a
-// user with every extension, and the search lists, each run through the
+// user with every extension (read in full, and grown by one new call), the
+// new-call check with one new call, and the search lists, each run through the
 // program's command class (TCalls) and, beside it, as a plain SQL query
 // written directly against the tables that returns the same rows. Every run
 // checks that both sides returned the same rows (a checksum over every value,
@@ -7,7 +8,7 @@
 // Figures go to bench/README.md; this is not a test.
 //
 //   eval "$(scripts/db env)"; build/bench/bench_calls --sizes 5000000   # makes the database once
-//   build/bench/bench_calllists [--size 5000000] [--runs 21] [--addressbook 2000]
+//   build/bench/bench_calllists [--size 5000000] [--runs 21] [--addressbook 2000] [--live-only]
 //
 // It reads the database "bench_calls_<size>" that bench_calls generates and
 // adds to it a second user who may see every extension and the public
@@ -120,6 +121,24 @@ QByteArray plainLive()
           " ORDER BY c.calldatetime DESC, c.id DESC";
 }
 
+// The calls of the live list stored after a call: what the list grows by.
+QByteArray plainGrowth()
+{
+    return QByteArray(PlainRow)
+        + "WHERE c.id > $4 AND c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
+          " (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
+          " ORDER BY c.calldatetime DESC, c.id DESC";
+}
+
+// The new-call check's rows: the incoming calls of a key range with their names.
+const char *PlainNewCalls =
+    "SELECT c.id, c.dialednumber::text,"
+    " coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = regexp_replace(translate(c.dialednumber,"
+    " '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ORDER BY p.tblkey LIMIT 1), ''),"
+    " c.extension, coalesce((SELECT e.extensionname FROM extension e WHERE e.extensioncode = c.extension), ''),"
+    " to_char(c.calldatetime, 'HH24:MI:SS')"
+    " FROM calls c WHERE c.id > $1 AND c.id <= $2 AND c.calltype = 0 ORDER BY c.id";
+
 QByteArray plainSearch(const char *where)
 {
     return QByteArray(PlainRow) + "WHERE c.calldatetime >= $1 AND c.calldatetime < $2" + where + " ORDER BY c.calldatetime, c.id";
@@ -151,6 +170,7 @@ TCalls::ResultSet checked(TCalls::ResultSet set, const QString &what)
 
 int runs = 21;
 int addressBookEntries = 2000;
+bool liveOnly = false; // --live-only: the live list, its growth and the new-call check, no searches
 
 std::vector<Row> measure(const QString &db)
 {
@@ -211,10 +231,13 @@ std::vector<Row> measure(const QString &db)
     // Both sides in turns, so that the machine's load falls on both alike;
     // the first round warms plans and caches and is not counted.
     auto add = [&](const QString &name, const std::function<TCalls::ResultSet()> &ours, const std::function<PGresult *()> &twin,
-                   const std::function<void()> &oursExtra = {}, const std::function<void()> &twinExtra = {}) {
+                   const std::function<void()> &oursExtra = {}, const std::function<void()> &twinExtra = {},
+                   const std::function<void()> &prepare = {}) {
         std::vector<double> ta, tb;
         int rows = 0;
         for (int i = 0; i <= runs; ++i) {
+            if (prepare)
+                prepare();
             QElapsedTimer t;
             t.start();
             TCalls::ResultSet set = checked(ours(), name);
@@ -245,17 +268,23 @@ std::vector<Row> measure(const QString &db)
         std::fflush(stdout);
     };
 
-    // The live list at the end of the busiest day: the whole day's calls.
-    const QDateTime dayEnd = busyDay.addSecs(86399);
+    // The live list at the end of the live day (a copy of the busiest day,
+    // stored after every other call): the whole day's calls.
+    const QDateTime liveDay(bench::liveDay(su), QTime(0, 0));
+    const QDateTime dayEnd = liveDay.addSecs(86399);
     for (const auto &[label, pid] : {std::pair{QStringLiteral("20 extensions"), pid20}, std::pair{QStringLiteral("every extension"), pidAll}}) {
         add(QStringLiteral("live list, %1 (the day's list alone)").arg(label),
-            [&, pid = pid] { return calls.GetAll(busyDay, dayEnd, pid); },
-            [&, pid = pid] { return plain.query(plainLive(), {ts(busyDay), ts(dayEnd), QString::number(pid)}); });
+            [&, pid = pid] { return calls.GetAll(liveDay, dayEnd, pid); },
+            [&, pid = pid] { return plain.query(plainLive(), {ts(liveDay), ts(dayEnd), QString::number(pid)}); });
         TCallStats counters;
         int plainCounters[5] = {};
-        add(QStringLiteral("live refresh, %1 (day's list + counters)").arg(label),
-            [&, pid = pid] { return calls.GetAll(busyDay, dayEnd, pid); },
-            [&, pid = pid] { return plain.query(plainLive(), {ts(busyDay), ts(dayEnd), QString::number(pid)}); },
+        add(QStringLiteral("live refresh, %1, full read (stamp, day's list, counters)").arg(label),
+            [&, pid = pid] {
+                if (!calls.GetLiveStamp(pid))
+                    throw std::runtime_error("the live stamp could not be read");
+                return calls.GetAll(liveDay, dayEnd, pid);
+            },
+            [&, pid = pid] { return plain.query(plainLive(), {ts(liveDay), ts(dayEnd), QString::number(pid)}); },
             [&] { counters = calls.GetStats(dayEnd); },
             [&] {
                 PGresult *r = plain.query(PlainCounters, {ts(dayEnd)});
@@ -266,6 +295,38 @@ std::vector<Row> measure(const QString &db)
         const int mine[5] = {counters.DayCalls, counters.DayInCalls, counters.DayOutCalls, counters.DayInternalCalls, counters.DayMissCalls};
         if (!std::equal(mine, mine + 5, plainCounters))
             throw std::runtime_error("the day's counters differ from the plain count");
+        // Between full reads the list grows by what is new: here the day's
+        // newest call by key, after the one before it.
+        const QString after = su.exec(QStringLiteral(
+            "SELECT id FROM calls c WHERE calldatetime >= '%1' AND calldatetime <= '%2' AND extension IN (SELECT x.extensioncode "
+            "FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = %3) ORDER BY id DESC OFFSET 1 LIMIT 1")
+            .arg(ts(liveDay), ts(dayEnd)).arg(pid));
+        add(QStringLiteral("live refresh, %1, steady state (stamp, one new call, counters)").arg(label),
+            [&, pid = pid] {
+                if (!calls.GetLiveStamp(pid))
+                    throw std::runtime_error("the live stamp could not be read");
+                return calls.GetAllAfter(liveDay, dayEnd, pid, after.toInt());
+            },
+            [&, pid = pid] { return plain.query(plainGrowth(), {ts(liveDay), ts(dayEnd), QString::number(pid), after}); },
+            [&] { counters = calls.GetStats(dayEnd); },
+            [&] { PQclear(plain.query(PlainCounters, {ts(dayEnd)})); });
+    }
+
+    // The new-call check with one new call: each turn the capture service
+    // stores one incoming call (not timed), then the check finds it.
+    {
+        const QString firstNew = su.exec(QStringLiteral("SELECT max(id) + 1 FROM calls"));
+        calls.CheckReceiveCall(); // the workstation's first check marks the newest call
+        QString last;
+        const QString numbered = su.exec(QStringLiteral("SELECT digits FROM addressbook_phone ORDER BY tblkey LIMIT 1"));
+        add(QStringLiteral("new-call check, one new call"),
+            [&] { return calls.CheckReceiveCall(); },
+            [&] { return plain.query(PlainNewCalls, {QString::number(last.toInt() - 1), last}); }, {}, {},
+            [&] {
+                last = su.exec(QStringLiteral("INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration)"
+                                              " VALUES (localtimestamp, 0, 1007, 3, '%1', 30) RETURNING id").arg(numbered.isEmpty() ? QStringLiteral("02188001122") : numbered));
+            });
+        su.exec(QStringLiteral("DELETE FROM calls WHERE id >= %1").arg(firstNew));
     }
 
     struct Search
@@ -292,7 +353,7 @@ std::vector<Row> measure(const QString &db)
         {QStringLiteral("search: one year, dialled-number fragment"), 0, yearAgo, now, QStringLiteral("(C.DialedNumber LIKE N'%%1%')").arg(fragment),
          " AND c.dialednumber LIKE $3", {QStringLiteral("%") + fragment + u'%'}},
     };
-    for (const Search &s : searches) {
+    for (const Search &s : liveOnly ? QList<Search>() : searches) {
         const QDateTime until = QDateTime(s.to.date(), QTime(s.to.time().hour(), s.to.time().minute())).addSecs(60);
         add(s.name,
             [&] {
@@ -320,6 +381,8 @@ int main(int argc, char **argv)
             runs = qMax(1, args[++i].toInt());
         else if (args[i] == u"--addressbook" && i + 1 < args.size())
             addressBookEntries = args[++i].toInt();
+        else if (args[i] == u"--live-only")
+            liveOnly = true;
     }
     if (qEnvironmentVariableIsEmpty("TIRVANTA_PG_SOCKET")) {
         std::fprintf(stderr, "run eval \"$(scripts/db env)\" first\n");
