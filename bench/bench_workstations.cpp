@@ -8,10 +8,12 @@
 // second. Reported: the server's CPU over the measured window (every process
 // of the cluster, from /proc) and the refresh times' p50 and p99, each beside
 // the same schedule sent as plain SQL (the plain twin: the same rows written
-// directly against the tables, without the stamp).
+// directly against the tables, without the stamp). The refresh times are
+// given for all refreshes and apart for the grown and the full ones: each
+// workstation reads in full once a minute, at its own moment.
 //
 //   eval "$(scripts/db env)"; build/bench/bench_calllists    # the database and its users, once
-//   build/bench/bench_workstations [--size 5000000] [--workstations 50,200] [--seconds 70] [--who all,20] [--plain]
+//   build/bench/bench_workstations [--size 5000000] [--workstations 50,200] [--seconds 60] [--warmup 10] [--who all,20] [--plain]
 //
 // 200 workstations need more than the cluster's usual 200 connections:
 // TIRVANTA_PG_MAX_CONNECTIONS=300 scripts/db start.
@@ -78,13 +80,13 @@ struct Setup
     QDateTime dayStart, now; // the live list's range: the live day up to its end
     int pid = 0;
     bool plain = false;
-    int seconds = 70;
+    int seconds = 60;
     int warmup = 10; // seconds before the window opens
 };
 
 struct Result
 {
-    std::vector<double> refreshMs;
+    std::vector<double> refreshMs, fullMs, grownMs;
     std::vector<double> checkMs;
     int fullReads = 0, grownReads = 0;
     std::atomic<int> failures{0};
@@ -114,15 +116,19 @@ void workstation(const Setup &s, int n, Clock::time_point start, Result &result)
     std::mt19937 random(n);
     const auto end = start + std::chrono::seconds(s.warmup + s.seconds);
     const auto windowOpens = start + std::chrono::seconds(s.warmup);
-    // Workstations start their timers at different moments.
-    auto nextRefresh = start + std::chrono::milliseconds(random() % 4000);
+    // Workstations start at different moments, spread over most of the warm-up
+    // (all first full reads at once would be a burst no office makes).
+    auto nextRefresh = start + std::chrono::milliseconds(random() % std::max(4000, s.warmup * 750));
     auto nextCheck = start + std::chrono::milliseconds(random() % 1000);
     auto lastFull = Clock::time_point();
     QString stamp;
     int shownId = 0, checkedId = 0;
     bool listed = false;
-    std::vector<double> refreshMs, checkMs;
+    std::vector<double> refreshMs, fullMs, grownMs, checkMs;
     int full = 0, grown = 0;
+    // Workstations started at different moments reach their once-a-minute
+    // full read at different moments too.
+    const auto phase = std::chrono::milliseconds(random() % 60000);
     auto query = [&](const char *sql, const QStringList &params) {
         PGresult *r = c.run(QByteArray(sql), params);
         return r;
@@ -170,12 +176,14 @@ void workstation(const Setup &s, int n, Clock::time_point start, Result &result)
             shownId = lastId(list, readFull ? 0 : shownId);
             PQclear(list);
             if (readFull) {
-                lastFull = t0;
+                lastFull = listed ? t0 : t0 - phase;
                 listed = true;
             }
             const auto t1 = Clock::now();
             if (t0 >= windowOpens && t1 < end) {
-                refreshMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                refreshMs.push_back(ms);
+                (readFull ? fullMs : grownMs).push_back(ms);
                 (readFull ? full : grown) += 1;
             }
             nextRefresh = t1 + std::chrono::seconds(4);
@@ -186,6 +194,8 @@ void workstation(const Setup &s, int n, Clock::time_point start, Result &result)
     }
     std::lock_guard lock(result.mutex);
     result.refreshMs.insert(result.refreshMs.end(), refreshMs.begin(), refreshMs.end());
+    result.fullMs.insert(result.fullMs.end(), fullMs.begin(), fullMs.end());
+    result.grownMs.insert(result.grownMs.end(), grownMs.begin(), grownMs.end());
     result.checkMs.insert(result.checkMs.end(), checkMs.begin(), checkMs.end());
     result.fullReads += full;
     result.grownReads += grown;
@@ -222,7 +232,7 @@ double percentile(std::vector<double> v, double p)
 
 struct Figures
 {
-    double cores, p50, p99, checkP50, checkP99;
+    double cores, p50, p99, grownP50, grownP99, fullP50, checkP50, checkP99;
     int refreshes, full, grown;
 };
 
@@ -263,6 +273,7 @@ Figures run(const Setup &s, int count, const PgConn &su, int postmaster)
     if (result.failures > 0)
         throw std::runtime_error(std::to_string(result.failures) + " workstations failed");
     return {(cpu1 - cpu0) / wall, percentile(result.refreshMs, 0.5), percentile(result.refreshMs, 0.99),
+            percentile(result.grownMs, 0.5), percentile(result.grownMs, 0.99), percentile(result.fullMs, 0.5),
             percentile(result.checkMs, 0.5), percentile(result.checkMs, 0.99), int(result.refreshMs.size()),
             result.fullReads, result.grownReads};
 }
@@ -286,6 +297,8 @@ int main(int argc, char **argv)
                 counts << c.toInt();
         } else if (args[i] == u"--seconds" && i + 1 < args.size())
             s.seconds = std::max(5, args[++i].toInt());
+        else if (args[i] == u"--warmup" && i + 1 < args.size())
+            s.warmup = std::max(5, args[++i].toInt());
         else if (args[i] == u"--who" && i + 1 < args.size())
             who = args[++i].split(u',');
         else if (args[i] == u"--plain")
@@ -315,8 +328,9 @@ int main(int argc, char **argv)
                     qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))),
                     qPrintable(su.exec(QStringLiteral("SHOW max_connections"))),
                     [] { QFile f(QStringLiteral("/proc/loadavg")); f.open(QIODevice::ReadOnly); return f.readAll().trimmed(); }().constData());
-        std::printf("| users | workstations | side | refreshes (full / grown) | server CPU | refresh p50 | refresh p99 | check p50 | check p99 |\n"
-                    "|---|---:|---|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("| users | workstations | side | refreshes (full / grown) | server CPU | refresh p50 | refresh p99 |"
+                    " grown p50 | grown p99 | full p50 | check p50 | check p99 |\n"
+                    "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         for (const QString &w : who) {
             s.pid = su.exec(QStringLiteral("SELECT pid FROM personnel WHERE userid = '%1'")
                                 .arg(w == u"all" ? QStringLiteral("bench_all") : QStringLiteral("bench"))).toInt();
@@ -325,9 +339,10 @@ int main(int argc, char **argv)
                     Setup one = s;
                     one.plain = plain;
                     const Figures f = run(one, count, su, postmaster);
-                    std::printf("| %s | %d | %s | %d (%d / %d) | %.2f cores | %.1f ms | %.1f ms | %.2f ms | %.2f ms |\n",
+                    std::printf("| %s | %d | %s | %d (%d / %d) | %.2f cores | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms |"
+                                " %.2f ms | %.2f ms |\n",
                                 w == u"all" ? "every extension" : "20 extensions", count, plain ? "plain" : "ours", f.refreshes,
-                                f.full, f.grown, f.cores, f.p50, f.p99, f.checkP50, f.checkP99);
+                                f.full, f.grown, f.cores, f.p50, f.p99, f.grownP50, f.grownP99, f.fullP50, f.checkP50, f.checkP99);
                     std::fflush(stdout);
                 }
             }
