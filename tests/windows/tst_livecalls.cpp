@@ -502,9 +502,13 @@ private Q_SLOTS:
         QVERIFY(refresh(h));
         QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
 
-        TestDb::exec(u"INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES (110, '2024-08-21 00:00:10', 201, '02100000110', 1)"_qs);
-        now = QDateTime(QDate(2024, 8, 21), QTime(0, 0, 30));
+        // A new day within the minute of a full read starts a list of its own.
+        now = QDateTime(QDate(2024, 8, 20), QTime(23, 59, 50));
         tick(0);
+        QVERIFY(refresh(h));
+        QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
+        TestDb::exec(u"INSERT INTO calls (id, calldatetime, extension, dialednumber, calltype) VALUES (110, '2024-08-21 00:00:05', 201, '02100000110', 1)"_qs);
+        tick(20);
         QVERIFY(refresh(h));
         QCOMPARE(gridIds(h), QList<int>{110});
         QCOMPARE(gridCells(*grid(h)->model()), fullRead(pid));
