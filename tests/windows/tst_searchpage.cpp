@@ -8,6 +8,7 @@
 #include "MainUnit.h"
 #include "ModalScript.h"
 #include "PrintReport.h"
+#include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ReportPage.h"
 #include "SearchCallsModel.h"
@@ -28,8 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QAbstractScrollArea>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -678,13 +678,15 @@ private Q_SLOTS:
         bool maximised = false, pageWidth = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            auto *preview = qobject_cast<PrintPreview *>(QApplication::activeModalWidget());
             if (!preview)
                 return;
             // Also where no window manager acts on the state: the whole free screen.
             maximised = preview->windowState().testFlag(Qt::WindowMaximized)
                 && preview->size() == preview->screen()->availableGeometry().size();
-            pageWidth = preview->findChild<QPrintPreviewWidget *>()->zoomMode() == QPrintPreviewWidget::FitToWidth;
+            // The A4 sheet across the view but for its margins.
+            pageWidth = preview->zoomMode() == PrintPreview::FitToWidth
+                && qAbs(preview->scale() * 210 + 24 - preview->view()->viewport()->width()) < 1;
             preview->reject();
         });
         poll.start(5);
