@@ -4,6 +4,9 @@
 // connects the way the program does (loopback TCP, password) so that both
 // sides pay the same transport.
 
+#include "UnitRelatedDBs.h"
+#include "UnitSecurity.h"
+
 #include <libpq-fe.h>
 
 #include <QByteArray>
@@ -108,6 +111,24 @@ inline QString plainInfo(const QString &db)
 {
     return QStringLiteral("host=127.0.0.1 port=%1 user=%2 password=%3 dbname=%4 options='-c search_path=tirvanta'")
         .arg(qEnvironmentVariable("TIRVANTA_PG_PORT"), QLatin1String(BenchRole), QLatin1String(BenchPassword), db);
+}
+
+// The related-database row of type 0 names the database itself, as
+// `scripts/db` seeds it for the program's databases: the invoice table and
+// the statistics page connect through it. A database copied from the
+// template would name the template, which the program may not open. The
+// values are the program's built-in connection (TIRVANTA_DB_* as set by
+// `scripts/db env`), in protected form.
+inline void seedRelatedDb(const PgConn &su, const QString &db)
+{
+    const TDBInfo builtIn = TRelatedDBs().DBInfo;
+    PGresult *r = su.run(QByteArrayLiteral(
+                             "INSERT INTO relateddbs (dbtype, dbname, dbdescription, servername, dbuserid, dbpassword)"
+                             " VALUES (0, $1, 'bench', $2, $3, $4) ON CONFLICT (dbtype) DO UPDATE"
+                             " SET dbname = EXCLUDED.dbname, servername = EXCLUDED.servername,"
+                             " dbuserid = EXCLUDED.dbuserid, dbpassword = EXCLUDED.dbpassword RETURNING dbtype"),
+                         {db, EncryptText(builtIn.ServerName), EncryptText(builtIn.DBUserID), EncryptText(builtIn.DBPassword)});
+    PQclear(r);
 }
 
 } // namespace bench

@@ -266,6 +266,7 @@ int addressBookEntries = 0;
 std::vector<Row> measure(const QString &db, int runs)
 {
     Conn su(superuserInfo(db));
+    bench::seedRelatedDb(su, db); // also in a database generated before the recipe did it
     Conn plain(plainInfo(db));
     su.exec(QStringLiteral("TRUNCATE addressbook CASCADE"));
     if (addressBookEntries > 0) {

@@ -342,6 +342,7 @@ int main(int argc, char **argv)
         {
             // The plain traffic query names the chart's slots as the program does.
             Conn su(superuserInfo(db));
+            bench::seedRelatedDb(su, db);
             su.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION calls_traffic_slots(timestamp, integer), persian_date(date), "
                                    "persian_to_date(integer, integer, integer), persian_month_days(integer, integer) TO %1")
                         .arg(QLatin1String(BenchRole)));

@@ -6,15 +6,55 @@
 //
 // A printout is a paint routine that draws every page onto the printer it is
 // given (QPrinter::newPage between pages); it may be called more than once
-// (the preview repaints when it is zoomed or the page set-up changes).
+// (the preview runs it once to learn its pages, printing from the preview
+// once more).
+//
+// The preview draws what is shown: a printout drawn through a page painter
+// (ReportPage) is first run with a PageRecorder current, which keeps each
+// page's drawing instead of doing it, and the preview lays out and draws a
+// page when it comes into view (the rest while the user reads), so a long
+// table shows its first page at once. A printout that paints the printer
+// itself leaves the recorder empty and is previewed as it paints.
 
 #include <QPageLayout>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
+class QPaintDevice;
 class QPrinter;
 class QWidget;
+
+class PageRecorder
+{
+public:
+    // Draws one page's printable area on `device` (its top-left corner at
+    // the device's origin), at the device's resolution.
+    using DrawPage = std::function<void(QPaintDevice *device)>;
+
+    // The recorder of this thread's printout being recorded, or none.
+    static PageRecorder *current();
+
+    void addPage(DrawPage draw) { m_pages.push_back(std::move(draw)); }
+    const std::vector<DrawPage> &pages() const { return m_pages; }
+
+    // Makes a recorder current for its lifetime.
+    class Scope
+    {
+    public:
+        explicit Scope(PageRecorder *recorder);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        PageRecorder *m_previous;
+    };
+
+private:
+    std::vector<DrawPage> m_pages;
+};
 
 class PrintTarget
 {

@@ -1,5 +1,7 @@
 #include "ReportPage.h"
 
+#include "PrintTarget.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
@@ -32,17 +34,46 @@ bool isNumber(const QString &text)
 } // namespace
 
 ReportPage::ReportPage(QPrinter *printer)
-    : ReportPage(printer, printer->pageLayout(), [printer] { return printer->newPage(); })
+    : m_device(printer), m_metrics(printer), m_newPage([printer] { return printer->newPage(); })
+    , m_recorder(PageRecorder::current())
 {
+    if (m_recorder) {
+        m_layout = printer->pageLayout();
+        m_layoutDpi = printer->resolution();
+        const QRectF area = m_layout.paintRect(QPageLayout::Millimeter);
+        m_widthMm = area.width();
+        m_heightMm = area.height();
+        return;
+    }
+    begin(printer->pageLayout());
 }
 
 ReportPage::ReportPage(QPaintDevice *device, const QPageLayout &layout, std::function<bool()> newPage)
-    : m_device(device), m_newPage(std::move(newPage))
+    : m_device(device), m_metrics(device), m_newPage(std::move(newPage))
 {
-    if (!m_painter.begin(device))
+    begin(layout);
+}
+
+ReportPage::ReportPage(QPaintDevice *device, const QPageLayout &layout, int layoutDpi)
+    : m_device(device), m_metrics(device)
+{
+    // Only its resolution counts: the fonts are sized and measured for it.
+    m_metricsImage = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+    m_metricsImage->setDotsPerMeterX(qRound(layoutDpi / 0.0254));
+    m_metricsImage->setDotsPerMeterY(qRound(layoutDpi / 0.0254));
+    m_metrics = m_metricsImage.get();
+    begin(layout);
+}
+
+void ReportPage::begin(const QPageLayout &layout)
+{
+    if (!m_painter.begin(m_device))
         return;
     m_painter.setLayoutDirection(Qt::RightToLeft);
-    m_pxPerMm = device->logicalDpiX() / 25.4;
+    m_pxPerMm = m_metrics->logicalDpiX() / 25.4;
+    if (m_metrics != m_device)
+        m_painter.scale(double(m_device->logicalDpiX()) / m_metrics->logicalDpiX(),
+                        double(m_device->logicalDpiY()) / m_metrics->logicalDpiY());
     const QRectF area = layout.paintRect(QPageLayout::Millimeter);
     m_widthMm = area.width();
     m_heightMm = area.height();
@@ -50,13 +81,38 @@ ReportPage::ReportPage(QPaintDevice *device, const QPageLayout &layout, std::fun
 
 ReportPage::~ReportPage()
 {
+    if (m_recorder)
+        handOverPage();
     if (m_painter.isActive())
         m_painter.end();
 }
 
 bool ReportPage::newPage()
 {
+    if (m_recorder) {
+        handOverPage();
+        return true;
+    }
     return m_newPage && m_newPage();
+}
+
+bool ReportPage::recorded(Call call)
+{
+    if (!m_recorder)
+        return false;
+    m_calls.push_back(std::move(call));
+    return true;
+}
+
+void ReportPage::handOverPage()
+{
+    auto calls = std::make_shared<const std::vector<Call>>(std::move(m_calls));
+    m_calls.clear();
+    m_recorder->addPage([calls, layout = m_layout, dpi = m_layoutDpi](QPaintDevice *device) {
+        ReportPage page(device, layout, dpi);
+        for (const Call &call : *calls)
+            call(page);
+    });
 }
 
 QRectF ReportPage::box(double right, double top, double w, double h) const
@@ -71,11 +127,13 @@ QRectF ReportPage::toDevice(const QRectF &mm) const
 
 void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap)
 {
+    if (recorded([=](ReportPage &p) { p.text(mmBox, text, align, font, wrap); }))
+        return;
     const QRectF r = toDevice(mmBox).adjusted(0.6 * m_pxPerMm, 0, -0.6 * m_pxPerMm, 0);
     QString shown = isolateLeftToRight(text);
     QFont used = font;
     if (!wrap) {
-        const QFontMetricsF fm(font, m_device);
+        const QFontMetricsF fm(font, m_metrics);
         const qreal width = fm.horizontalAdvance(shown);
         if (width > r.width() && isNumber(text))
             used.setPointSizeF(font.pointSizeF() * r.width() / width * 0.98);
@@ -83,7 +141,7 @@ void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment al
             shown = fm.elidedText(shown, Qt::ElideRight, r.width());
     }
 
-    QTextLayout layout(shown, used, m_device);
+    QTextLayout layout(shown, used, m_metrics);
     QTextOption option(align | Qt::AlignAbsolute);
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
@@ -104,17 +162,23 @@ void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment al
 
 void ReportPage::image(const QRectF &mmBox, const QImage &image)
 {
+    if (recorded([=](ReportPage &p) { p.image(mmBox, image); }))
+        return;
     if (!image.isNull())
         m_painter.drawImage(toDevice(mmBox), image); // stretched to its box
 }
 
 void ReportPage::fill(const QRectF &mmBox, const QColor &color)
 {
+    if (recorded([=](ReportPage &p) { p.fill(mmBox, color); }))
+        return;
     m_painter.fillRect(toDevice(mmBox), color);
 }
 
 void ReportPage::frame(const QRectF &mmBox, double penMm)
 {
+    if (recorded([=](ReportPage &p) { p.frame(mmBox, penMm); }))
+        return;
     m_painter.setPen(QPen(Qt::black, penMm * m_pxPerMm));
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawRect(toDevice(mmBox));
@@ -122,6 +186,8 @@ void ReportPage::frame(const QRectF &mmBox, double penMm)
 
 void ReportPage::hline(double top, double penMm)
 {
+    if (recorded([=](ReportPage &p) { p.hline(top, penMm); }))
+        return;
     m_painter.setPen(QPen(Qt::black, penMm * m_pxPerMm));
     m_painter.drawLine(QPointF(0, top * m_pxPerMm), QPointF(m_widthMm * m_pxPerMm, top * m_pxPerMm));
 }

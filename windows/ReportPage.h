@@ -10,6 +10,13 @@
 // back later, and plain text calls lose their right-to-left order on the way
 // (a date moved before its caption, spaces dropped between runs), so the
 // preview would not show what the printer prints.
+//
+// For the preview a page made on the printer does not draw: while the
+// preview records the printout (PageRecorder), each page keeps its drawing
+// calls and hands them over at its end, and the preview plays a page's calls
+// onto the screen when it shows that page, laid out as at the printer's
+// resolution. A long printout is thus paginated in one quick pass and only
+// the pages looked at are laid out.
 
 #include <QColor>
 #include <QFont>
@@ -20,6 +27,10 @@
 
 #include <functional>
 
+#include <memory>
+#include <vector>
+
+class PageRecorder;
 class QImage;
 class QPaintDevice;
 class QPrinter;
@@ -31,9 +42,15 @@ public:
     // Any device, with the page layout it stands for; `newPage` starts the
     // next page (none: the device holds one page).
     ReportPage(QPaintDevice *device, const QPageLayout &layout, std::function<bool()> newPage = {});
+    // Drawn on `device` but laid out as on a device of `layoutDpi` (the
+    // printer's), scaled to the device's resolution.
+    ReportPage(QPaintDevice *device, const QPageLayout &layout, int layoutDpi);
     ~ReportPage();
+    ReportPage(const ReportPage &) = delete;
+    ReportPage &operator=(const ReportPage &) = delete;
 
-    bool isActive() const { return m_painter.isActive(); }
+    bool isActive() const { return m_recorder || m_painter.isActive(); }
+    // Not painting while the page is being recorded for the preview.
     QPainter &painter() { return m_painter; }
     // The printable area in millimetres.
     double width() const { return m_widthMm; }
@@ -74,12 +91,24 @@ public:
     static QFont font(double pointSize, bool bold = false);
 
 private:
+    using Call = std::function<void(ReportPage &)>;
+
+    void begin(const QPageLayout &layout);
     QRectF toDevice(const QRectF &mm) const;
+    // While recording: keeps a drawing call for the page's playback.
+    bool recorded(Call call);
+    void handOverPage();
 
     QPaintDevice *m_device;
+    QPaintDevice *m_metrics; // the device whose resolution the texts are laid out at
+    std::unique_ptr<QImage> m_metricsImage;
     std::function<bool()> m_newPage;
     QPainter m_painter;
     double m_pxPerMm = 1;
     double m_widthMm = 0;
     double m_heightMm = 0;
+    PageRecorder *m_recorder = nullptr;
+    QPageLayout m_layout;
+    int m_layoutDpi = 0;
+    std::vector<Call> m_calls;
 };

@@ -41,11 +41,22 @@ void SearchCallsModel::load(StoredProc &calls)
     // the wrong shape leaves the grid as it was.
     const CallRows::Reader reader(calls);
     const int survey = CallRows::column(calls, "SurveyResult"), recording = CallRows::column(calls, "RecordingFile");
+    const int type = CallRows::column(calls, "CallType"), command = CallRows::column(calls, "Command");
 
     QVector<Row> rows;
     rows.reserve(calls.recordCount());
+    qint64 seconds[3] = {0, 0, 0};
+    int count[3] = {0, 0, 0};
+    int missed = 0;
     for (int r = 0; r < calls.recordCount(); ++r) {
         const CallRows::Call call = reader.read(r);
+        const int callType = calls.text(r, type).toInt();
+        if (callType >= 0 && callType <= 2) {
+            ++count[callType];
+            seconds[callType] += call.seconds;
+        }
+        if (callType == 0 && (call.seconds == 0 || calls.text(r, command) == u"NA"))
+            ++missed;
         Row row;
         row.rowNo = r + 1;
         row.id = call.id;
@@ -57,15 +68,36 @@ void SearchCallsModel::load(StoredProc &calls)
         row.text[ColRecordingFile] = calls.text(r, recording);
         rows.push_back(std::move(row));
     }
+    TCallStats totals;
+    totals.Valid = true;
+    totals.DayCalls = int(rows.size());
+    totals.DayInCalls = count[0];
+    totals.DayOutCalls = count[1];
+    totals.DayInternalCalls = count[2];
+    totals.DayMissCalls = missed;
+    totals.CallsDuration = totalDurationText(seconds[0] + seconds[1] + seconds[2]);
+    totals.InCallsDuration = totalDurationText(seconds[0]);
+    totals.OutCallsDuration = totalDurationText(seconds[1]);
+    totals.InternalCallsDuration = totalDurationText(seconds[2]);
     beginResetModel();
     m_rows = std::move(rows);
+    m_totals = totals;
     endResetModel();
+}
+
+QString SearchCallsModel::totalDurationText(qint64 seconds)
+{
+    return QStringLiteral("%1h%2m%3s")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void SearchCallsModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_totals = TCallStats();
     endResetModel();
 }
 

@@ -7,6 +7,7 @@
 // one blank row, as every result grid of the program does.
 
 #include "CallRows.h"
+#include "UnitCalls.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -48,6 +49,13 @@ public:
     void removeCall(int row);
     void setIconSource(std::function<QIcon(int)> source);
 
+    // The totals of the calls loaded, counted while they were read, as the
+    // search's totals count them: per call type, the missed (incoming with no
+    // talk time or not answered, "NA"), and the talk time; as of the last load.
+    const TCallStats &totals() const { return m_totals; }
+    // Seconds as the totals show them: whole hours, "h", minutes, "m", seconds, "s".
+    static QString totalDurationText(qint64 seconds);
+
     bool isBlank() const { return m_rows.isEmpty(); }
     int callCount() const { return int(m_rows.size()); }
     // The text of a cell as the grid shows it ("" past the rows).
@@ -76,5 +84,6 @@ private:
     std::function<qint64(const Row &)> textRanks(int column) const;
 
     QVector<Row> m_rows;
+    TCallStats m_totals;
     CallRows::IconCache m_icons;
 };

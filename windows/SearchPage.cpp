@@ -368,7 +368,10 @@ bool SearchPage::LoadSearchResults(const QDateTime &FromDate, const QDateTime &T
 
     ui->AdvGridReports->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     if (failure.isEmpty() && !m_model->isBlank()) {
-        const TCallStats stats = calls.GetStatsBy(FromDate, ToDate, Criteria);
+        // Every call of the range and condition is in the grid: its totals
+        // were counted as it was filled. The missed and answered lists hold
+        // only some of them, and the totals are of them all.
+        const TCallStats stats = type == 3 || type == 4 ? calls.GetStatsBy(FromDate, ToDate, Criteria) : m_model->totals();
         setTotals(&stats);
     } else {
         if (!failure.isEmpty())

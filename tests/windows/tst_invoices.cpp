@@ -8,6 +8,7 @@
 #include "ModalScript.h"
 #include "MsgKinds.h"
 #include "PrintInvoice.h"
+#include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
 #include "SearchCallsModel.h"
@@ -21,15 +22,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
-#include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,30 @@ QString paper(const QString &file)
     if (size.startsWith(QLatin1String("595 x 842")))
         return QStringLiteral("A4");
     return size;
+}
+
+// Cells of 2 × 2 mm of two pictures of one sheet (grey, the same resolution)
+// whose mean greys differ by more than `tolerance`, over the area both cover:
+// one renderer's anti-aliasing and hair lines against another's stay within
+// 48, a word or figure that is not the same does not.
+int differingCells(const QImage &one, const QImage &other, double dpi, int tolerance)
+{
+    const QImage a = one.convertToFormat(QImage::Format_Grayscale8), b = other.convertToFormat(QImage::Format_Grayscale8);
+    const int cell = qRound(2 * dpi / 25.4);
+    const int width = std::min(a.width(), b.width()), height = std::min(a.height(), b.height());
+    int differing = 0;
+    for (int y0 = 0; y0 + cell <= height; y0 += cell)
+        for (int x0 = 0; x0 + cell <= width; x0 += cell) {
+            int sa = 0, sb = 0;
+            for (int y = y0; y < y0 + cell; ++y)
+                for (int x = x0; x < x0 + cell; ++x) {
+                    sa += a.constScanLine(y)[x];
+                    sb += b.constScanLine(y)[x];
+                }
+            if (std::abs(sa - sb) > tolerance * cell * cell)
+                ++differing;
+        }
+    return differing;
 }
 
 } // namespace
@@ -253,6 +278,82 @@ private Q_SLOTS:
         snap(QStringLiteral("InvoiceTable"));
     }
 
+    // The preview of the table of every extension (three pages) shows the
+    // pages of the PDF: each of its pages drawn as the screen draws it,
+    // against the same page of the PDF drawn by poppler, at 100 dpi.
+    void tablePreviewShowsThePdfPages()
+    {
+        box1()->clear();
+        QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
+        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("3"));
+        QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                                                                 QStringLiteral("-png"), pdf, tmp.filePath(QStringLiteral("table"))}),
+                 0);
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QList<QImage> shown;
+        ModalScript modal({[&shown](QWidget *window) {
+            auto *preview = qobject_cast<PrintPreview *>(window);
+            QVERIFY(preview);
+            for (int p = 0; p < preview->pageCount(); ++p)
+                shown << preview->pageImage(p, 100);
+            preview->reject();
+        }});
+        page->InvoiceInternalListAction->trigger();
+        QVERIFY(modal.finished() && modal.unexpected.isEmpty());
+        QCOMPARE(shown.size(), 3);
+        QList<QImage> printed;
+        for (int p = 1; p <= 3; ++p)
+            printed << QImage(tmp.filePath(QStringLiteral("table-%1.png").arg(p)));
+        for (int p = 0; p < 3; ++p)
+            for (int q = 0; q < 3; ++q) {
+                QVERIFY(!printed[q].isNull());
+                // The other pages share the bands and headings: their rows differ.
+                const int differing = differingCells(shown[p], printed[q], 100, 48);
+                QVERIFY2(p == q ? differing == 0 : differing > 0,
+                         qPrintable(QStringLiteral("preview page %1 against PDF page %2: %3 cells differ").arg(p + 1).arg(q + 1).arg(differing)));
+            }
+    }
+
+    // A page is laid out when it is shown: recording the printout draws
+    // nothing (the printer's file is not even made), the first page is laid
+    // out for its first showing, and the others follow while the preview waits.
+    void previewLaysOutPagesWhenShown()
+    {
+        box1()->clear();
+        QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
+        TPrintInvoiceFrm &f = *page->invoiceWindow();
+        QVERIFY(f.ADOStoredProc1.tryOpen());
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                 QPageLayout::Millimeter);
+        PageRecorder recorder;
+        const QString untouched = tmp.filePath(QStringLiteral("recorded.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(untouched);
+            printer.setPageLayout(layout);
+            const PageRecorder::Scope recording(&recorder);
+            f.PaintQuickRep2(&printer);
+        }
+        f.ADOStoredProc1.close();
+        QVERIFY(!QFile::exists(untouched));
+        QCOMPARE(int(recorder.pages().size()), 3);
+
+        PrintPreview preview(QStringLiteral("table"), layout, recorder.pages(), {});
+        preview.resize(1000, 600);
+        preview.show();
+        QCOMPARE(preview.pagesLaidOut(), 0);
+        QCOMPARE(preview.zoomMode(), PrintPreview::FitToWidth);
+        preview.view()->viewport()->grab(); // the view painted: its first page alone in sight
+        QCOMPARE(preview.pagesLaidOut(), 1);
+        QTRY_COMPARE(preview.pagesLaidOut(), 3);
+        // Zoomed to the width: the sheet fills the view but for its margins.
+        QVERIFY(qAbs(preview.scale() * 297 + 24 - preview.view()->viewport()->width()) < 1);
+        preview.showPage(2);
+        QCOMPARE(preview.currentPage(), 2);
+        QCOMPARE(preview.findChild<QSpinBox *>(QStringLiteral("PreviewPageNumber"))->value(), 3);
+    }
+
     // The sheets: a block per extension, two to a row, only the total with the currency.
     void sheetsOfARange()
     {
@@ -362,14 +463,13 @@ private Q_SLOTS:
         for (const auto &[name, command] : previews) {
             ModalScript modal;
             modal.add([&name, &dir](QWidget *window) {
-                auto *preview = qobject_cast<QPrintPreviewDialog *>(window);
+                auto *preview = qobject_cast<PrintPreview *>(window);
                 QVERIFY(preview);
                 QVERIFY(QTest::qWaitForWindowExposed(preview));
                 QTest::qWait(300);
                 QVERIFY(preview->grab().save(dir + u'/' + name + QStringLiteral(".png")));
                 // And scrolled to the foot of the last page.
-                auto *view = preview->findChild<QGraphicsView *>();
-                QVERIFY(view);
+                auto *view = preview->view();
                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
                 QTest::qWait(100);
                 QVERIFY(preview->grab().save(dir + u'/' + name + QStringLiteral("-end.png")));

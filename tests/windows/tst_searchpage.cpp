@@ -8,6 +8,7 @@
 #include "MainUnit.h"
 #include "ModalScript.h"
 #include "PrintReport.h"
+#include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ReportPage.h"
 #include "SearchCallsModel.h"
@@ -28,8 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QAbstractScrollArea>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -333,6 +333,67 @@ private Q_SLOTS:
         QCOMPARE((QStringList{label("LbTotalCalls"), label("LbInCalls"), label("LbOutCalls"), label("LbInternalCalls"),
                               label("LbMissCalls")}),
                  totals);
+    }
+
+    // The totals against a count written here over the calls: talk time of
+    // over an hour, a missed call with talk time ("NA") and one without, an
+    // outgoing call without talk time (not missed); the missed and answered
+    // lists total every call of their condition, not only the rows they show.
+    void totalsMatchAnIndependentCount_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("extensions");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("every call") << 0 << QString() << QStringLiteral("true");
+        QTest::newRow("incoming") << 1 << QString() << QStringLiteral("calltype = 0");
+        QTest::newRow("outgoing") << 2 << QString() << QStringLiteral("calltype = 1");
+        QTest::newRow("missed") << 3 << QString() << QStringLiteral("calltype = 0");
+        QTest::newRow("answered") << 4 << QString() << QStringLiteral("true");
+        QTest::newRow("two extensions") << 0 << QStringLiteral("101-102") << QStringLiteral("extension BETWEEN 101 AND 102");
+    }
+
+    void totalsMatchAnIndependentCount()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, extensions);
+        QFETCH(QString, condition);
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
+                (900, '2024-03-01 08:00', 101, '02188776655', 5000, 0, 1, 0, ''),
+                (901, '2024-03-01 09:00', 101, '02133334444', 0, 0, 1, 0, ''),
+                (902, '2024-03-01 10:00', 102, '09121112222', 75, 0, 1, 0, 'NA'),
+                (903, '2024-03-01 11:00', 102, '09123334444', 3725, 900, 1, 1, ''),
+                (904, '2024-03-01 12:00', 103, '101', 61, 0, 0, 2, ''),
+                (905, '2024-03-01 13:00', 103, '02155556666', 0, 0, 2, 1, '');
+        )SQL"));
+        const QString day = QStringLiteral("1402/12/11"); // 2024-03-01
+        setPanel(type, day, day);
+        if (!extensions.isEmpty()) {
+            check(1)->setChecked(true);
+            edit(1)->setText(extensions);
+        }
+        const QStringList messages = search();
+        const QStringList shown{label("LbTotalCalls"), label("LbInCalls"), label("LbOutCalls"), label("LbInternalCalls"),
+                                label("LbMissCalls"), label("LbTotalDuration"), label("LbInCallsDuration"),
+                                label("LbOutCallsDuration"), label("LbInternalCallsDuration")};
+        const QString counted = TestDb::scalar(QStringLiteral(R"SQL(
+            WITH c AS (SELECT * FROM calls WHERE calldatetime >= '2024-03-01' AND calldatetime < '2024-03-02' AND %1),
+            s AS (SELECT count(*) n, count(*) FILTER (WHERE calltype = 0) n_in, count(*) FILTER (WHERE calltype = 1) n_out,
+                         count(*) FILTER (WHERE calltype = 2) n_int,
+                         count(*) FILTER (WHERE calltype = 0 AND (secduration = 0 OR command = 'NA')) n_missed,
+                         coalesce(sum(secduration), 0) t, coalesce(sum(secduration) FILTER (WHERE calltype = 0), 0) t_in,
+                         coalesce(sum(secduration) FILTER (WHERE calltype = 1), 0) t_out,
+                         coalesce(sum(secduration) FILTER (WHERE calltype = 2), 0) t_int FROM c)
+            SELECT concat_ws(' ', n, n_in, n_out, n_int, n_missed,
+                             format('%sh%sm%ss', t / 3600, to_char(t / 60 % 60, 'FM00'), to_char(t % 60, 'FM00')),
+                             format('%sh%sm%ss', t_in / 3600, to_char(t_in / 60 % 60, 'FM00'), to_char(t_in % 60, 'FM00')),
+                             format('%sh%sm%ss', t_out / 3600, to_char(t_out / 60 % 60, 'FM00'), to_char(t_out % 60, 'FM00')),
+                             format('%sh%sm%ss', t_int / 3600, to_char(t_int / 60 % 60, 'FM00'), to_char(t_int % 60, 'FM00')))
+            FROM s
+        )SQL").arg(condition));
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id BETWEEN 900 AND 905"));
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(shown.join(u' '), counted);
     }
 
     void rowsShowTheirCall()
@@ -678,13 +739,15 @@ private Q_SLOTS:
         bool maximised = false, pageWidth = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            auto *preview = qobject_cast<PrintPreview *>(QApplication::activeModalWidget());
             if (!preview)
                 return;
             // Also where no window manager acts on the state: the whole free screen.
             maximised = preview->windowState().testFlag(Qt::WindowMaximized)
                 && preview->size() == preview->screen()->availableGeometry().size();
-            pageWidth = preview->findChild<QPrintPreviewWidget *>()->zoomMode() == QPrintPreviewWidget::FitToWidth;
+            // The A4 sheet across the view but for its margins.
+            pageWidth = preview->zoomMode() == PrintPreview::FitToWidth
+                && qAbs(preview->scale() * 210 + 24 - preview->view()->viewport()->width()) < 1;
             preview->reject();
         });
         poll.start(5);

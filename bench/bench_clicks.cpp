@@ -1,0 +1,374 @@
+// Two clicks at scale, each through the program's own windows and beside a
+// plain SQL query that returns the same data over a libpq connection of the
+// same kind, in turns:
+//
+// - the invoice table of every extension over a year (the search page's
+//   table command with box 1 empty): from the click to the preview standing
+//   with its first page drawn on the screen; then until the preview has laid
+//   out every page in the background. Plain: the invoice list's figures
+//   computed from the calls.
+// - a search that finds about 50,000 calls (three days, every call): from the
+//   click to the grid filled, its totals shown and its columns fitted. Plain:
+//   the same rows with the same names and order, and the totals counted from
+//   the calls.
+//
+// Every run compares both sides value by value (a checksum of the rows; the
+// search: the call keys in the grid's order and the totals shown against the
+// plain rows' keys and the plain totals) and stops on a difference.
+//
+//   eval "$(scripts/db env)"; build/bench/bench_calls --sizes 5000000   # once: makes bench_calls_5000000
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_clicks [--size 5000000] [--runs 11]
+#include "BenchDb.h"
+#include "General.h"
+#include "ModalScript.h"
+#include "PrintInvoice.h"
+#include "PrintPreview.h"
+#include "PrintTarget.h"
+#include "ProgramFixture.h"
+#include "SearchCallsModel.h"
+#include "SearchPage.h"
+#include "StoredProc.h"
+#include "UnitRelatedDBs.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using bench::plainInfo;
+using bench::superuserInfo;
+using Rows = std::vector<QStringList>;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+QString ts(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Numbers by value ("12.5000" and "12.5" are one figure), everything else as sent.
+QString normalised(QString cell)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+    if (decimal.match(cell).hasMatch()) {
+        while (cell.endsWith(u'0'))
+            cell.chop(1);
+        if (cell.endsWith(u'.'))
+            cell.chop(1);
+    }
+    return cell;
+}
+
+QByteArray checksum(const Rows &rows)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (const QString &c : row)
+            cells << normalised(c);
+        h.addData(cells.join(u'\x1f').toUtf8());
+        h.addData("\x1e");
+    }
+    return h.result().toHex().left(16);
+}
+
+Rows rowsOf(const StoredProc &set)
+{
+    Rows rows;
+    for (int r = 0; r < set.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < set.fieldCount(); ++c)
+            row << set.text(r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Rows rowsOf(PGresult *r)
+{
+    Rows rows;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        QStringList row;
+        for (int j = 0; j < PQnfields(r); ++j)
+            row << QString::fromUtf8(PQgetvalue(r, i, j));
+        rows.push_back(row);
+    }
+    PQclear(r);
+    return rows;
+}
+
+// ---- the plain queries -------------------------------------------------------------
+
+#define DURATION(x) "(" x ") / 3600 || 'h' || lpad(((" x ") / 60 % 60)::text, 2, '0') || 'm' || lpad(((" x ") % 60)::text, 2, '0') || 's'"
+
+// Every extension of the catalogue and every extension that called out in
+// [$1, $2), by code: the outgoing calls' count, talk time and cost, overall
+// and per number class (1 city, 2 other cities, 3 mobile).
+const char *PlainInvoiceList =
+    "WITH a AS (SELECT extension, count(*) n, sum(secduration) s, sum(cost) cost,"
+    " count(*) FILTER (WHERE callclass = 1) n1, sum(secduration) FILTER (WHERE callclass = 1) s1, sum(cost) FILTER (WHERE callclass = 1) c1,"
+    " count(*) FILTER (WHERE callclass = 2) n2, sum(secduration) FILTER (WHERE callclass = 2) s2, sum(cost) FILTER (WHERE callclass = 2) c2,"
+    " count(*) FILTER (WHERE callclass = 3) n3, sum(secduration) FILTER (WHERE callclass = 3) s3, sum(cost) FILTER (WHERE callclass = 3) c3"
+    " FROM calls WHERE calltype = 1 AND calldatetime >= $1 AND calldatetime < $2 GROUP BY extension),"
+    " l AS (SELECT extensioncode AS x FROM extension UNION SELECT extension FROM a)"
+    " SELECT l.x, coalesce(e.extensionname, ''), coalesce(a.n, 0), " DURATION("coalesce(a.s, 0)") ", coalesce(a.cost, 0),"
+    " coalesce(a.n1, 0), " DURATION("coalesce(a.s1, 0)") ", coalesce(a.c1, 0), coalesce(a.n2, 0), " DURATION("coalesce(a.s2, 0)") ","
+    " coalesce(a.c2, 0), coalesce(a.n3, 0), " DURATION("coalesce(a.s3, 0)") ", coalesce(a.c3, 0)"
+    " FROM l LEFT JOIN a ON a.extension = l.x LEFT JOIN extension e ON e.extensioncode = l.x ORDER BY l.x";
+
+// The search grid's rows: the call with its names joined directly (the other
+// extension's name for internal calls, the address book's first entry for an
+// outside number's digits), in call order.
+const char *PlainSearch =
+    "SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
+    " coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text, c.dialednumber::text,"
+    " coalesce(d.extensionname, a.name, '')::text, c.secduration, " DURATION("c.secduration") ","
+    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,"
+    " c.command::text, c.cost::numeric, c.surveyresult::text, c.recordingfile::text"
+    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
+    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$' THEN c.dialednumber::integer END"
+    " LEFT JOIN (SELECT p.digits, p.name FROM addressbook_phone p"
+    " WHERE NOT EXISTS (SELECT 1 FROM addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a"
+    " ON c.calltype <> 2 AND a.digits = regexp_replace(translate(c.dialednumber, '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g')"
+    " WHERE c.calldatetime >= $1 AND c.calldatetime < $2 ORDER BY c.calldatetime, c.id";
+
+// The totals as the search page shows them.
+const char *PlainTotals =
+    "SELECT count(*), count(*) FILTER (WHERE calltype = 0), count(*) FILTER (WHERE calltype = 1),"
+    " count(*) FILTER (WHERE calltype = 2), count(*) FILTER (WHERE calltype = 0 AND (secduration = 0 OR command = 'NA')),"
+    " " DURATION("coalesce(sum(secduration), 0)") ", " DURATION("coalesce(sum(secduration) FILTER (WHERE calltype = 0), 0)") ","
+    " " DURATION("coalesce(sum(secduration) FILTER (WHERE calltype = 1), 0)") ", " DURATION("coalesce(sum(secduration) FILTER (WHERE calltype = 2), 0)")
+    " FROM calls WHERE calldatetime >= $1 AND calldatetime < $2";
+
+struct Figure
+{
+    QString name;
+    int rows = 0;
+    double ours = 0, plain = 0;
+    QByteArray sum;
+    int agreed = 0, runs = 0;
+};
+
+void report(const Figure &f)
+{
+    std::printf("| %s | %d | %.0f ms | %.0f ms | %.2f | %s | %d/%d |\n", qPrintable(f.name), f.rows, f.ours, f.plain,
+                f.ours / f.plain, f.sum.constData(), f.agreed, f.runs);
+    std::fflush(stdout);
+}
+
+void setPanel(SearchPage &page, const QDateTime &from, const QDateTime &to)
+{
+    page.findChild<QLineEdit *>(QStringLiteral("EditStartDate"))->setText(GregorianToPersian(from));
+    page.findChild<QLineEdit *>(QStringLiteral("EditEndDate"))->setText(GregorianToPersian(to));
+    page.findChild<QTimeEdit *>(QStringLiteral("EditFromTime"))->setTime(QTime(0, 0));
+    page.findChild<QTimeEdit *>(QStringLiteral("EditToTime"))->setTime(QTime(23, 59));
+    page.findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->clear();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    qint64 size = 5000000;
+    int runs = 11;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--size")
+            size = args[++i].toLongLong();
+        else if (args[i] == u"--runs")
+            runs = std::max(1, args[++i].toInt());
+    }
+    if (qEnvironmentVariableIsEmpty("TIRVANTA_PG_SOCKET")) {
+        std::fprintf(stderr, "run eval \"$(scripts/db env)\" first\n");
+        return 2;
+    }
+    const QString db = QStringLiteral("bench_calls_%1").arg(size);
+    try {
+        bench::PgConn su(superuserInfo(db));
+        bench::seedRelatedDb(su, db);
+        bench::PgConn plain(plainInfo(db));
+        ProgramFixture::isolate();
+        qputenv("TIRVANTA_DB_NAME", db.toUtf8());
+        ConnStr[0] = TRelatedDBs().builtInConnectionString();
+        std::printf("%s: %s calls, %s extensions; parallel workers per gather %s\n", qPrintable(db),
+                    qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM calls"))),
+                    qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM extension"))),
+                    qPrintable(plain.exec(QStringLiteral("SHOW max_parallel_workers_per_gather"))));
+
+        // "Today" is the day of the newest call; the search's three days
+        // are the three days in a row nearest to 50,000 calls.
+        const QDate today = QDate::fromString(su.exec(QStringLiteral("SELECT max(calldatetime)::date FROM calls")), Qt::ISODate);
+        const QDate threeDays = QDate::fromString(
+            su.exec(QStringLiteral("SELECT day FROM (SELECT day, sum(sum(cnt)) OVER (ORDER BY day ROWS 2 PRECEDING) n "
+                                   "FROM callsperday GROUP BY day) s ORDER BY abs(n - 50000), day DESC LIMIT 1")),
+            Qt::ISODate).addDays(-2);
+
+        SearchPage page;
+        page.resize(1280, 760);
+        page.show();
+        QTemporaryDir tmp;
+
+        // ---- the invoice table, click to preview ----
+        {
+            setPanel(page, QDateTime(today.addYears(-1), QTime()), QDateTime(today, QTime()));
+            Figure shown{QStringLiteral("invoice table, every extension, a year: click to the first page shown")};
+            Figure all{QStringLiteral("invoice table: click to every page laid out")};
+            Figure pdf{QStringLiteral("invoice table: every page drawn into a PDF (printing)")};
+            std::vector<double> tShown, tAll, tPdf, tPlain;
+            int pages = 0;
+            for (int run = 0; run <= runs; ++run) {
+                PrintTarget::set(PrintTarget::Kind::Preview);
+                QElapsedTimer t;
+                Rows ours;
+                QDateTime from, to;
+                bool lazy = false;
+                ModalScript modal({[&](QWidget *window) {
+                    auto *preview = qobject_cast<PrintPreview *>(window);
+                    if (!preview) {
+                        window->close();
+                        return;
+                    }
+                    lazy = true;
+                    preview->view()->viewport()->grab(); // the pages in sight drawn
+                    const double first = ms(t);
+                    while (preview->pagesLaidOut() < preview->pageCount())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                    const double every = ms(t);
+                    if (run > 0) {
+                        tShown.push_back(first);
+                        tAll.push_back(every);
+                    }
+                    pages = preview->pageCount();
+                    StoredProc &sp = page.invoiceWindow()->ADOStoredProc1;
+                    ours = rowsOf(sp);
+                    from = sp.param(QStringLiteral("@FromDate")).value.toDateTime();
+                    to = sp.param(QStringLiteral("@ToDate")).value.toDateTime();
+                    preview->close();
+                }});
+                t.start();
+                page.InvoiceInternalListAction->trigger();
+                if (!modal.finished() || !modal.unexpected.isEmpty() || !lazy)
+                    throw std::runtime_error("the invoice table showed no page-by-page preview");
+
+                t.restart();
+                const Rows plainRows = rowsOf(plain.run(PlainInvoiceList, {ts(from), ts(to)}));
+                if (run > 0)
+                    tPlain.push_back(ms(t));
+                shown.rows = all.rows = int(ours.size());
+                shown.sum = checksum(ours);
+                ++shown.runs;
+                if (shown.sum != checksum(plainRows))
+                    throw std::runtime_error(QStringLiteral("invoice table: the plain query returned other rows (%1 against %2)")
+                                                 .arg(ours.size()).arg(plainRows.size()).toStdString());
+                ++shown.agreed;
+
+                // Printing: the same printout into a PDF, every page drawn.
+                TPrintInvoiceFrm &f = *page.invoiceWindow();
+                f.ADOStoredProc1.open();
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(tmp.filePath(QStringLiteral("table.pdf")));
+                printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                                  QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+                t.restart();
+                f.PaintQuickRep2(&printer);
+                if (run > 0)
+                    tPdf.push_back(ms(t));
+                f.ADOStoredProc1.close();
+            }
+            all.sum = pdf.sum = shown.sum;
+            all.agreed = pdf.agreed = shown.agreed;
+            all.runs = pdf.runs = shown.runs;
+            pdf.rows = shown.rows;
+            shown.ours = median(tShown);
+            all.ours = median(tAll);
+            pdf.ours = median(tPdf);
+            shown.plain = all.plain = pdf.plain = median(tPlain);
+            std::printf("\n%d rows on %d pages; medians of %d runs after one warm-up\n\n", shown.rows, pages, runs);
+            std::printf("| click | rows | ours | plain | ratio | checksum | agreed |\n|---|---:|---:|---:|---:|---|---:|\n");
+            report(shown);
+            report(all);
+            report(pdf);
+        }
+
+        // ---- the search, click to grid and totals ----
+        {
+            setPanel(page, QDateTime(threeDays, QTime()), QDateTime(threeDays.addDays(2), QTime()));
+            Figure search{QStringLiteral("search, three days, every call: click to grid and totals")};
+            std::vector<double> tOurs, tPlain;
+            const QDateTime from(threeDays, QTime()), until(threeDays.addDays(3), QTime());
+            const QStringList labels{QStringLiteral("LbTotalCalls"), QStringLiteral("LbInCalls"), QStringLiteral("LbOutCalls"),
+                                     QStringLiteral("LbInternalCalls"), QStringLiteral("LbMissCalls"),
+                                     QStringLiteral("LbTotalDuration"), QStringLiteral("LbInCallsDuration"),
+                                     QStringLiteral("LbOutCallsDuration"), QStringLiteral("LbInternalCallsDuration")};
+            for (int run = 0; run <= runs; ++run) {
+                QElapsedTimer t;
+                t.start();
+                page.Search();
+                const double a = ms(t);
+                t.restart();
+                const Rows plainRows = rowsOf(plain.run(PlainSearch, {ts(from), ts(until)}));
+                const Rows plainTotals = rowsOf(plain.run(PlainTotals, {ts(from), ts(until)}));
+                const double b = ms(t);
+                if (run > 0) {
+                    tOurs.push_back(a);
+                    tPlain.push_back(b);
+                }
+                // The grid's calls in its order and the totals shown, against the plain ones.
+                Rows ours, theirs;
+                const SearchCallsModel *model = page.model();
+                for (int r = 0; r < model->callCount(); ++r)
+                    ours.push_back({QString::number(model->callId(r))});
+                for (const QStringList &row : plainRows)
+                    theirs.push_back({row.value(0)});
+                QStringList shownTotals;
+                for (const QString &label : labels)
+                    shownTotals << page.findChild<QLabel *>(label)->text();
+                ours.push_back(shownTotals);
+                theirs.push_back(plainTotals.at(0));
+                search.rows = model->callCount();
+                search.sum = checksum(ours);
+                ++search.runs;
+                if (search.sum != checksum(theirs))
+                    throw std::runtime_error(QStringLiteral("search: the grid or its totals differ from the plain query (%1 rows, plain %2; totals %3 against %4)")
+                                                 .arg(model->callCount()).arg(plainRows.size())
+                                                 .arg(shownTotals.join(u' '), plainTotals.at(0).join(u' ')).toStdString());
+                ++search.agreed;
+            }
+            search.ours = median(tOurs);
+            search.plain = median(tPlain);
+            std::printf("\n| click | rows | ours | plain | ratio | checksum | agreed |\n|---|---:|---:|---:|---:|---|---:|\n");
+            report(search);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
