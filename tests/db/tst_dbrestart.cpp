@@ -153,7 +153,8 @@ private Q_SLOTS:
         });
         // pg_dump has opened its file by the time it waits for the table.
         const auto dumpWaits = [&] {
-            PGresult *res = PQexec(holder, "SELECT count(*) FROM pg_stat_activity "
+            // The holder's transaction would see the first reading again.
+            PGresult *res = PQexec(holder, "SELECT pg_stat_clear_snapshot(); SELECT count(*) FROM pg_stat_activity "
                                            "WHERE application_name = 'pg_dump' AND wait_event_type = 'Lock'");
             const bool waits = PQntuples(res) == 1 && QByteArray(PQgetvalue(res, 0, 0)) != "0";
             PQclear(res);
