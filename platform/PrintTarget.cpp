@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
-#include <QTemporaryFile>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include <filesystem>
@@ -49,12 +49,12 @@ bool printPdf(QPrinter &printer, const PrintTarget::PaintPages &paint)
         }
     }
     std::error_code error;
-    // Readable as a file the user saved is, not private as a hidden one.
-    if (complete)
+    if (complete) {
+        // Readable as a file the user saved is, not private as a hidden one.
         QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                         | QFileDevice::ReadOther);
-    if (complete)
         std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(g_pdfFile).toStdString(), error);
+    }
     if (!complete || error) {
         QFile::remove(part);
         return false;
