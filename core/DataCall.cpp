@@ -44,6 +44,14 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
     }
 }
 
+bool runNotingState(QString &sqlState, const QString &procName, const Declare &declare, const ReadBack &readBack)
+{
+    std::optional<DbError> error;
+    const bool ran = run(procName, declare, readBack, &error);
+    sqlState = error ? error->sqlState() : QString();
+    return ran;
+}
+
 std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare)
 {
     return open(program(), procName, declare);

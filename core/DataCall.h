@@ -46,6 +46,11 @@ bool run(const QString &procName, const Declare &declare, const ReadBack &readBa
 bool run(const Target &target, const QString &procName, const Declare &declare, const ReadBack &readBack = {},
          std::optional<DbError> *error = nullptr);
 
+// Runs an action as run() does and leaves its SQLSTATE in `sqlState` (empty
+// when it ran, or failed without one), for a caller that tells a refusal
+// from a failure.
+bool runNotingState(QString &sqlState, const QString &procName, const Declare &declare, const ReadBack &readBack = {});
+
 // Opens a list; a failure leaves it empty (eof at once) and lastError() says why.
 std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare = {});
 std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare = {});

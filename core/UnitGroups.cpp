@@ -111,7 +111,7 @@ bool TGroupsPermissions::CopyTo(int _ToGroupID)
 
 bool TGroupsPersons::Insert()
 {
-    return run(QStringLiteral("SP_GroupsPersons_Insert"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPersons_Insert"), [&](StoredProc &sp) {
         sp.addParam(TblKeyParam, FieldType::Integer, ParamDir::Out, 0, TblKey);
         declareGroup(sp, GroupID);
         sp.addParam(PidParam, FieldType::WideString, ParamDir::In, 10, Pid);
@@ -135,9 +135,20 @@ std::unique_ptr<StoredProc> TGroupsPersons::GetWithFacility(int _FacilityID)
     });
 }
 
+int TGroupsPersons::MayChange(int _ActorPid)
+{
+    QVariant result;
+    const bool ran = run(QStringLiteral("SP_GroupsPersons_MayChange"), [&](StoredProc &sp) {
+        declareGroup(sp, GroupID);
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
+        sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
+    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    return ran && !result.isNull() ? result.toInt() : -1;
+}
+
 bool TGroupsPersons::Delete()
 {
-    return run(QStringLiteral("SP_GroupsPersons_Delete"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPersons_Delete"), [&](StoredProc &sp) {
         declareGroup(sp, GroupID);
         sp.addParam(PidParam, FieldType::WideString, ParamDir::In, 10, Pid);
     });
@@ -145,14 +156,14 @@ bool TGroupsPersons::Delete()
 
 bool TGroupsPersons::DeleteByKey()
 {
-    return run(QStringLiteral("SP_GroupsPersons_DeleteByKey"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPersons_DeleteByKey"), [&](StoredProc &sp) {
         sp.addParam(TblKeyParam, FieldType::Integer, ParamDir::In, 0, TblKey);
     });
 }
 
 bool TGroupsPersons::DeleteByGroup()
 {
-    return run(QStringLiteral("SP_GroupsPersons_DeleteByGroup"), [&](StoredProc &sp) { declareGroup(sp, GroupID); });
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPersons_DeleteByGroup"), [&](StoredProc &sp) { declareGroup(sp, GroupID); });
 }
 
 // ---- TGroups ----------------------------------------------------------------
@@ -167,7 +178,7 @@ bool TGroups::Load()
 
 bool TGroups::Insert()
 {
-    return run(QStringLiteral("SP_Groups_Insert"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_Groups_Insert"), [&](StoredProc &sp) {
         sp.addParam(GroupIDParam, FieldType::Integer, ParamDir::Out, 0, GroupID);
         sp.addParam(GroupNameParam, FieldType::WideString, ParamDir::In, 50, GroupName);
     }, [&](const StoredProc &sp) { GroupID = intOut(sp, GroupIDParam); });
@@ -175,7 +186,7 @@ bool TGroups::Insert()
 
 bool TGroups::Update()
 {
-    return run(QStringLiteral("SP_Groups_Update"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_Groups_Update"), [&](StoredProc &sp) {
         declareGroup(sp, GroupID);
         sp.addParam(GroupNameParam, FieldType::WideString, ParamDir::In, 50, GroupName);
     });

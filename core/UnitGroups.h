@@ -48,11 +48,19 @@ public:
     int GroupID = 0;
     QString Pid; // the person id as its decimal text
     QDateTime CreateDate = Clock::now(); // never sent or read
+    // The SQLSTATE of the last failed insert or removal (empty after one that
+    // ran): LockOutState when it would have left the protected group without
+    // an active member.
+    QString LastSqlState;
 
     bool Insert();
     std::unique_ptr<StoredProc> GetAll();     // "UserID", "FirstName", "LastName", "TblKey"
     std::unique_ptr<StoredProc> GetNotUses(); // people not in the group: "FLName", "Pid"
     std::unique_ptr<StoredProc> GetWithFacility(int _FacilityID);
+    // Whether the person _ActorPid may change this group's members or copy
+    // its rights elsewhere: 0 yes; 2 no, the group holds a right he does not
+    // hold; 1 no, it is the protected group and he is not in it; -1 error.
+    int MayChange(int _ActorPid);
     bool Delete();
     bool DeleteByKey();
     bool DeleteByGroup();
@@ -63,6 +71,9 @@ class TGroups
 public:
     int GroupID = 0;
     QString GroupName;
+    // The SQLSTATE of the last failed Insert or Update (empty after one that
+    // ran): TakenState when another group has the name.
+    QString LastSqlState;
     // The caller sets each child's GroupID before using it: creating a group
     // object does not copy its own into them.
     TGroupsPermissions Permissions;

@@ -157,11 +157,26 @@ std::unique_ptr<StoredProc> TSysParams::GetLogging_ByCriteria(const QDateTime &_
     });
 }
 
-bool TSysParams::Backup(const QString &Path)
+bool TSysParams::Backup(const QString &Path, bool *Refused)
 {
-    return DataCall::run(QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
+    std::optional<DbError> error;
+    const bool done = DataCall::run(QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, Path);
-    });
+    }, {}, &error);
+    // The server refuses a folder it does not permit (insufficient_privilege);
+    // a path too long for the parameter is refused before it is sent.
+    if (Refused)
+        *Refused = error && (error->kind() == DbError::Kind::Parameter || error->sqlState() == QStringLiteral("42501"));
+    return done;
+}
+
+QString TSysParams::BackupRoot()
+{
+    QString root;
+    DataCall::run(QStringLiteral("SP_Backup_GetRoot"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@Root"), FieldType::WideString, ParamDir::Out, 4000);
+    }, [&](const StoredProc &sp) { root = DataCall::textOut(sp, QStringLiteral("@Root")); });
+    return root;
 }
 
 void TSysParams::GetLogo()

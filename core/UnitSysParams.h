@@ -69,7 +69,12 @@ public:
                                                       const QString &_LogDesc, int _Pid);
     // Asks the database server to write a backup into Path (a folder as the
     // server sees it).
-    bool Backup(const QString &Path);
+    // Refused, when given, tells a folder the server does not permit (or a
+    // path too long to send) from a dump that failed.
+    bool Backup(const QString &Path, bool *Refused = nullptr);
+    // The folder that holds every folder the server permits backups in;
+    // empty when it cannot be read.
+    QString BackupRoot();
     // Writes the stored logo to _Filename, replacing it; no logo writes
     // nothing. Throws std::runtime_error when the file cannot be written.
     void SaveLogo(const QString &_Filename);

@@ -161,7 +161,7 @@ int TUsers::ChangePass(const QString &NewPass)
 
 bool TUsers::Insert()
 {
-    const bool ran = DataCall::run(
+    const bool ran = DataCall::runNotingState(LastSqlState,
         QStringLiteral("SP_Personnel_Insert"),
         [&](StoredProc &sp) {
             sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
@@ -181,7 +181,7 @@ bool TUsers::Insert()
 
 bool TUsers::Update()
 {
-    return DataCall::run(QStringLiteral("SP_Personnel_Update"), [&](StoredProc &sp) {
+    return DataCall::runNotingState(LastSqlState, QStringLiteral("SP_Personnel_Update"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
         sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
         sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::In, 20, FirstName);
@@ -196,8 +196,8 @@ bool TUsers::Update()
 bool TUsers::Delete()
 {
     bool deleted = false;
-    DataCall::run(
-        QStringLiteral("SP_Personnel_Delete"),
+    DataCall::runNotingState(
+        LastSqlState, QStringLiteral("SP_Personnel_Delete"),
         [&](StoredProc &sp) {
             sp.addParam(QStringLiteral("@Pid"), FieldType::WideString, ParamDir::In, 10, QString::number(Pid));
             sp.addParam(QStringLiteral("@RetVal"), FieldType::Boolean, ParamDir::Out);

@@ -9,6 +9,12 @@
 
 class StoredProc;
 
+// SQLSTATEs that the people and group procedures answer with when they
+// refuse: a user id or group name that another row has, and a change that
+// would leave the protected group "مدیر سیستم" without an active member.
+inline const QString TakenState = QStringLiteral("23505");
+inline const QString LockOutState = QStringLiteral("TV001");
+
 struct TPermission
 {
     bool pRead = false;
@@ -70,6 +76,9 @@ public:
     TFacility UserUtils;
     bool AccountStatus = true;
     TPerson *Parent = nullptr; // never set or used
+    // The SQLSTATE of the last failed Insert, Update or Delete (empty after
+    // one that ran): TakenState, LockOutState.
+    QString LastSqlState;
 
     // 1 valid, 0 wrong user id or password (Pid becomes 0), -1 error.
     int Validate(const QString &UID, const QString &UPass, bool LoadFlag);

@@ -1,7 +1,10 @@
 -- Backups: "SP_Backup" writes a pg_dump (custom format) of this database
 -- into a folder as the database server sees it, named
 -- "<database> <yyyy-MM-dd>.bak" (an earlier dump of the same day is
--- replaced).
+-- replaced, but only by a complete one: the dump goes to a hidden name in
+-- the same folder and is renamed into place when pg_dump succeeded; a dump
+-- that fails or is cut off, the server stopping included, is removed and
+-- leaves the earlier file as it was).
 --
 -- Running a program on the server needs pg_execute_server_program. Only the
 -- role tirvanta_backup has it, and it owns this one function and nothing
@@ -40,6 +43,7 @@ DECLARE
     root   text;
     dbname text := current_database();
     target text;
+    part   text;
     cmd    text;
     safe   constant text := '^(/[A-Za-z0-9_. -]+)+$';
 BEGIN
@@ -65,9 +69,20 @@ BEGIN
         RAISE EXCEPTION 'backup configuration holds a quote' USING ERRCODE = '55000';
     END IF;
     target := folder || '/' || dbname || ' ' || to_char(current_date, 'YYYY-MM-DD') || '.bak';
-    -- Each word in single quotes; none of them can hold one.
-    cmd := format('''%s'' --format=custom --no-password --file=''%s'' --host=''%s'' --port=''%s'' --username=''%s'' --dbname=''%s''',
-                  cfg.pgdump, target, cfg.dbhost, current_setting('port'), cfg.dbuser, dbname);
+    -- One name per server process, so that two backups of the same day never
+    -- write into each other's file.
+    part := folder || '/.' || dbname || ' ' || to_char(current_date, 'YYYY-MM-DD') || '.bak.'
+            || pg_backend_pid() || '.part';
+    -- Run by the shell. Each word in single quotes: none of them can hold
+    -- one, and the file names hold only the plain characters checked above,
+    -- so they are safe in the trap's double quotes too. The shell is
+    -- signalled together with this server process when the server stops:
+    -- the trap removes the cut-off file once pg_dump has ended.
+    cmd := format('trap "rm -f -- ''%2$s''; exit 1" HUP INT QUIT TERM; '
+                  '''%1$s'' --format=custom --no-password --file=''%2$s'' --host=''%4$s'' --port=''%5$s'' '
+                  '--username=''%6$s'' --dbname=''%7$s'' && mv -f -- ''%2$s'' ''%3$s'' '
+                  '|| { rm -f -- ''%2$s''; exit 1; }',
+                  cfg.pgdump, part, target, cfg.dbhost, current_setting('port'), cfg.dbuser, dbname);
     -- The failure's own text names the command: the server's paths, socket,
     -- port and superuser. The caller learns only that it failed; the details
     -- go to the server log (never to the caller: client_min_messages is
@@ -87,3 +102,10 @@ GRANT EXECUTE ON FUNCTION "SP_Backup"(text) TO tirvanta_app;
 GRANT CREATE ON SCHEMA tirvanta TO tirvanta_backup;
 ALTER FUNCTION "SP_Backup"(text) OWNER TO tirvanta_backup;
 REVOKE CREATE ON SCHEMA tirvanta FROM tirvanta_backup;
+
+-- The folder that holds every permitted backup folder, so that a refused
+-- folder can be answered with the one the server accepts.
+CREATE FUNCTION "SP_Backup_GetRoot"(OUT "@Root" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT rtrim(root, '/') FROM (SELECT 1) one LEFT JOIN backupconfig ON true;
+$$;

@@ -20,6 +20,13 @@
 -- * A key that no row has: a read gives NULL outputs, an update raises,
 --   a delete does nothing. Inserts the tables refuse (an unknown group,
 --   person or facility; a second membership or rights row) raise.
+-- * A group name that another group has (blanks around it and letter case
+--   aside) raises unique_violation.
+-- * Removing the last active member of "مدیر سیستم" raises (SQLSTATE TV001).
+-- * Whether a user may change a group's members, or copy its rights into
+--   another group, is answered by "SP_GroupsPersons_MayChange": the
+--   program's one login cannot tell who acts, so the program asks before it
+--   changes anything.
 
 -- A person id sent as text, as an integer; anything but a whole number raises.
 CREATE FUNCTION group_member_pid(pid text) RETURNS integer
@@ -124,25 +131,75 @@ $$;
 
 -- The person id is checked before anything is looked at: inside the
 -- statement the check would run only when some row is compared with it.
+-- Raises when taking the person out of the group would leave the
+-- protected group without an active member.
+CREATE FUNCTION refuse_member_removal(grp integer, person integer) RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM usergroups WHERE groupid = grp AND groupname = 'مدیر سیستم')
+       AND last_active_admin(person) THEN
+        PERFORM refuse_lockout();
+    END IF;
+END $$;
+
 CREATE FUNCTION "SP_GroupsPersons_Delete"("@GroupID" integer, "@Pid" text)
 RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 DECLARE
     person integer := group_member_pid("@Pid");
 BEGIN
+    PERFORM refuse_member_removal("@GroupID", person);
     DELETE FROM groupspersons WHERE groupid = "@GroupID" AND pid = person;
 END $$;
 
 CREATE FUNCTION "SP_GroupsPersons_DeleteByKey"("@TblKey" integer)
 RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    m groupspersons%ROWTYPE;
+BEGIN
+    SELECT * INTO m FROM groupspersons WHERE tblkey = "@TblKey";
+    IF FOUND THEN
+        PERFORM refuse_member_removal(m.groupid, m.pid);
+    END IF;
     DELETE FROM groupspersons WHERE tblkey = "@TblKey";
-$$;
+END $$;
 
 CREATE FUNCTION "SP_GroupsPersons_DeleteByGroup"("@GroupID" integer)
 RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM usergroups g JOIN groupspersons m ON m.groupid = g.groupid
+               JOIN personnel p ON p.pid = m.pid
+               WHERE g.groupid = "@GroupID" AND g.groupname = 'مدیر سیستم' AND p.accountstatus) THEN
+        PERFORM refuse_lockout();
+    END IF;
     DELETE FROM groupspersons WHERE groupid = "@GroupID";
+END $$;
+
+-- May the person change the group's members (or copy its rights into
+-- another group)? 0 yes; 2 no, the group holds a right the person does not
+-- hold through his own groups (facility by facility, right by right); 1 no,
+-- it is the protected group "مدیر سیستم" and he is not a member of it.
+CREATE FUNCTION "SP_GroupsPersons_MayChange"("@GroupID" integer, "@Pid" integer, OUT "@Result" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    WITH own AS (
+        SELECT r.facilityid, bool_or(r.reading) AS reading, bool_or(r.writing) AS writing,
+               bool_or(r.deleting) AS deleting, bool_or(r.modify) AS modify, bool_or(r.printing) AS printing
+        FROM groupspersons m JOIN groupspermissions r ON r.groupid = m.groupid
+        WHERE m.pid = "@Pid"
+        GROUP BY r.facilityid)
+    SELECT CASE
+        WHEN EXISTS (SELECT 1 FROM groupspermissions g LEFT JOIN own o ON o.facilityid = g.facilityid
+                     WHERE g.groupid = "@GroupID"
+                       AND ((g.reading AND NOT coalesce(o.reading, false))
+                         OR (g.writing AND NOT coalesce(o.writing, false))
+                         OR (g.deleting AND NOT coalesce(o.deleting, false))
+                         OR (g.modify AND NOT coalesce(o.modify, false))
+                         OR (g.printing AND NOT coalesce(o.printing, false)))) THEN 2
+        WHEN EXISTS (SELECT 1 FROM usergroups WHERE groupid = "@GroupID" AND groupname = 'مدیر سیستم')
+             AND NOT EXISTS (SELECT 1 FROM groupspersons WHERE groupid = "@GroupID" AND pid = "@Pid") THEN 1
+        ELSE 0 END;
 $$;
 
 -- ---------------------------------------------------------------------------

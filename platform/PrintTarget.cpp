@@ -3,12 +3,18 @@
 #include "PrintPreview.h"
 
 #include <QProcess>
+#include <QFile>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QWidget>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 PrintTarget::Kind g_kind = PrintTarget::Kind::Preview;
@@ -23,6 +29,51 @@ void maximise(QWidget *dialog, QWidget *parent)
     if (screen)
         dialog->setGeometry(screen->availableGeometry());
     dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
+}
+
+// A PDF printout that cannot be written whole (disk full, folder not
+// writable) leaves neither an empty or cut-off file nor a changed earlier
+// one: it is painted into a hidden file beside the target and renamed into
+// place only when the file ends as a complete PDF does. The PDF engine does
+// not report failed writes, hence the look at the file's end.
+bool printPdf(QPrinter &printer, const PrintTarget::PaintPages &paint)
+{
+    const QFileInfo target(g_pdfFile);
+    QString part;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                               + QStringLiteral(".XXXXXX.part"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            return false;
+        part = reserve.fileName();
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part);
+    printer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+    printer.setCreator(QStringLiteral("VELMORA Tirvanta"));
+    paint(&printer);
+    bool complete = false;
+    if (printer.printerState() != QPrinter::Error) {
+        // Painting ends when the painter is gone; nothing remains open here.
+        QFile written(part);
+        if (written.open(QIODevice::ReadOnly) && written.size() > 16) {
+            written.seek(written.size() - 16);
+            complete = written.read(16).trimmed().endsWith("%%EOF");
+        }
+    }
+    std::error_code error;
+    if (complete) {
+        // Readable as a file the user saved is, not private as a hidden one.
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(g_pdfFile).toStdString(), error);
+    }
+    if (!complete || error) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -68,11 +119,7 @@ bool PrintTarget::print(const QString &title, const QPageLayout &layout, const P
     case Kind::PdfFile:
         if (g_pdfFile.isEmpty())
             return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(g_pdfFile);
-        printer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
-        printer.setCreator(QStringLiteral("VELMORA Tirvanta"));
-        break;
+        return printPdf(printer, paint);
     case Kind::Printer:
         printer.setOutputFormat(QPrinter::NativeFormat);
         if (!printer.isValid())

@@ -69,7 +69,9 @@ public:
 
     // Runs the printout on the current target. `title` names the document
     // (print queue, PDF title). Returns false when the printer or file could
-    // not be opened; the preview returns after the user has closed it.
+    // not be opened, or a PDF file not written whole (then no file is left
+    // and an earlier one is as it was); the preview returns after the user
+    // has closed it.
     static bool print(const QString &title, const QPageLayout &layout, const PaintPages &paint,
                       QWidget *parent = nullptr);
 };

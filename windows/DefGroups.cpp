@@ -30,6 +30,11 @@ constexpr int LogDeleted = 5;
 const QString NameTitle = QStringLiteral("عنوان گروه:");
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString SaveFailedText = QStringLiteral("خطا در ثبت اطلاعات.");
+const QString NameTakenText = QStringLiteral("گروهی با نام «%1» وجود دارد؛ نام دیگری انتخاب نمایید.");
+const QString NotWithinRightsText = QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به تغییر اعضای آن نمیباشید.");
+const QString NotWithinRightsCopyText = QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به انتقال مجوزهای آن نمیباشید.");
+const QString ProtectedMembersText = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر اعضای آن میباشند.");
+const QString LockOutText = QStringLiteral("گروه «مدیر سیستم» بدون عضو فعال نمیماند؛ این كار انجام نشد.");
 
 // The activity log's words for the five kinds of right, by rights-grid column.
 const QString KindTexts[] = {QStringLiteral("خواندن "), QStringLiteral("اضافه "), QStringLiteral("حذف "),
@@ -249,13 +254,16 @@ void TDefGroupsFrm::RenameItemClick()
         return;
     }
     const QString answer = InputText(NameTitle, tmpGroup.GroupName);
-    if (answer.isEmpty())
+    if (answer.isEmpty() || refuseTakenName(answer, tmpGroup.GroupID))
         return;
     TGroups renamed;
     renamed.GroupID = tmpGroup.GroupID;
     renamed.GroupName = answer;
-    if (!renamed.Update())
+    if (!renamed.Update()) {
+        if (renamed.LastSqlState == TakenState) // named so meanwhile
+            ShowMsg(NameTakenText.arg(answer.trimmed()), MsgOkOnly, IconError);
         return;
+    }
     log(LogChanged, QStringLiteral("تغییر نام گروه ") + tmpGroup.GroupName + QStringLiteral(" به ") + answer);
     tmpGroup.GroupName = answer;
     QTableWidget *grid = ui->AdvGridListGroups;
@@ -267,12 +275,15 @@ void TDefGroupsFrm::RenameItemClick()
 void TDefGroupsFrm::NewGroupActionExecute()
 {
     const QString answer = InputText(NameTitle, QString());
-    if (answer.isEmpty())
+    if (answer.isEmpty() || refuseTakenName(answer, 0))
         return;
     TGroups group;
     group.GroupName = answer;
-    if (!group.Insert())
+    if (!group.Insert()) {
+        if (group.LastSqlState == TakenState)
+            ShowMsg(NameTakenText.arg(answer.trimmed()), MsgOkOnly, IconError);
         return;
+    }
     QTableWidget *grid = ui->AdvGridListGroups;
     {
         Busy busy(m_loading);
@@ -335,7 +346,7 @@ TFacilitiesListFrm *TDefGroupsFrm::picker()
 
 void TDefGroupsFrm::AddUserActionExecute()
 {
-    if (!hasGroup())
+    if (!hasGroup() || !mayChange(tmpGroup.GroupID, false))
         return;
     TFacilitiesListFrm *list = picker();
     list->LoadUsers(tmpGroup.GroupID);
@@ -357,14 +368,19 @@ void TDefGroupsFrm::DelUserActionExecute()
     QTableWidget *grid = ui->AdvGridListUsers;
     if (!hasGroup() || GroupGrid::isEmpty(grid))
         return;
+    if (!mayChange(tmpGroup.GroupID, false))
+        return;
     const int row = grid->currentRow() >= 0 ? grid->currentRow() : 0;
     ShowMsg(DeleteQuestion, MsgOkCancel, IconQuestion);
     if (DlgResult != 1)
         return;
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
     tmpGroup.Persons.TblKey = GroupGrid::text(grid, row, TblKeyCol).toInt();
-    if (!tmpGroup.Persons.DeleteByKey())
+    if (!tmpGroup.Persons.DeleteByKey()) {
+        if (tmpGroup.Persons.LastSqlState == LockOutState)
+            ShowMsg(LockOutText, MsgOkOnly, IconError);
         return;
+    }
     log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف كاربر: ") + GroupGrid::text(grid, row, FirstNameCol)
                         + QStringLiteral(" ") + GroupGrid::text(grid, row, LastNameCol));
     if (grid->rowCount() < 2)
@@ -375,7 +391,7 @@ void TDefGroupsFrm::DelUserActionExecute()
 
 void TDefGroupsFrm::DelAllUserSBtnClick()
 {
-    if (!hasGroup())
+    if (!hasGroup() || !mayChange(tmpGroup.GroupID, false))
         return;
     ShowMsg(QStringLiteral("آیا همه كاربران این گروه حذف گردند؟"), MsgOkCancel, IconQuestion);
     if (DlgResult != 1)
@@ -383,6 +399,8 @@ void TDefGroupsFrm::DelAllUserSBtnClick()
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
     if (tmpGroup.Persons.DeleteByGroup())
         LoadGroupUsers();
+    else if (tmpGroup.Persons.LastSqlState == LockOutState)
+        ShowMsg(LockOutText, MsgOkOnly, IconError);
 }
 
 // ---- rights -------------------------------------------------------------------
@@ -508,7 +526,7 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
 
 void TDefGroupsFrm::TransferToItemClick()
 {
-    if (!hasGroup())
+    if (!hasGroup() || !mayChange(tmpGroup.GroupID, true))
         return;
     if (!m_selectGroup)
         m_selectGroup = new TSelectGroupFrm(this);
@@ -547,4 +565,41 @@ void TDefGroupsFrm::log(int action, const QString &text)
 void TDefGroupsFrm::failed()
 {
     ShowMsg(SaveFailedText, MsgOkOnly, IconError);
+}
+
+// Nobody gives himself rights through a group: its members change, and its
+// rights are copied elsewhere, only by someone who holds every right it
+// holds; the protected group's members change only by one of them. The
+// database judges by the rights stored now, not those read at sign-in.
+bool TDefGroupsFrm::mayChange(int groupId, bool copy)
+{
+    TGroupsPersons members;
+    members.GroupID = groupId;
+    const int verdict = members.MayChange(CurUser ? CurUser->Pid : 0);
+    if (verdict == 0 || (copy && verdict == 1))
+        return true;
+    if (verdict < 0)
+        failed();
+    else if (verdict == 1)
+        ShowMsg(ProtectedMembersText, MsgOkOnly, IconError);
+    else
+        ShowMsg(copy ? NotWithinRightsCopyText : NotWithinRightsText, MsgOkOnly, IconError);
+    return false;
+}
+
+// The list holds every group: a name another group has (blanks around it
+// and letter case aside) is refused before anything is sent.
+bool TDefGroupsFrm::refuseTakenName(const QString &name, int ownId)
+{
+    const QString wanted = name.trimmed().toCaseFolded();
+    const QTableWidget *grid = ui->AdvGridListGroups;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QString other = GroupGrid::text(grid, row, GroupNameCol);
+        if (GroupGrid::text(grid, row, GroupIDCol).toInt() != ownId && !other.isEmpty()
+            && other.trimmed().toCaseFolded() == wanted) {
+            ShowMsg(NameTakenText.arg(other.trimmed()), MsgOkOnly, IconError);
+            return true;
+        }
+    }
+    return false;
 }

@@ -7,7 +7,8 @@
 // member and rights command, picker, check box and header command acts on
 // the group that is shown. The protected group "مدیر سیستم" is judged by the
 // name the database holds for it: it cannot be renamed, and its rights rows
-// cannot be removed here.
+// cannot be removed here. Group names are unique, so no other group can take
+// its name.
 //
 // Rights (of CurUser, taken when the window is created): 102 the group list,
 // 104 the members, 103 the rights rows; the rights grid's check boxes and its
@@ -88,6 +89,8 @@ private:
     TFacilitiesListFrm *picker();
     void log(int action, const QString &text);
     void failed();
+    bool mayChange(int groupId, bool copy);
+    bool refuseTakenName(const QString &name, int ownId);
 
     std::unique_ptr<Ui::TDefGroupsFrm> ui;
     TGroups tmpGroup;

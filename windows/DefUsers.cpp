@@ -19,6 +19,20 @@ namespace {
 constexpr int LogWindow = 101;
 const QString Administrator = QStringLiteral("Administrator");
 const QString SaveFailedText = QStringLiteral("خطا در ثبت اطلاعات كاربر.");
+const QString UserIdTakenText = QStringLiteral("شناسه كاربری «%1» قبلا ثبت شده است؛ شناسه دیگری انتخاب نمایید.");
+const QString LastAdminText =
+    QStringLiteral("این كاربر تنها عضو فعال گروه «مدیر سیستم» است و غیرفعال یا حذف نمیگردد.");
+const QString OwnAccountText = QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.");
+
+// The message for a save the database refused, by its SQLSTATE.
+QString saveFailedText(const TUsers &user)
+{
+    if (user.LastSqlState == TakenState)
+        return UserIdTakenText.arg(user.UserID.trimmed());
+    if (user.LastSqlState == LockOutState)
+        return LastAdminText;
+    return SaveFailedText;
+}
 const QColor InactiveColour(250, 211, 211);
 
 QString listTitle(unsigned short status)
@@ -352,6 +366,13 @@ bool TDefUsersFrm::ValidateInput()
     }
     if (ui->EditPassConfirm->text() != password)
         return refuse(QStringLiteral("تایید گذر واژه را صحیح وارد كنید"), ui->EditPassConfirm);
+    // Whoever is signed in keeps his own account usable: nobody locks
+    // himself out.
+    if (EditMode == 1 && CurUser && tmpUser.Pid == CurUser->Pid && !ui->ChkBoxStatus->isChecked()) {
+        ShowMsg(OwnAccountText, MsgOkOnly, IconError);
+        ui->ChkBoxStatus->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -410,7 +431,7 @@ void TDefUsersFrm::OkBtnClick()
             ui->EditPassConfirm->clear();
             m_userLoaded = true;
         } else {
-            ShowMsg(SaveFailedText, MsgOkOnly, IconError);
+            ShowMsg(saveFailedText(tmpUser), MsgOkOnly, IconError);
             // The typed values stay in view, but they are nobody's: nothing
             // may be changed, deleted or given a password until a user is shown.
             tmpUser = TUsers();
@@ -424,7 +445,7 @@ void TDefUsersFrm::OkBtnClick()
             fillRow(row, tmpUser);
             paintRow(row, tmpUser.AccountStatus);
         } else {
-            ShowMsg(SaveFailedText, MsgOkOnly, IconError);
+            ShowMsg(saveFailedText(tmpUser), MsgOkOnly, IconError);
             // The editor keeps what was typed (Edit tries again); the guard of
             // Delete and the new password go by what is stored.
             TUsers stored;
@@ -466,6 +487,10 @@ void TDefUsersFrm::DelBtnClick()
     QTableWidget *g = ui->AdvGridList;
     tmpUser.Pid = selectedPid();
     if (!tmpUser.Delete()) {
+        if (tmpUser.LastSqlState == LockOutState) {
+            ShowMsg(LastAdminText, MsgOkOnly, IconError);
+            return;
+        }
         ShowMsg(QStringLiteral("به علت وجود سابقه در سیستم، مجاز به حذف این كاربر نمیباشد. برای از كار انداختن مجوز ورود از بخش مربوطه استفاده نمایید."),
                 MsgOkOnly, IconError);
         return;

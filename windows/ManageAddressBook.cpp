@@ -369,6 +369,9 @@ void TManageAddressBookFrm::Print()
         if (!cell(r, KeyColumn).isEmpty())
             rows.append({cell(r, 1), cell(r, 2), cell(r, 3), cell(r, 8), cell(r, 4), cell(r, 5), cell(r, 7)});
     m_print->SetRows(std::move(rows));
-    m_print->Preview();
+    if (!m_print->Preview()) {
+        ShowMsg(QStringLiteral("چاپگر یا فایل چاپ در دسترس نیست."), MsgOkOnly, IconError);
+        return;
+    }
     log(6, QStringLiteral("پیشنمایش لیست كتابچه آدرس"));
 }

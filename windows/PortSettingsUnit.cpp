@@ -10,7 +10,11 @@
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QHostAddress>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -33,8 +37,10 @@ const QStringList TPortSettingsFrm::StreamProtocols = {QStringLiteral("None"), Q
                                                        QStringLiteral("Hardware")};
 
 const QString TPortSettingsFrm::SaveFailedText = QStringLiteral("خطا در ثبت اطلاعات.");
-const QString TPortSettingsFrm::PortTooLargeText =
-    QStringLiteral("شماره پورت شبکه (Port No) بیش از حد بزرگ است؛ بیشترین مقدار 2147483647 است. چیزی ثبت نشد.");
+const QString TPortSettingsFrm::PortRangeText =
+    QStringLiteral("شماره پورت شبکه (Port No) باید عددی از 1 تا 65535 باشد. چیزی ثبت نشد.");
+const QString TPortSettingsFrm::AddressText =
+    QStringLiteral("نشانی شبکه (IP Address) باید یک نشانی IPv4 یا IPv6 یا نام یک میزبان باشد. چیزی ثبت نشد.");
 const QString TPortSettingsFrm::NoDeviceText = QStringLiteral("ابتدا یک دستگاه USB را انتخاب کنید.");
 // The file name, the rule and the commands are embedded left to right (LRE
 // ... PDF), each on a line of its own, so that the right-to-left message
@@ -50,6 +56,24 @@ const QString TPortSettingsFrm::UdevRuleText = QStringLiteral(
     "\u202Audevadm trigger\u202C");
 
 namespace {
+
+// An IPv4 or IPv6 address, or a host name (letters, digits and "-" in dot-
+// separated labels of at most 63 characters, none starting or ending with
+// "-"; at most 253 characters in all).
+bool isHostAddress(const QString &text)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    if (text.contains(blank)) // the address parser would overlook them
+        return false;
+    if (QHostAddress(text).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+        return true;
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    if (text.isEmpty() || text.size() > 253)
+        return false;
+    const QStringList labels = text.split(u'.');
+    return std::all_of(labels.begin(), labels.end(), [](const QString &l) { return label.match(l).hasMatch(); });
+}
+
 
 void fill(QComboBox *list, const QStringList &items, const QString &initial)
 {
@@ -266,12 +290,22 @@ void TPortSettingsFrm::fillPipes()
 
 bool TPortSettingsFrm::SaveSettings()
 {
-    // The box takes digits only, but not every run of digits is a port number.
+    // The box takes digits only, but not every run of digits is a port
+    // number. 0 stands for "none yet" while the exchange is not on the
+    // network; on the network it must name a port.
+    const bool lan = PortTypeIndex() == 1;
     const QString portText = ui->EditLANPortNo->text();
     bool portOk = true;
     const int portNo = portText.isEmpty() ? 0 : portText.toInt(&portOk);
-    if (!portOk) {
-        ShowMsg(PortTooLargeText, MsgOkOnly, IconError);
+    if (!portOk || portNo < 0 || portNo > 65535 || (lan && !portText.isEmpty() && portNo == 0)) {
+        ShowMsg(PortRangeText, MsgOkOnly, IconError);
+        ui->EditLANPortNo->setFocus();
+        return false;
+    }
+    const QString address = ui->EditIPAddress->text();
+    if ((lan || !address.isEmpty()) && !isHostAddress(address)) {
+        ShowMsg(AddressText, MsgOkOnly, IconError);
+        ui->EditIPAddress->setFocus();
         return false;
     }
     // The row is read again so that what this window does not show is

@@ -31,7 +31,8 @@ public:
     static const QStringList StreamProtocols;
 
     static const QString SaveFailedText;
-    static const QString PortTooLargeText;
+    static const QString PortRangeText;
+    static const QString AddressText;
     static const QString NoDeviceText;
     // The udev rule text, with %1 vendor id and %2 product id (four hex digits).
     static const QString UdevRuleText;

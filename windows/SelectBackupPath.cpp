@@ -16,6 +16,8 @@ const QString BackupPathName = QStringLiteral("BackupPath");
 const QString TSelectBackupPathFrm::EmptyPathText = QStringLiteral("مسیر فایل پشتیبان را مشخص نمایید.");
 const QString TSelectBackupPathFrm::DoneText = QStringLiteral("ایجاد فایل پشتیبان تمام شد.");
 const QString TSelectBackupPathFrm::FailedText = QStringLiteral("اشكال در ایجاد فایل پشتیبان.");
+const QString TSelectBackupPathFrm::RefusedText =
+    QStringLiteral("سرور فایل پشتیبان را تنها در پوشه «%1» یا زیرپوشه‌های آن (با حروف لاتین) ایجاد میکند.");
 
 TSelectBackupPathFrm::TSelectBackupPathFrm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSelectBackupPathFrm>())
@@ -50,11 +52,14 @@ void TSelectBackupPathFrm::OKBtnClick()
     // plain characters, or longer than the procedure takes; the path is
     // never cut and never reaches a shell here.
     BusyCursor();
-    const bool done = SysParams && SysParams->Backup(path);
+    bool refused = false;
+    const bool done = SysParams && SysParams->Backup(path, &refused);
     WriteRegString(BackupPathName, path);
+    const QString root = !done && refused ? SysParams->BackupRoot() : QString();
     NormalCursor();
     if (!done) {
-        ShowMsg(FailedText, MsgOkOnly, IconError);
+        // A refused folder is answered with the one the server accepts.
+        ShowMsg(root.isEmpty() ? FailedText : FailedText + u'\n' + RefusedText.arg(root), MsgOkOnly, IconError);
         ui->EdtBackupPath->setFocus();
         return;
     }

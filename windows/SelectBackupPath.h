@@ -21,6 +21,7 @@ public:
     static const QString EmptyPathText;
     static const QString DoneText;
     static const QString FailedText;
+    static const QString RefusedText; // names the folder the server accepts
 
     explicit TSelectBackupPathFrm(QWidget *parent = nullptr);
     ~TSelectBackupPathFrm() override;

@@ -1,8 +1,11 @@
 #include "Application.h"
+#include "CoreDumps.h"
 #include "Startup.h"
 
 int main(int argc, char *argv[])
 {
+    // Before any password is read or typed.
+    DisableCoreDumps();
     TApplication app(argc, argv);
     LoadQtTranslations();
     try {

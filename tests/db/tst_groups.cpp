@@ -5,6 +5,7 @@
 #include "UnitRelatedDBs.h"
 #include "UnitUsers.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -432,6 +433,145 @@ private Q_SLOTS:
         outside.UserID = QStringLiteral("sara");
         outside.GetUserUtils();
         QVERIFY(!outside.UserUtils.Reports.pModify && !outside.UserUtils.Groups.pWrite);
+    }
+
+    // The protected group is known by its name: no second group may have it,
+    // nor any other name that a group has, blanks and letter case aside.
+    void namesAreUnique_data()
+    {
+        QTest::addColumn<int>("id"); // 0 a new group, else the group renamed
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new, the protected name") << 0 << QStringLiteral("مدیر سیستم");
+        QTest::newRow("new, with blanks around") << 0 << QStringLiteral("  فروش ");
+        QTest::newRow("new, in other letter case") << 0 << QStringLiteral("HELPDESK");
+        QTest::newRow("rename to the protected name") << -1 << QStringLiteral(" مدیر سیستم");
+        QTest::newRow("rename to another group's name") << -1 << QStringLiteral("Helpdesk ");
+    }
+    void namesAreUnique()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        addGroup(QStringLiteral("helpdesk"));
+        const QStringList before = snapshot();
+        TGroups g;
+        g.GroupID = id < 0 ? support : 0;
+        g.GroupName = name;
+        QVERIFY(!(id == 0 ? g.Insert() : g.Update()));
+        QCOMPARE(g.LastSqlState, TakenState);
+        QCOMPARE(snapshot(), before);
+
+        // A group keeps its own name in another letter case.
+        g.GroupID = addGroup(QStringLiteral("Stock"));
+        g.GroupName = QStringLiteral("STOCK");
+        QVERIFY(g.Update());
+        QCOMPARE(g.LastSqlState, QString());
+    }
+
+    // Nobody raises his own rights through a group: the verdict on the acting
+    // person for the group named.
+    void mayChange_data()
+    {
+        QTest::addColumn<QString>("held"); // rights rows of the actor's own group (sales)
+        QTest::addColumn<bool>("protectedGroup");
+        QTest::addColumn<bool>("actorIsAdmin");
+        QTest::addColumn<int>("verdict");
+        const QString same = QStringLiteral("(200, true, false, false, false, false), (210, true, false, false, false, true)");
+        QTest::newRow("holds all the group holds") << same << false << false << 0;
+        QTest::newRow("holds more") << QStringLiteral("(200, true, true, true, true, true), (210, true, true, true, true, true)")
+                                    << false << false << 0;
+        QTest::newRow("lacks one kind on one facility")
+            << QStringLiteral("(200, true, false, false, false, false), (210, true, false, false, false, false)") << false << false << 2;
+        QTest::newRow("holds it on another facility only")
+            << QStringLiteral("(200, true, false, false, false, false), (220, true, false, false, false, true)") << false << false << 2;
+        QTest::newRow("group members right only, the protected group") << QStringLiteral("(104, true, true, true, true, true)")
+                                                                       << true << false << 2;
+        QTest::newRow("every right, not in the protected group")
+            << QStringLiteral("ALL") << true << false << 1;
+        QTest::newRow("member of the protected group") << QString() << true << true << 0;
+    }
+    void mayChange()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, protectedGroup);
+        QFETCH(bool, actorIsAdmin);
+        QFETCH(int, verdict);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2)").arg(sales).arg(p3));
+        if (held == QStringLiteral("ALL"))
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities").arg(sales));
+        else if (!held.isEmpty())
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES ") + held.replace(QStringLiteral("("), QStringLiteral("(%1, ").arg(sales)));
+        TGroupsPersons m;
+        m.GroupID = protectedGroup ? admins : support;
+        QCOMPARE(m.MayChange(actorIsAdmin ? 1 : p3), verdict);
+    }
+
+    // Nothing leaves the protected group without an active member: removing,
+    // deactivating or deleting its last one is refused and changes nothing.
+    void noLockOut_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        QTest::addColumn<int>("second"); // another member of the protected group: 0 none, 1 inactive, 2 active
+        QTest::addColumn<bool>("refused");
+        const Attempt byKey([this] {
+            TGroupsPersons m;
+            m.TblKey = TestDb::scalar(QStringLiteral("SELECT tblkey FROM groupspersons WHERE groupid = %1 AND pid = 1").arg(admins)).toInt();
+            return m.DeleteByKey() || m.LastSqlState != LockOutState;
+        });
+        const Attempt byPerson([this] {
+            TGroupsPersons m;
+            m.GroupID = admins;
+            m.Pid = QStringLiteral("1");
+            return m.Delete() || m.LastSqlState != LockOutState;
+        });
+        const Attempt everyone([this] {
+            TGroupsPersons m;
+            m.GroupID = admins;
+            return m.DeleteByGroup() || m.LastSqlState != LockOutState;
+        });
+        const Attempt deactivate([] {
+            TUsers u;
+            u.Pid = 1;
+            if (!u.LoadInfo())
+                qFatal("fixture: administrator");
+            u.AccountStatus = false;
+            return u.Update() || u.LastSqlState != LockOutState;
+        });
+        const Attempt remove([] {
+            TUsers u;
+            u.Pid = 1;
+            return u.Delete() || u.LastSqlState != LockOutState;
+        });
+        QTest::newRow("remove by key, alone") << byKey << 0 << true;
+        QTest::newRow("remove by key, beside an inactive one") << byKey << 1 << true;
+        QTest::newRow("remove by key, beside an active one") << byKey << 2 << false;
+        QTest::newRow("remove by person") << byPerson << 0 << true;
+        QTest::newRow("remove every member") << everyone << 1 << true;
+        QTest::newRow("deactivate, alone") << deactivate << 0 << true;
+        QTest::newRow("deactivate, beside an inactive one") << deactivate << 1 << true;
+        QTest::newRow("deactivate, beside an active one") << deactivate << 2 << false;
+        QTest::newRow("delete the person") << remove << 1 << true;
+    }
+    void noLockOut()
+    {
+        QFETCH(Attempt, attempt);
+        QFETCH(int, second);
+        QFETCH(bool, refused);
+        if (second)
+            TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = %1 WHERE pid = %2;"
+                                        "INSERT INTO groupspersons (groupid, pid) VALUES (%3, %2)")
+                             .arg(second == 2 ? "true" : "false").arg(p3).arg(admins));
+        const auto restore = qScopeGuard([this] {
+            TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = true;"
+                                        "DELETE FROM groupspersons WHERE groupid = %1 AND pid <> 1;"
+                                        "INSERT INTO groupspersons (groupid, pid) VALUES (%1, 1) ON CONFLICT DO NOTHING").arg(admins));
+        });
+        const QString people = QStringLiteral("SELECT pid, accountstatus FROM personnel ORDER BY pid");
+        const QStringList before = snapshot() + TestDb::rows(people);
+        QCOMPARE(!attempt(), refused);
+        if (refused)
+            QCOMPARE(snapshot() + TestDb::rows(people), before);
+        else
+            QVERIFY(snapshot() + TestDb::rows(people) != before);
     }
 
     // No server: actions fail and keep their fields, lists are empty.

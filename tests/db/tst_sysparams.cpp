@@ -6,6 +6,7 @@
 #include "UnitSecurity.h"
 #include "UnitSysParams.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,12 @@ QString backupFolder(const QString &name)
         if (const passwd *pg = getpwnam("postgres"); !pg || chown(QFile::encodeName(path).constData(), pg->pw_uid, pg->pw_gid) != 0)
             throw std::runtime_error("cannot hand the backup folder to the server's user");
     return path;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex() : QByteArray();
 }
 
 QString dumpName()
@@ -278,6 +285,26 @@ private Q_SLOTS:
         QVERIFY(sp.Backup(folder));
         QVERIFY(TRelatedDBs().CreateBackup(folder, 0));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{dumpName()});
+        QDir(folder).removeRecursively();
+    }
+
+    // A dump that fails (here pg_dump cannot sign in) leaves the day's
+    // earlier backup byte for byte, and no partial file beside it.
+    void failedDumpKeepsTheEarlierFile()
+    {
+        const QString folder = backupFolder(QStringLiteral("kept copies"));
+        const QString file = folder + u'/' + dumpName();
+        TSysParams sp;
+        QVERIFY(sp.Backup(folder));
+        const QByteArray earlier = checksum(file);
+        QVERIFY(!earlier.isEmpty());
+
+        TestDb::exec(QStringLiteral("UPDATE backupconfig SET dbuser = 'no_such_role'"));
+        const bool done = sp.Backup(folder);
+        TestDb::exec(QStringLiteral("UPDATE backupconfig SET dbuser = DEFAULT"));
+        QVERIFY(!done);
+        QCOMPARE(checksum(file), earlier);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{dumpName()});
         QDir(folder).removeRecursively();
     }
 

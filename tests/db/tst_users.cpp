@@ -212,6 +212,13 @@ private Q_SLOTS:
         twin.UserID = QStringLiteral("NEWBIE");
         QVERIFY(!twin.Insert());
         QCOMPARE(twin.Pid, pid);
+        QCOMPARE(twin.LastSqlState, TakenState); // told from other failures
+        TUsers renamed;
+        renamed.Pid = 1;
+        QVERIFY(renamed.LoadInfo());
+        renamed.UserID = QStringLiteral("Newbie");
+        QVERIFY(!renamed.Update());
+        QCOMPARE(renamed.LastSqlState, TakenState);
 
         shown.LastName = QStringLiteral("احمدی");
         shown.AccountStatus = false;
@@ -221,6 +228,7 @@ private Q_SLOTS:
                  QStringLiteral("احمدی"));
         shown.FirstName = QString(21, u'x');
         QVERIFY(!shown.Update()); // over-long: refused, nothing cut
+        QCOMPARE(shown.LastSqlState, QString());
         TUsers gone;
         gone.Pid = 9999;
         QVERIFY(!gone.Update());

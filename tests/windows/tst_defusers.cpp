@@ -407,7 +407,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         addUser(frm, {QStringLiteral("BOSS"), QStringLiteral("Boss#9999"), {}});
-        QCOMPARE(script.messageTexts(), QStringList{SaveFailed});
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("شناسه كاربری «BOSS» قبلا ثبت شده است؛ شناسه دیگری انتخاب نمایید.")});
         QCOMPARE(script.messages[0].icon, 1);
         QCOMPARE(frm.grid()->rowCount(), rows);
         QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), QStringLiteral("BOSS"));
@@ -417,6 +417,60 @@ private Q_SLOTS:
         QVERIFY(!action(&frm, QStringLiteral("ResetPasswordAction"))->isEnabled());
         QVERIFY(button(&frm, QStringLiteral("NewBtn"))->isEnabled());
         QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 3), adds);
+    }
+
+    // Nobody locks the program out: the signed-in user keeps his own account
+    // active, and the last active member of the protected group stays active
+    // and stays. Refused with a message; nothing stored.
+    void noLockOut_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<bool>("remove"); // else deactivate
+        QTest::addColumn<QStringList>("messages");
+        const QString lastAdmin = QStringLiteral("این كاربر تنها عضو فعال گروه «مدیر سیستم» است و غیرفعال یا حذف نمیگردد.");
+        QTest::newRow("own account") << "boss" << false
+                                     << QStringList{QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.")};
+        QTest::newRow("last administrator deactivated") << "keeper" << false << QStringList{lastAdmin};
+        QTest::newRow("last administrator deleted") << "keeper" << true << QStringList{DeleteQuestion, lastAdmin};
+    }
+    void noLockOut()
+    {
+        QFETCH(QString, userId);
+        QFETCH(bool, remove);
+        QFETCH(QStringList, messages);
+        // keeper is the protected group's one active member: Administrator is
+        // inactive and boss out of the group.
+        const int keeper = ProgramFixture::addUser(QStringLiteral("keeper"), QStringLiteral("Keep#2024"), QStringLiteral("نگهبان"),
+                                                   QStringLiteral("سیستم"));
+        TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = false WHERE userid = 'Administrator';"
+                                    "DELETE FROM groupspersons WHERE pid = %1").arg(m_boss));
+        const auto restore = qScopeGuard([&] {
+            TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = true WHERE userid = 'Administrator';"
+                                        "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups "
+                                        "WHERE groupname = 'مدیر سیستم'; DELETE FROM personnel WHERE pid = %2").arg(m_boss).arg(keeper));
+        });
+        const QString people = QStringLiteral("SELECT pid, userid, accountstatus FROM personnel ORDER BY pid");
+        const QStringList before = TestDb::rows(people);
+        const int logged = ProgramFixture::logEntries(m_boss, 101, remove ? 5 : 4);
+        TDefUsersFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        select(frm, userId);
+        ModalScript script;
+        for (int i = 0; i + 1 < messages.size(); ++i)
+            script.add(script.ok());
+        script.add(script.okAfterShot(QStringLiteral("UserLockOut-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        if (remove) {
+            button(&frm, QStringLiteral("DelBtn"))->click();
+        } else {
+            button(&frm, QStringLiteral("EditBtn"))->click();
+            child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(false);
+            button(&frm, QStringLiteral("OkBtn"))->click();
+        }
+        QCOMPARE(script.messageTexts(), messages);
+        QCOMPARE(script.messages.last().icon, 1);
+        QCOMPARE(TestDb::rows(people), before);
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, remove ? 5 : 4), logged);
     }
 
     // A user with records in the activity log is not deleted.
@@ -504,6 +558,7 @@ private Q_SLOTS:
 
         TDefUsersFrm frm;
         frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
         select(frm, userId);
         ModalScript script;
         script.add(script.ok());

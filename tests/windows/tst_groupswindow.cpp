@@ -211,7 +211,9 @@ private Q_SLOTS:
         ProgramFixture::resetGlobals();
         SysParams = new TSysParams;
         CurUser = new TUsers;
-        CurUser->Pid = tester;
+        // The administrator, who may change every group; the tests of the
+        // limits sign in as tester.
+        CurUser->Pid = 1;
     }
 
     void cleanupTestCase() { ProgramFixture::resetGlobals(); }
@@ -232,6 +234,7 @@ private Q_SLOTS:
                                     "(%2, 210, true, false, false, false, true)")
                          .arg(admins).arg(support).arg(sara).arg(reza));
         grant(QStringLiteral("wdm"), QStringLiteral("wdm"), QStringLiteral("wdm"));
+        CurUser->Pid = 1;
         DlgResult = 0;
     }
 
@@ -688,6 +691,140 @@ private Q_SLOTS:
         emit grid(&frm, "AdvGridListGroups")->cellDoubleClicked(1, 1);
         QCOMPARE(modal.finished(), groups.contains(u'm'));
         QVERIFY(modal.unexpected.isEmpty());
+    }
+
+    // A member administrator (the members' rights and nothing else, in the
+    // database as on screen) changes the members only of groups that hold no
+    // right he lacks, and copies only such rights; a member of the protected
+    // group may change its members. A refusal stores nothing.
+    void membersWithinOwnRights_data()
+    {
+        QTest::addColumn<QString>("actor"); // "tester" or "admin"
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message"); // empty: done
+        const QString lacking = QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به تغییر اعضای آن نمیباشید.");
+        QTest::newRow("himself into the protected group") << "tester" << Admins << "AddUserAction" << lacking;
+        QTest::newRow("himself into a group holding more") << "tester" << Support << "AddUserAction" << lacking;
+        QTest::newRow("a member out of a group holding more") << "tester" << Support << "DelUserAction" << lacking;
+        QTest::newRow("every member out of a group holding more") << "tester" << Support << "DelAllUserSBtn" << lacking;
+        QTest::newRow("copy of rights he lacks") << "tester" << Support << "TransferToItem"
+                                                 << QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به انتقال مجوزهای آن نمیباشید.");
+        QTest::newRow("himself into a group within his rights") << "tester" << Sales << "AddUserAction" << QString();
+        QTest::newRow("administrator into the protected group") << "admin" << Admins << "AddUserAction" << QString();
+    }
+    void membersWithinOwnRights()
+    {
+        QFETCH(QString, actor);
+        QFETCH(QString, group);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        // tester's own group holds the members' rights alone.
+        const int own = newGroup(QStringLiteral("اعضا"));
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "INSERT INTO groupspermissions VALUES (%1, 104, true, true, true, false, false)")
+                         .arg(own).arg(tester));
+        if (actor == QStringLiteral("tester")) {
+            CurUser->Pid = tester;
+            grant(QString(), QString(), QStringLiteral("wd"));
+            if (command == QStringLiteral("TransferToItem"))
+                grant(QString(), QStringLiteral("w"), QStringLiteral("wd"));
+        }
+        const QString everything = QStringLiteral("SELECT 'm', groupid, pid FROM groupspersons UNION ALL "
+                                                  "SELECT 'r', groupid, facilityid FROM groupspermissions ORDER BY 1, 2, 3");
+        const QStringList before = TestDb::rows(everything);
+        TDefGroupsFrm frm;
+        frm.resize(900, 560);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, group);
+        ModalScript modal;
+        if (message.isEmpty())
+            modal.add(pick({QStringLiteral("آزمون گر")}));
+        else
+            modal.add(modal.okAfterShot(QStringLiteral("GroupMembersRefused-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        if (command == QStringLiteral("DelAllUserSBtn"))
+            child<QToolButton>(&frm, QStringLiteral("DelAllUserSBtn"))->click();
+        else
+            action(&frm, qPrintable(command))->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY(modal.messages.isEmpty());
+            QVERIFY(membersOf(group == Admins ? admins : sales).contains(QStringLiteral("tester")));
+        } else {
+            QCOMPARE(modal.messageTexts(), QStringList{message});
+            QCOMPARE(modal.messages[0].icon, 1);
+            QCOMPARE(TestDb::rows(everything), before);
+        }
+    }
+
+    // Group names are unique (blanks and letter case aside): the window names
+    // the group that has the name already, whether it was listed or came
+    // meanwhile; nothing is stored.
+    void groupNamesAreUnique_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString taken = QStringLiteral("گروهی با نام «%1» وجود دارد؛ نام دیگری انتخاب نمایید.");
+        QTest::newRow("new, a listed name") << "NewGroupAction" << QStringLiteral(" فروش ") << taken.arg(Sales);
+        QTest::newRow("new, in other letter case") << "NewGroupAction" << QStringLiteral("HELPDESK") << taken.arg(QStringLiteral("Helpdesk"));
+        QTest::newRow("rename to the protected name") << "RenameItem" << Admins << taken.arg(Admins);
+        QTest::newRow("new, a name given meanwhile") << "NewGroupAction" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
+        QTest::newRow("rename, a name given meanwhile") << "RenameItem" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
+    }
+    void groupNamesAreUnique()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        newGroup(QStringLiteral("Helpdesk"));
+        TDefGroupsFrm frm;
+        frm.resize(900, 560);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, Support);
+        TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('انبار')"));
+        const QString groups = QStringLiteral("SELECT groupid, groupname FROM usergroups ORDER BY 1");
+        const QStringList before = TestDb::rows(groups);
+        ModalScript modal;
+        modal.add(modal.input(name));
+        modal.add(modal.okAfterShot(QStringLiteral("GroupNameTaken-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        action(&frm, qPrintable(command))->trigger();
+        QVERIFY(modal.finished());
+        QCOMPARE(modal.messageTexts(), QStringList{message});
+        QCOMPARE(modal.messages[0].icon, 1);
+        QCOMPARE(TestDb::rows(groups), before);
+        QCOMPARE(frm.currentGroup().GroupName, Support);
+        QCOMPARE(logged(), QStringList{QStringLiteral("2|")});
+    }
+
+    // The protected group keeps an active member: its last one is neither
+    // removed alone nor with every member.
+    void lastActiveAdministratorStays()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "UPDATE personnel SET accountstatus = false WHERE pid = %2").arg(admins).arg(sara));
+        TDefGroupsFrm frm;
+        frm.resize(900, 560);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QTableWidget *users = grid(&frm, "AdvGridListUsers");
+        users->setCurrentCell(rowWith(users, TDefGroupsFrm::UserIDCol, QStringLiteral("Administrator")), TDefGroupsFrm::UserIDCol);
+        ModalScript modal;
+        const QString lockOut = QStringLiteral("گروه «مدیر سیستم» بدون عضو فعال نمیماند؛ این كار انجام نشد.");
+        modal.add(modal.ok());
+        modal.add(modal.okAfterShot(QStringLiteral("GroupLockOut")));
+        modal.add(modal.ok());
+        modal.add(modal.ok());
+        action(&frm, "DelUserAction")->trigger();
+        child<QToolButton>(&frm, QStringLiteral("DelAllUserSBtn"))->click();
+        QVERIFY(modal.finished());
+        QCOMPARE(modal.messageTexts(), QStringList({DeleteQuestion, lockOut, QStringLiteral("آیا همه كاربران این گروه حذف گردند؟"), lockOut}));
+        QCOMPARE(membersOf(admins), QStringList({QStringLiteral("Administrator"), QStringLiteral("sara")}));
+        QCOMPARE(cells(users).size(), 2);
+        QCOMPARE(logged(), QStringList{QStringLiteral("2|")});
     }
 
     // The demo groups load (twice, as the demo may be loaded again) and show;

@@ -265,28 +265,65 @@ private Q_SLOTS:
         QCOMPARE(storedPhone(), QStringLiteral("0|0|127.0.0.9|0||")); // the box still says 0
     }
 
+    // Every kind of address the exchange may have on the network, and the
+    // ends of the port range, are stored as typed.
+    void networkValuesStored_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("IPv4, lowest port") << "192.168.1.20" << "1";
+        QTest::newRow("IPv6, highest port") << "fe80::1" << "65535";
+        QTest::newRow("host name") << "pbx-2.office.lan" << "5038";
+    }
+    void networkValuesStored()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        auto frm = opened();
+        click(frm.get(), "rbLAN");
+        edit(frm.get(), "EditIPAddress")->setText(address);
+        edit(frm.get(), "EditLANPortNo")->setText(port);
+        ModalScript script;
+        click(frm.get(), "OKBtn");
+        QCOMPARE(script.messageTexts(), QStringList());
+        QCOMPARE(storedPhone(), QStringLiteral("0|1|%1|%2||").arg(address, port));
+    }
+
     // Refused or failed saves say so, keep the window open, and change
     // nothing that was not already written.
     void refusals_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("lan");
         QTest::addColumn<bool>("systemWritable");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("phoneAfter");
         QTest::addColumn<QString>("portAfter");
         const QString untouched = QStringLiteral("?|?|?|?|?|?|?|?|?");
-        QTest::newRow("port too large") << "127.0.0.2" << "2147483648" << true << TPortSettingsFrm::PortTooLargeText
-                                        << "0|0||0||" << untouched;
-        QTest::newRow("address longer than stored") << QString(21, u'1') << "23" << true
+        const QString range = QStringLiteral("شماره پورت شبکه (Port No) باید عددی از 1 تا 65535 باشد. چیزی ثبت نشد.");
+        const QString badAddress =
+            QStringLiteral("نشانی شبکه (IP Address) باید یک نشانی IPv4 یا IPv6 یا نام یک میزبان باشد. چیزی ثبت نشد.");
+        QTest::newRow("port beyond an integer") << "127.0.0.2" << "2147483648" << false << true << range << "0|0||0||" << untouched;
+        QTest::newRow("port beyond 65535") << "127.0.0.2" << "70000" << false << true << range << "0|0||0||" << untouched;
+        QTest::newRow("port 0 on the network") << "127.0.0.2" << "0" << true << true << range << "0|0||0||" << untouched;
+        QTest::newRow("address with blanks") << "127.0. 0.2" << "23" << false << true << badAddress << "0|0||0||" << untouched;
+        QTest::newRow("address of blanks") << "   " << "23" << true << true << badAddress << "0|0||0||" << untouched;
+        QTest::newRow("no address on the network") << "" << "23" << true << true << badAddress << "0|0||0||" << untouched;
+        QTest::newRow("host name with an empty label") << "pbx..office" << "23" << false << true << badAddress << "0|0||0||"
+                                                       << untouched;
+        QTest::newRow("host name label ending in -") << "pbx-.office" << "23" << false << true << badAddress << "0|0||0||"
+                                                     << untouched;
+        QTest::newRow("address longer than stored") << QString(21, u'1') << "23" << false << true
                                                     << TPortSettingsFrm::SaveFailedText << "0|0||0||" << untouched;
-        QTest::newRow("system file out of reach") << "127.0.0.2" << "23" << false << TPortSettingsFrm::SaveFailedText
+        QTest::newRow("system file out of reach") << "127.0.0.2" << "23" << false << false << TPortSettingsFrm::SaveFailedText
                                                   << "0|0|127.0.0.2|23||" << untouched;
     }
     void refusals()
     {
         QFETCH(QString, address);
         QFETCH(QString, port);
+        QFETCH(bool, lan);
         QFETCH(bool, systemWritable);
         QFETCH(QString, message);
         QFETCH(QString, phoneAfter);
@@ -294,6 +331,8 @@ private Q_SLOTS:
         const QByteArray systemFile = qgetenv("TIRVANTA_SYSTEM_SETTINGS");
         QTemporaryDir dir;
         auto frm = opened();
+        if (lan)
+            click(frm.get(), "rbLAN");
         edit(frm.get(), "EditIPAddress")->setText(address);
         edit(frm.get(), "EditLANPortNo")->setText(port);
         if (!systemWritable) {

@@ -410,11 +410,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
         const QString failed = QStringLiteral("اشكال در ایجاد فایل پشتیبان.");
+        // A refused folder is answered with the one the server accepts.
+        const QString refused = failed + QStringLiteral("\nسرور فایل پشتیبان را تنها در پوشه «ROOT» یا زیرپوشه‌های آن (با حروف لاتین) ایجاد میکند.");
         QTest::newRow("empty") << "" << QStringLiteral("مسیر فایل پشتیبان را مشخص نمایید.") << 3;
-        QTest::newRow("outside the root") << m_dir.path() << failed << 1;
-        QTest::newRow("command") << QStringLiteral("$(touch %1/x)").arg(m_dir.path()) << failed << 1;
-        QTest::newRow("quote") << QStringLiteral("a'; touch %1/x; '").arg(m_dir.path()) << failed << 1;
-        QTest::newRow("over 100 characters") << QStringLiteral("ROOT/") + QString(100, u'b') << failed << 1;
+        QTest::newRow("outside the root") << m_dir.path() << refused << 1;
+        QTest::newRow("command") << QStringLiteral("$(touch %1/x)").arg(m_dir.path()) << refused << 1;
+        QTest::newRow("quote") << QStringLiteral("a'; touch %1/x; '").arg(m_dir.path()) << refused << 1;
+        QTest::newRow("over 100 characters") << QStringLiteral("ROOT/") + QString(100, u'b') << refused << 1;
+        QTest::newRow("permitted but missing: the dump fails") << QStringLiteral("ROOT/never made") << failed << 1;
     }
     void backupRefusals()
     {
@@ -423,6 +426,7 @@ private Q_SLOTS:
         QFETCH(int, icon);
         const QString folder = backupFolder(QString(100, u'b')); // would be permitted, were it not too long
         path.replace(QStringLiteral("ROOT"), backupRoot());
+        message.replace(QStringLiteral("ROOT"), backupRoot());
         TSelectBackupPathFrm w;
         w.show();
         edit(&w, "EdtBackupPath")->setText(path);
