@@ -63,37 +63,33 @@ CREATE TABLE addressbook_phone (
 );
 CREATE INDEX addressbook_phone_tblkey_idx ON addressbook_phone (tblkey);
 
+-- Once a statement, over the rows it added or changed (a set-based insert
+-- names its numbers in one pass, not one call a row); the name and the
+-- numbers as described above, each number's digits worked out once.
 CREATE FUNCTION addressbook_phone_keep() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-DECLARE
-    v_name text;
 BEGIN
     IF TG_OP = 'UPDATE' THEN
-        DELETE FROM addressbook_phone WHERE tblkey = OLD.tblkey;
-    END IF;
-    IF NEW.contacttype <> 1 THEN
-        RETURN NULL;
-    END IF;
-    v_name := btrim(NEW.firstname || ' ' || NEW.lastname);
-    IF v_name = '' THEN
-        v_name := btrim(NEW.companyname);
-    END IF;
-    IF v_name = '' THEN
-        RETURN NULL;
+        DELETE FROM addressbook_phone p USING changed c WHERE p.tblkey = c.tblkey;
     END IF;
     INSERT INTO addressbook_phone (digits, tblkey, name)
-    SELECT DISTINCT addressbook_digits(n), NEW.tblkey, v_name
-    FROM unnest(ARRAY[NEW.hometel, NEW.hometel2, NEW.hometel3, NEW.mobilephone, NEW.mobilephone2, NEW.mobilephone3,
-                      NEW.businesstel, NEW.businesstel2, NEW.businesstel3, NEW.businesstel4, NEW.businesstel5,
-                      NEW.businessfax]) AS n
-    WHERE addressbook_digits(n) <> '';
+    SELECT DISTINCT d.digits, e.tblkey, e.name
+    FROM (SELECT c.*, coalesce(nullif(btrim(c.firstname || ' ' || c.lastname), ''), btrim(c.companyname)) AS name
+          FROM changed c
+          WHERE c.contacttype = 1) e
+    CROSS JOIN LATERAL (SELECT addressbook_digits(n) AS digits
+                        FROM unnest(ARRAY[e.hometel, e.hometel2, e.hometel3, e.mobilephone, e.mobilephone2,
+                                          e.mobilephone3, e.businesstel, e.businesstel2, e.businesstel3,
+                                          e.businesstel4, e.businesstel5, e.businessfax]) AS n
+                        WHERE n <> '') d
+    WHERE e.name <> '' AND d.digits <> '';
     RETURN NULL;
 END $$;
 
 CREATE TRIGGER addressbook_phone_insert AFTER INSERT ON addressbook
-    FOR EACH ROW EXECUTE FUNCTION addressbook_phone_keep();
+    REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION addressbook_phone_keep();
 CREATE TRIGGER addressbook_phone_update AFTER UPDATE ON addressbook
-    FOR EACH ROW EXECUTE FUNCTION addressbook_phone_keep();
+    REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION addressbook_phone_keep();
 -- Deletes go by the foreign key's cascade.
 
 -- The name of an outside number, or NULL.
