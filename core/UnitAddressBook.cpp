@@ -211,8 +211,12 @@ TAddressBookImport::Outcome TAddressBookImport::Send(const QVector<TAddressBook>
         out.added = intOut(sp, QStringLiteral("@Added"));
         out.failed = places(textOut(sp, QStringLiteral("@Failed")));
     }, &error);
-    if (!ok)
-        out.kind = error && error->isConnectionError() ? Outcome::Lost : Outcome::Refused;
+    if (!ok && error && error->isConnectionError())
+        // A connection that could not be made carried nothing; one that broke
+        // may have carried the batch.
+        out.kind = error->sqlState() == u"08001" ? Outcome::Unsent : Outcome::Lost;
+    else if (!ok)
+        out.kind = Outcome::Refused;
     return out;
 }
 

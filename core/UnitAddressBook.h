@@ -76,7 +76,8 @@ public:
         enum Kind {
             Done,    // the batch was carried out: `added` entries went in, `failed` stayed out
             Refused, // the database refused the batch as a whole: nothing went in
-            Lost,    // the server could not be reached or the reply was lost: unknown
+            Unsent,  // the server could not be reached: nothing was sent
+            Lost,    // the connection broke with the batch sent: unknown
         } kind = Done;
         int added = 0;
         QVector<int> failed; // places in the batch, from 0

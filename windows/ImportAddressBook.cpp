@@ -394,12 +394,15 @@ void TImportAddressBookFrm::ConfirmBtnClick()
         batchRows.clear();
     };
     // False when the connection was lost: the batch is then still in hand.
+    bool unsent = false;
     auto send = [&]() {
         if (batch.isEmpty())
             return true;
         const Outcome outcome = import.Send(batch);
-        if (outcome.kind == Outcome::Lost)
+        if (outcome.kind == Outcome::Lost || outcome.kind == Outcome::Unsent) {
+            unsent = outcome.kind == Outcome::Unsent;
             return false;
+        }
         settle(outcome);
         return true;
     };
@@ -429,26 +432,28 @@ void TImportAddressBookFrm::ConfirmBtnClick()
         }
     }
     if (cut) {
-        // Nothing more is sent. The batch in flight may or may not have gone
-        // in; it is never sent again: once the server answers, it says.
+        // Nothing more is sent. A batch sent on a connection that broke may
+        // or may not have gone in; it is never sent again: once the server
+        // answers, it says (and the import is logged then).
         m_panel0->setText(QStringLiteral("ارتباط با سرور قطع شد؛ در انتظار سرور..."));
         QElapsedTimer waited;
         waited.start();
         Outcome outcome = import.Recall();
-        while (outcome.kind == Outcome::Lost && waited.elapsed() < ServerWaitMs) {
+        while (outcome.kind != Outcome::Done && outcome.kind != Outcome::Refused && waited.elapsed() < ServerWaitMs) {
             QEventLoop pause;
             QTimer::singleShot(500, &pause, &QEventLoop::quit);
             pause.exec(QEventLoop::ExcludeUserInputEvents);
             outcome = import.Recall();
         }
-        const int unknown = outcome.kind == Outcome::Lost ? int(batchRows.size()) : 0;
-        if (outcome.kind == Outcome::Done)
+        const bool back = outcome.kind == Outcome::Done || outcome.kind == Outcome::Refused;
+        const int unknown = !back && !unsent ? int(batchRows.size()) : 0;
+        if (back && !unsent && outcome.kind == Outcome::Done)
             settle(outcome);
-        else if (outcome.kind == Outcome::Refused) { // it never went in: those rows wait with the rest
+        if (!unknown) { // it never went in: those rows wait with the rest
             batch.clear();
             batchRows.clear();
         }
-        const bool logged = outcome.kind != Outcome::Lost && SysParams
+        const bool logged = back && SysParams
             && SysParams->Logging(pid, 220, 3, QStringLiteral("افزودن اطلاعات به کتابچه آدرس از طریق فراخوانی فایل"));
 
         // The grid keeps what did not go in, so that confirming again adds

@@ -190,8 +190,9 @@ private Q_SLOTS:
         QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 2);
     }
 
-    // The server stays away: the batch that could not be sent is reported as
-    // unknown, and the log says it could not be written, and was not.
+    // The server stays away: the batch that found no connection was never
+    // sent and waits in the grid with the rest; the message says the log
+    // could not be written, and it was not.
     void serverStaysAway()
     {
         TImportAddressBookFrm::ServerWaitMs = 1500;
@@ -206,7 +207,7 @@ private Q_SLOTS:
         imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
         serverBack();
 
-        QCOMPARE(script.messageTexts(), QStringList{message(249, 500, 250, false)});
+        QCOMPARE(script.messageTexts(), QStringList{message(249, 750, 0, false)});
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook WHERE contacttype = 0")), 249);
         QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs);
         QCOMPARE(imp.grid()->rowCount(), Rows - 249);
@@ -219,9 +220,19 @@ private Q_SLOTS:
     }
 
     // The server carried out a batch but its reply was lost: the batch is
-    // not sent again, the server is asked, and it counts as added.
+    // not sent again. When the server answers, it is asked and the batch
+    // counts as added; while it does not, the batch is reported as unknown
+    // and stays in the grid.
+    void lostReplyIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("server answers") << true;
+        QTest::newRow("server stays away") << false;
+    }
     void lostReplyIsAskedAbout()
     {
+        QFETCH(bool, answers);
+        TImportAddressBookFrm::ServerWaitMs = 1500;
         ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
         const QString direct = ConnStr[0];
         const ConnectionInfo info = ConnectionInfo::parse(direct);
@@ -232,19 +243,24 @@ private Q_SLOTS:
         imp.show();
         QVERIFY(imp.LoadFile(sheet));
         const int logs = ProgramFixture::logEntries(me, 220, 3);
-        AtProgress drop(&imp, QStringLiteral("250 / 1000"), [&] { relay.drop(); });
+        AtProgress drop(&imp, QStringLiteral("250 / 1000"), [&] {
+            relay.drop();
+            if (!answers) // no new session; the one in use carries the next batch
+                TestDb::exec(QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM tirvanta_app").arg(TestDb::name()));
+        });
         ModalScript script;
         script.add(script.ok());
         imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
         ConnStr[0] = direct;
+        serverBack();
 
         QCOMPARE(relay.dropped(), 1);
-        QCOMPARE(script.messageTexts(), QStringList{message(499, 500, 0, true)});
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 499);
+        QCOMPARE(script.messageTexts(), QStringList{answers ? message(499, 500, 0, true) : message(249, 500, 250, false)});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 499); // the batch did go in
         QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT firstname) FROM addressbook")), 499);
-        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 1);
-        QCOMPARE(imp.grid()->rowCount(), Rows - 499);
-        QCOMPARE(gridNames(imp.grid()).mid(0, 2), (QStringList{QString(31, u'x'), name(500)}));
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + (answers ? 1 : 0));
+        QCOMPARE(imp.grid()->rowCount(), answers ? Rows - 499 : Rows - 249);
+        QCOMPARE(gridNames(imp.grid()).mid(0, 2), (QStringList{QString(31, u'x'), name(answers ? 500 : 250)}));
     }
 };
 
