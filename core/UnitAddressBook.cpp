@@ -3,6 +3,10 @@
 #include "DataCall.h"
 #include "Clock.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
 using namespace DataCall;
 
 namespace {
@@ -79,6 +83,34 @@ void declareContents(StoredProc &sp, const TAddressBook &entry, bool withOwner)
     declare(sp, entry, FurtherNumbers, ParamDir::In);
 }
 
+// The texts in the order of the import's columns (and of "@Rows").
+QString TAddressBook::*const ImportOrder[] = {
+    &TAddressBook::FirstName,    &TAddressBook::LastName,     &TAddressBook::MobilePhone,  &TAddressBook::Email,
+    &TAddressBook::HomeTel,      &TAddressBook::HomeAddress,  &TAddressBook::CompanyName,  &TAddressBook::BusinessTel,
+    &TAddressBook::BusinessFax,  &TAddressBook::BusinessAddress, &TAddressBook::Description, &TAddressBook::MobilePhone2,
+    &TAddressBook::MobilePhone3, &TAddressBook::HomeTel2,     &TAddressBook::HomeTel3,     &TAddressBook::BusinessTel2,
+    &TAddressBook::BusinessTel3, &TAddressBook::BusinessTel4, &TAddressBook::BusinessTel5,
+};
+
+template<size_t N>
+bool fits(const TAddressBook &entry, const TextField (&fields)[N])
+{
+    for (const TextField &f : fields) {
+        const QString &text = entry.*f.field;
+        if (text.size() > f.size || text.contains(QChar(0)))
+            return false;
+    }
+    return true;
+}
+
+QVector<int> places(const QString &list)
+{
+    QVector<int> out;
+    for (const QString &n : list.split(u',', Qt::SkipEmptyParts))
+        out << n.toInt() - 1;
+    return out;
+}
+
 std::unique_ptr<StoredProc> list(int pid, int kind)
 {
     return open(QStringLiteral("SP_AddressBook_GetAll"), [&](StoredProc &sp) {
@@ -142,4 +174,70 @@ std::unique_ptr<StoredProc> TAddressBook::GetPublicAddress()
 std::unique_ptr<StoredProc> TAddressBook::GetPrivateAddress(int _Pid)
 {
     return list(_Pid, 0);
+}
+
+TAddressBookImport::TAddressBookImport(int pid, int contactType)
+    : m_key(QUuid::createUuid().toString(QUuid::WithoutBraces)), m_pid(pid), m_contactType(contactType)
+{
+}
+
+bool TAddressBookImport::Fits(const TAddressBook &entry)
+{
+    return fits(entry, BeforeKind) && fits(entry, AfterKind) && fits(entry, FurtherNumbers);
+}
+
+TAddressBookImport::Outcome TAddressBookImport::Send(const QVector<TAddressBook> &entries)
+{
+    QJsonArray rows;
+    for (const TAddressBook &entry : entries) {
+        QJsonArray row;
+        for (QString TAddressBook::*field : ImportOrder)
+            row.append(entry.*field);
+        rows.append(row);
+    }
+    const QString json = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    ++m_batch;
+    Outcome out;
+    std::optional<DbError> error;
+    const bool ok = run(QStringLiteral("SP_AddressBook_Import"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@ImportKey"), FieldType::String, ParamDir::In, 36, m_key);
+        sp.addParam(QStringLiteral("@Batch"), FieldType::Integer, ParamDir::In, 0, m_batch);
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, m_pid);
+        sp.addParam(Kind, FieldType::Word, ParamDir::In, 0, m_contactType);
+        sp.addParam(QStringLiteral("@Rows"), FieldType::WideString, ParamDir::In, 0, json);
+        sp.addParam(QStringLiteral("@Added"), FieldType::Integer, ParamDir::Out);
+        sp.addParam(QStringLiteral("@Failed"), FieldType::String, ParamDir::Out);
+    }, [&](const StoredProc &sp) {
+        out.added = intOut(sp, QStringLiteral("@Added"));
+        out.failed = places(textOut(sp, QStringLiteral("@Failed")));
+    }, &error);
+    if (!ok && error && error->isConnectionError())
+        // A connection that could not be made carried nothing; one that broke
+        // may have carried the batch.
+        out.kind = error->sqlState() == u"08001" ? Outcome::Unsent : Outcome::Lost;
+    else if (!ok)
+        out.kind = Outcome::Refused;
+    return out;
+}
+
+TAddressBookImport::Outcome TAddressBookImport::Recall()
+{
+    Outcome out;
+    bool done = false;
+    const bool ok = run(QStringLiteral("SP_AddressBook_ImportResult"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@ImportKey"), FieldType::String, ParamDir::In, 36, m_key);
+        sp.addParam(QStringLiteral("@Batch"), FieldType::Integer, ParamDir::In, 0, m_batch);
+        sp.addParam(QStringLiteral("@Done"), FieldType::Boolean, ParamDir::Out);
+        sp.addParam(QStringLiteral("@Added"), FieldType::Integer, ParamDir::Out);
+        sp.addParam(QStringLiteral("@Failed"), FieldType::String, ParamDir::Out);
+    }, [&](const StoredProc &sp) {
+        done = boolOut(sp, QStringLiteral("@Done"));
+        out.added = intOut(sp, QStringLiteral("@Added"));
+        out.failed = places(textOut(sp, QStringLiteral("@Failed")));
+    });
+    if (!ok)
+        out.kind = Outcome::Lost; // still unknown
+    else if (!done)
+        out = Outcome{Outcome::Refused, 0, {}};
+    return out;
 }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -54,4 +55,47 @@ public:
     // MobilePhone, EMail, BusinessAddress and the other fields.
     std::unique_ptr<StoredProc> GetPublicAddress();
     std::unique_ptr<StoredProc> GetPrivateAddress(int _Pid);
+};
+
+// The import of many entries of one owner and kind, in batches: each batch is
+// one call that adds its entries in one statement, with the outcome of one
+// Insert per entry (an entry the database refuses stays out, the others go
+// in). Every batch carries the import's key and its number, so that a batch
+// whose reply was lost is never sent again: Recall() asks what became of it.
+class TAddressBookImport
+{
+public:
+    TAddressBookImport(int pid, int contactType); // a fresh key
+
+    // Whether Insert would send the entry: every text within its size and
+    // free of NUL characters.
+    static bool Fits(const TAddressBook &entry);
+
+    struct Outcome
+    {
+        enum Kind {
+            Done,    // the batch was carried out: `added` entries went in, `failed` stayed out
+            Refused, // the database refused the batch as a whole: nothing went in
+            Unsent,  // the server could not be reached: nothing was sent
+            Lost,    // the connection broke with the batch sent: unknown
+        } kind = Done;
+        int added = 0;
+        QVector<int> failed; // places in the batch, from 0
+    };
+
+    // Sends the next batch (its texts as they stand).
+    Outcome Send(const QVector<TAddressBook> &entries);
+    // What became of the last batch sent, asked without sending it again:
+    // Done (with its outcome) or Refused (it never went in); Lost while that
+    // cannot be told (the server cannot be reached).
+    Outcome Recall();
+
+    QString key() const { return m_key; }
+    int batches() const { return m_batch; } // the number of the last batch sent
+
+private:
+    QString m_key;
+    int m_pid;
+    int m_contactType;
+    int m_batch = 0;
 };

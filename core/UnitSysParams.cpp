@@ -126,10 +126,10 @@ bool TSysParams::Update()
     });
 }
 
-void TSysParams::Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc)
+bool TSysParams::Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc)
 {
     // The log never stops the program: a failed entry is dropped.
-    DataCall::run(QStringLiteral("SP_Logging_Insert"), [&](StoredProc &sp) {
+    return DataCall::run(QStringLiteral("SP_Logging_Insert"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
         sp.addParam(QStringLiteral("@LogForm"), FieldType::Integer, ParamDir::In, 0, LogForm);
         sp.addParam(QStringLiteral("@LogAction"), FieldType::Integer, ParamDir::In, 0, LogAction);

@@ -62,8 +62,9 @@ public:
     // 0 the row was read, 3 it was not.
     int GetSysParams();
     bool Update();
-    // One activity-log entry; a failure is ignored.
-    void Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc);
+    // One activity-log entry; a failure never stops the caller, which may
+    // ask whether it was written (false: it was not).
+    bool Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc);
     std::unique_ptr<StoredProc> GetLogging_ByDate(const QDateTime &_Date);
     std::unique_ptr<StoredProc> GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
                                                       const QString &_LogDesc, int _Pid);

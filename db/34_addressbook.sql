@@ -63,37 +63,33 @@ CREATE TABLE addressbook_phone (
 );
 CREATE INDEX addressbook_phone_tblkey_idx ON addressbook_phone (tblkey);
 
+-- Once a statement, over the rows it added or changed (a set-based insert
+-- names its numbers in one pass, not one call a row); the name and the
+-- numbers as described above, each number's digits worked out once.
 CREATE FUNCTION addressbook_phone_keep() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-DECLARE
-    v_name text;
 BEGIN
     IF TG_OP = 'UPDATE' THEN
-        DELETE FROM addressbook_phone WHERE tblkey = OLD.tblkey;
-    END IF;
-    IF NEW.contacttype <> 1 THEN
-        RETURN NULL;
-    END IF;
-    v_name := btrim(NEW.firstname || ' ' || NEW.lastname);
-    IF v_name = '' THEN
-        v_name := btrim(NEW.companyname);
-    END IF;
-    IF v_name = '' THEN
-        RETURN NULL;
+        DELETE FROM addressbook_phone p USING changed c WHERE p.tblkey = c.tblkey;
     END IF;
     INSERT INTO addressbook_phone (digits, tblkey, name)
-    SELECT DISTINCT addressbook_digits(n), NEW.tblkey, v_name
-    FROM unnest(ARRAY[NEW.hometel, NEW.hometel2, NEW.hometel3, NEW.mobilephone, NEW.mobilephone2, NEW.mobilephone3,
-                      NEW.businesstel, NEW.businesstel2, NEW.businesstel3, NEW.businesstel4, NEW.businesstel5,
-                      NEW.businessfax]) AS n
-    WHERE addressbook_digits(n) <> '';
+    SELECT DISTINCT d.digits, e.tblkey, e.name
+    FROM (SELECT c.*, coalesce(nullif(btrim(c.firstname || ' ' || c.lastname), ''), btrim(c.companyname)) AS name
+          FROM changed c
+          WHERE c.contacttype = 1) e
+    CROSS JOIN LATERAL (SELECT addressbook_digits(n) AS digits
+                        FROM unnest(ARRAY[e.hometel, e.hometel2, e.hometel3, e.mobilephone, e.mobilephone2,
+                                          e.mobilephone3, e.businesstel, e.businesstel2, e.businesstel3,
+                                          e.businesstel4, e.businesstel5, e.businessfax]) AS n
+                        WHERE n <> '') d
+    WHERE e.name <> '' AND d.digits <> '';
     RETURN NULL;
 END $$;
 
 CREATE TRIGGER addressbook_phone_insert AFTER INSERT ON addressbook
-    FOR EACH ROW EXECUTE FUNCTION addressbook_phone_keep();
+    REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION addressbook_phone_keep();
 CREATE TRIGGER addressbook_phone_update AFTER UPDATE ON addressbook
-    FOR EACH ROW EXECUTE FUNCTION addressbook_phone_keep();
+    REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION addressbook_phone_keep();
 -- Deletes go by the foreign key's cascade.
 
 -- The name of an outside number, or NULL.
@@ -143,6 +139,96 @@ LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
             coalesce("@BusinessTel2", ''), coalesce("@BusinessTel3", ''), coalesce("@BusinessTel4", ''),
             coalesce("@BusinessTel5", ''))
     RETURNING tblkey;
+$$;
+
+-- ---------------------------------------------------------------------------
+-- The import of a sheet: its rows go in batches, each one call and one
+-- set-based insert, with the same outcome per row as one insert a row. A row
+-- the table refuses (a text longer than its column, a kind other than 0 or 1)
+-- is left out and named in "@Failed" (its place in the batch, from 1); the
+-- others go in, in the batch's order.
+--
+-- Each batch is recorded under the import's key and its number in the same
+-- transaction as its rows. A batch whose reply was lost is therefore never
+-- sent again: "SP_AddressBook_ImportResult" says, once the server is back,
+-- whether it went in and how. A batch number already recorded is refused
+-- (unique key), so a batch can never go in twice. Records older than a week
+-- go at the next import.
+CREATE TABLE addressbook_import (
+    importkey uuid      NOT NULL,
+    batch     integer   NOT NULL,
+    added     integer   NOT NULL,
+    failed    integer[] NOT NULL,
+    donedate  timestamp NOT NULL DEFAULT localtimestamp,
+    PRIMARY KEY (importkey, batch)
+);
+
+-- "@Rows": a JSON array of rows, each an array of the 19 texts in the order
+-- of the import columns (first name, last name, mobile, e-mail, home
+-- telephone, home address, company, work telephone, fax, work address,
+-- description, mobile 2-3, home telephone 2-3, work telephone 2-5).
+CREATE FUNCTION "SP_AddressBook_Import"("@ImportKey" text, "@Batch" integer, "@Pid" integer,
+    "@ContactType" integer, "@Rows" text, OUT "@Added" integer, OUT "@Failed" text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    v_rows   json := "@Rows"::json;
+    v_failed integer[] := '{}';
+    v_added  integer := 0;
+    r        record;
+BEGIN
+    IF "@Batch" = 1 THEN
+        DELETE FROM addressbook_import WHERE donedate < localtimestamp - interval '7 days';
+    END IF;
+    BEGIN
+        INSERT INTO addressbook (pid, firstname, lastname, mobilephone, email, hometel, homeaddress, companyname,
+                                 businesstel, businessfax, businessaddress, description, mobilephone2, mobilephone3,
+                                 hometel2, hometel3, businesstel2, businesstel3, businesstel4, businesstel5,
+                                 contacttype)
+        SELECT coalesce("@Pid", 0), coalesce(e.v->>0, ''), coalesce(e.v->>1, ''), coalesce(e.v->>2, ''),
+               coalesce(e.v->>3, ''), coalesce(e.v->>4, ''), coalesce(e.v->>5, ''), coalesce(e.v->>6, ''),
+               coalesce(e.v->>7, ''), coalesce(e.v->>8, ''), coalesce(e.v->>9, ''), coalesce(e.v->>10, ''),
+               coalesce(e.v->>11, ''), coalesce(e.v->>12, ''), coalesce(e.v->>13, ''), coalesce(e.v->>14, ''),
+               coalesce(e.v->>15, ''), coalesce(e.v->>16, ''), coalesce(e.v->>17, ''), coalesce(e.v->>18, ''),
+               "@ContactType"
+        FROM json_array_elements(v_rows) WITH ORDINALITY AS e(v, n)
+        ORDER BY e.n;
+        GET DIAGNOSTICS v_added = ROW_COUNT;
+    EXCEPTION WHEN OTHERS THEN
+        -- Some row was refused: the batch goes again one row at a time, so
+        -- that only the refused rows stay out.
+        v_added := 0;
+        FOR r IN SELECT e.v, e.n FROM json_array_elements(v_rows) WITH ORDINALITY AS e(v, n) ORDER BY e.n LOOP
+            BEGIN
+                INSERT INTO addressbook (pid, firstname, lastname, mobilephone, email, hometel, homeaddress,
+                                         companyname, businesstel, businessfax, businessaddress, description,
+                                         mobilephone2, mobilephone3, hometel2, hometel3, businesstel2, businesstel3,
+                                         businesstel4, businesstel5, contacttype)
+                VALUES (coalesce("@Pid", 0), coalesce(r.v->>0, ''), coalesce(r.v->>1, ''), coalesce(r.v->>2, ''),
+                        coalesce(r.v->>3, ''), coalesce(r.v->>4, ''), coalesce(r.v->>5, ''), coalesce(r.v->>6, ''),
+                        coalesce(r.v->>7, ''), coalesce(r.v->>8, ''), coalesce(r.v->>9, ''), coalesce(r.v->>10, ''),
+                        coalesce(r.v->>11, ''), coalesce(r.v->>12, ''), coalesce(r.v->>13, ''),
+                        coalesce(r.v->>14, ''), coalesce(r.v->>15, ''), coalesce(r.v->>16, ''),
+                        coalesce(r.v->>17, ''), coalesce(r.v->>18, ''), "@ContactType");
+                v_added := v_added + 1;
+            EXCEPTION WHEN OTHERS THEN
+                v_failed := v_failed || r.n::integer;
+            END;
+        END LOOP;
+    END;
+    INSERT INTO addressbook_import (importkey, batch, added, failed)
+    VALUES ("@ImportKey"::uuid, "@Batch", v_added, v_failed);
+    "@Added" := v_added;
+    "@Failed" := array_to_string(v_failed, ',');
+END $$;
+
+-- Whether batch @Batch of import @ImportKey went in ("@Done"), and with what
+-- outcome (as "SP_AddressBook_Import" answered it).
+CREATE FUNCTION "SP_AddressBook_ImportResult"("@ImportKey" text, "@Batch" integer,
+    OUT "@Done" boolean, OUT "@Added" integer, OUT "@Failed" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT i.batch IS NOT NULL, coalesce(i.added, 0), coalesce(array_to_string(i.failed, ','), '')
+    FROM (SELECT 1) one
+    LEFT JOIN addressbook_import i ON i.importkey = "@ImportKey"::uuid AND i.batch = "@Batch";
 $$;
 
 -- Neither the owner nor the kind: an entry never moves between the lists.

@@ -9,6 +9,10 @@
 // Column i of the grid feeds field i of ImportHeaders(); the headers stay in
 // place when a column's data is moved, so moving data moves it to another
 // field. Columns past the nineteenth are shown but never imported.
+//
+// A lost connection stops an import: the window stays open with the rows
+// that did not go in, says how many did, and logs the import once the server
+// answers again (or says that it could not).
 
 #include "ImageModuleUnit.h"
 
@@ -32,6 +36,14 @@ public:
     ~TImportAddressBookFrm() override;
 
     int ContactType = 0; // 1 public, 0 personal
+
+    // Rows go to the server this many grid rows at a time (less those that
+    // cannot go), and the window shows how far it has come after each.
+    static constexpr int BatchSize = 250;
+    // How long an import cut short by a lost connection waits for the server
+    // (to learn what became of the batch in flight and to log the import)
+    // before it reports; tests shorten it.
+    static int ServerWaitMs;
 
     // The nineteen import columns, in field order.
     static const QStringList &ImportHeaders();
@@ -62,6 +74,8 @@ public slots:
     void DeleteRowClick();
     void EditModeClick();
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -79,6 +93,7 @@ private:
     class QLabel *m_panel1 = nullptr;
     bool m_menuAttached = false;
     bool m_moving = false;
+    bool m_addedSome = false; // rows went in during this showing, before a cut
 };
 
 // Screen-dependent size of the address-book windows: on a screen wider than

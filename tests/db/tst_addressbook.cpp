@@ -220,6 +220,73 @@ private Q_SLOTS:
         QCOMPARE(a.TblKey, 0);
     }
 
+    // A batch keeps the outcome of one insert a row: a row the table refuses
+    // stays out, the others go in, in order, every field where Insert puts it
+    // and named on the call rows as one inserted by Insert would be.
+    void importBatchKeepsEachRowsOutcome()
+    {
+        TAddressBookImport import(7, 1);
+        TAddressBook first = full(0, 0), tooLong = full(0, 0), last = full(0, 0);
+        first.FirstName = QStringLiteral("اول");
+        first.BusinessTel = QStringLiteral("021-8854 1201");
+        tooLong.FirstName = QString(31, u'ن'); // past Fits(), as a changed column size would be
+        last.FirstName = QStringLiteral("آخر");
+        QVERIFY(TAddressBookImport::Fits(first));
+        QVERIFY(!TAddressBookImport::Fits(tooLong));
+        const auto outcome = import.Send({first, tooLong, last});
+        QCOMPARE(outcome.kind, TAddressBookImport::Outcome::Done);
+        QCOMPARE(outcome.added, 2);
+        QCOMPARE(outcome.failed, QVector<int>{1});
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(firstname, ',' ORDER BY tblkey) FROM addressbook")),
+                 QStringLiteral("اول,آخر"));
+
+        TAddressBook stored;
+        stored.TblKey = TestDb::scalar(QStringLiteral("SELECT min(tblkey) FROM addressbook")).toInt();
+        QVERIFY(stored.Load());
+        TAddressBook expected = first;
+        expected.Pid = 7;
+        expected.ContactType = 1;
+        QCOMPARE(dump(stored), dump(expected));
+        oneCall(QStringLiteral("02188541201"));
+        QCOMPARE(nameOfTheCall(), QStringLiteral("اول رضایی"));
+
+        // A kind the table refuses fails every row, and nothing goes in.
+        TAddressBookImport wrongKind(7, 2);
+        const auto refused = wrongKind.Send({first, last});
+        QCOMPARE(refused.added, 0);
+        QCOMPARE(refused.failed, (QVector<int>{0, 1}));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook")), QStringLiteral("2"));
+    }
+
+    // What became of a batch is asked, never found by sending it again; a
+    // batch number already done cannot go in a second time.
+    void importBatchRecalledNotResent()
+    {
+        TAddressBookImport import(7, 0);
+        TAddressBook a = full(0, 0);
+        QCOMPARE(import.Recall().kind, TAddressBookImport::Outcome::Refused); // nothing sent yet
+        QCOMPARE(import.Send({a, a}).added, 2);
+        const auto recalled = import.Recall();
+        QCOMPARE(recalled.kind, TAddressBookImport::Outcome::Done);
+        QCOMPARE(recalled.added, 2);
+        QCOMPARE(recalled.failed, QVector<int>{});
+
+        QString refusal;
+        try {
+            TestDb::exec(QStringLiteral("SELECT * FROM \"SP_AddressBook_Import\"('%1', 1, 7, 0, '[[\"again\"]]')")
+                             .arg(import.key()));
+        } catch (const std::runtime_error &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("addressbook_import_pkey")), qPrintable(refusal));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook")), QStringLiteral("2"));
+
+        // Another import's batch 1 is its own.
+        TAddressBookImport other(7, 0);
+        QCOMPARE(other.Recall().kind, TAddressBookImport::Outcome::Refused);
+        QCOMPARE(other.Send({a}).added, 1);
+    }
+
     void emptyEntryIsStored()
     {
         TAddressBook a;

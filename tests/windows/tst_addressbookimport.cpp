@@ -1,0 +1,268 @@
+// The address-book import when the connection goes mid-way: the server stops
+// between two batches (its sessions ended as a shutdown ends them, new ones
+// refused) and comes back or stays away, or a batch's reply is lost after the
+// server did the work. Each time the import stops at once, the message says
+// what went in, the grid keeps what did not, and nothing goes in twice.
+#include "General.h"
+#include "ImportAddressBook.h"
+#include "ModalScript.h"
+#include "ProgramFixture.h"
+#include "ReplyDropper.h"
+#include "StoredProc.h"
+#include "TestDb.h"
+#include "UnitSysParams.h"
+#include "UnitUsers.h"
+#include "XlsxFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr int Rows = 1000;
+constexpr int TooLongRow = 9; // its first name does not fit: an error of its own
+
+// The server, as the program sees it, stops: every session of the program's
+// login ends as a shutdown ends it, and no new one is let in.
+void serverStops()
+{
+    TestDb::exec(QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM tirvanta_app").arg(TestDb::name()));
+    TestDb::scalar(QStringLiteral("SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity "
+                                  "WHERE usename = 'tirvanta_app' AND datname = current_database()"));
+}
+
+void serverBack()
+{
+    TestDb::exec(QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO tirvanta_app").arg(TestDb::name()));
+}
+
+// Runs `action` once, as soon as the window's progress reads `progress`.
+class AtProgress : public QObject
+{
+public:
+    AtProgress(QWidget *window, const QString &progress, std::function<void()> action)
+        : m_panel(window->findChild<QLabel *>(QStringLiteral("Panel0"))), m_progress(progress),
+          m_action(std::move(action))
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_panel->text() == m_progress) {
+                m_timer.stop();
+                m_action();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QLabel *m_panel;
+    QString m_progress;
+    std::function<void()> m_action;
+    QTimer m_timer;
+};
+
+QString name(int row)
+{
+    return QStringLiteral("n%1").arg(row + 1, 4, 10, QChar(u'0'));
+}
+
+int count(const QString &sql)
+{
+    return TestDb::scalar(sql).toInt();
+}
+
+} // namespace
+
+class TstAddressBookImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString sheet;
+    int me = 0;
+
+    QString message(int added, int rest, int unknown, bool logged) const
+    {
+        QString text = QStringLiteral("ارتباط با سرور قطع شد و ورود اطلاعات متوقف گردید.\n"
+                                      "تعداد %1 ردیف ثبت گردید و %2 ردیف باقیمانده ثبت نشد.\n"
+                                      "تعداد 1 خطا در ثبت اطلاعات.")
+                           .arg(added)
+                           .arg(rest);
+        if (unknown)
+            text += QStringLiteral("\nمعلوم نیست %1 ردیفی که در حال ارسال بود ثبت شده است یا نه؛ "
+                                   "پیش از ثبت دوباره آنها، کتابچه آدرس را ببینید.")
+                        .arg(unknown);
+        text += QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.");
+        text += logged ? QStringLiteral("\nرویداد در گزارش ثبت گردید.")
+                       : QStringLiteral("\nرویداد در گزارش ثبت نشد: سرور در دسترس نیست.");
+        return text;
+    }
+
+    QStringList gridNames(QTableWidget *g) const
+    {
+        QStringList names;
+        for (int r = 0; r < g->rowCount(); ++r)
+            names << (g->item(r, 0) ? g->item(r, 0)->text() : QString());
+        return names;
+    }
+
+private Q_SLOTS:
+
+    void initTestCase()
+    {
+        ProgramFixture::isolate();
+        TestDb::create(QStringLiteral("addressbookimport"));
+        SysParams = new TSysParams;
+        CreateCurrentUser();
+        me = ProgramFixture::addUser(QStringLiteral("importer"), QStringLiteral("Pass@1234"), QStringLiteral("سارا"),
+                                     QStringLiteral("نیکو"), false);
+        CurUser->Pid = me;
+
+        QList<QStringList> rows{TImportAddressBookFrm::ImportHeaders()};
+        for (int r = 0; r < Rows; ++r)
+            rows << QStringList{r == TooLongRow ? QString(31, u'x') : name(r), QStringLiteral("نام خانوادگی"),
+                                QStringLiteral("0912%1").arg(r, 7, 10, QChar(u'0'))};
+        sheet = tmp.filePath(QStringLiteral("contacts.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsx(sheet, XlsxFixture::sheet(XlsxFixture::rowsOf(rows))));
+    }
+
+    void init()
+    {
+        serverBack();
+        StoredProc::releaseIdleConnections();
+        TestDb::exec(QStringLiteral("TRUNCATE addressbook CASCADE"));
+        TImportAddressBookFrm::ServerWaitMs = 20000;
+        DlgResult = 0;
+    }
+
+    // Stopped after two batches, back while the window waits: what went in
+    // is said and logged, the grid keeps the rest, and confirming again adds
+    // just that.
+    void serverStopsAndComesBack()
+    {
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.show();
+        QVERIFY(imp.LoadFile(sheet));
+        const int logs = ProgramFixture::logEntries(me, 220, 3);
+        AtProgress stop(&imp, QStringLiteral("500 / 1000"), [] {
+            serverStops();
+            QTimer::singleShot(1500, [] { serverBack(); });
+        });
+        ModalScript script;
+        script.add([&script](QWidget *box) {
+            // For a person to look at: run under Xvfb with TIRVANTA_SCREENSHOT_DIR set.
+            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QTest::qWait(300);
+                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportCutShort.png"));
+            }
+            script.ok()(box);
+        });
+        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+
+        QCOMPARE(script.messageTexts(), QStringList{message(499, 500, 0, true)});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 499);
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 1);
+        QVERIFY(imp.isVisible());
+        QStringList rest{QString(31, u'x')};
+        for (int r = 500; r < Rows; ++r)
+            rest << name(r);
+        QCOMPARE(gridNames(imp.grid()), rest);
+        QCOMPARE(imp.findChild<QLabel *>(QStringLiteral("Panel0"))->text(), QStringLiteral("تعداد: 501"));
+        QVERIFY(imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->isEnabled());
+
+        ModalScript again;
+        again.add(again.ok());
+        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        QCOMPARE(again.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.")});
+        QVERIFY(!imp.isVisible());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), Rows - 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT firstname) FROM addressbook WHERE firstname ~ '^n[0-9]{4}$'")),
+                 Rows - 1);
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 2);
+    }
+
+    // The server stays away: the batch that found no connection was never
+    // sent and waits in the grid with the rest; the message says the log
+    // could not be written, and it was not.
+    void serverStaysAway()
+    {
+        TImportAddressBookFrm::ServerWaitMs = 1500;
+        TImportAddressBookFrm imp;
+        imp.ContactType = 0;
+        imp.show();
+        QVERIFY(imp.LoadFile(sheet));
+        const int logs = ProgramFixture::logEntries(me, 220, 3);
+        AtProgress stop(&imp, QStringLiteral("250 / 1000"), [] { serverStops(); });
+        ModalScript script;
+        script.add(script.ok());
+        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        serverBack();
+
+        QCOMPARE(script.messageTexts(), QStringList{message(249, 750, 0, false)});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook WHERE contacttype = 0")), 249);
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs);
+        QCOMPARE(imp.grid()->rowCount(), Rows - 249);
+        QCOMPARE(gridNames(imp.grid()).mid(0, 2), (QStringList{QString(31, u'x'), name(250)}));
+
+        // Closed without going on, the address book still reloads what went in.
+        DlgResult = 0;
+        imp.close();
+        QCOMPARE(DlgResult, 1);
+    }
+
+    // The server carried out a batch but its reply was lost: the batch is
+    // not sent again. When the server answers, it is asked and the batch
+    // counts as added; while it does not, the batch is reported as unknown
+    // and stays in the grid.
+    void lostReplyIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("server answers") << true;
+        QTest::newRow("server stays away") << false;
+    }
+    void lostReplyIsAskedAbout()
+    {
+        QFETCH(bool, answers);
+        TImportAddressBookFrm::ServerWaitMs = 1500;
+        ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
+        const QString direct = ConnStr[0];
+        const ConnectionInfo info = ConnectionInfo::parse(direct);
+        ConnStr[0] = ConnectionInfo::build(info.password, info.userId, info.database,
+                                           QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.show();
+        QVERIFY(imp.LoadFile(sheet));
+        const int logs = ProgramFixture::logEntries(me, 220, 3);
+        AtProgress drop(&imp, QStringLiteral("250 / 1000"), [&] {
+            relay.drop();
+            if (!answers) // no new session; the one in use carries the next batch
+                TestDb::exec(QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM tirvanta_app").arg(TestDb::name()));
+        });
+        ModalScript script;
+        script.add(script.ok());
+        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        ConnStr[0] = direct;
+        serverBack();
+
+        QCOMPARE(relay.dropped(), 1);
+        QCOMPARE(script.messageTexts(), QStringList{answers ? message(499, 500, 0, true) : message(249, 500, 250, false)});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 499); // the batch did go in
+        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT firstname) FROM addressbook")), 499);
+        QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + (answers ? 1 : 0));
+        QCOMPARE(imp.grid()->rowCount(), answers ? Rows - 499 : Rows - 249);
+        QCOMPARE(gridNames(imp.grid()).mid(0, 2), (QStringList{QString(31, u'x'), name(answers ? 500 : 250)}));
+    }
+};
+
+QTEST_MAIN(TstAddressBookImport)
+#include "tst_addressbookimport.moc"
