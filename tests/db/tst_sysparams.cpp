@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,10 +31,9 @@ QString backupRoot()
     return TestDb::scalar(QStringLiteral("SELECT root FROM backupconfig"));
 }
 
-// A fresh folder under the backup root that the server's user may write to.
-QString backupFolder(const QString &name)
+// A fresh folder that the server's user may write to.
+QString serverFolder(const QString &path)
 {
-    const QString path = backupRoot() + u'/' + name;
     QDir(path).removeRecursively();
     if (!QDir().mkpath(path))
         throw std::runtime_error("cannot make the backup folder");
@@ -41,6 +41,12 @@ QString backupFolder(const QString &name)
         if (const passwd *pg = getpwnam("postgres"); !pg || chown(QFile::encodeName(path).constData(), pg->pw_uid, pg->pw_gid) != 0)
             throw std::runtime_error("cannot hand the backup folder to the server's user");
     return path;
+}
+
+// A fresh folder under the backup root that the server's user may write to.
+QString backupFolder(const QString &name)
+{
+    return serverFolder(backupRoot() + u'/' + name);
 }
 
 QString dumpName()
@@ -326,6 +332,17 @@ private Q_SLOTS:
         QVERIFY(!sp.Backup(path));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/tirvanta-pwned")));
         QVERIFY(!QFile::exists(QDir::tempPath() + u'/' + dumpName()));
+    }
+
+    // A folder beside the root whose name begins with the root's: there,
+    // writable by the server, and still refused.
+    void backupRefusesAFolderBesideTheRoot()
+    {
+        const QString beside = serverFolder(backupRoot() + QStringLiteral("-beside"));
+        const auto cleanup = qScopeGuard([&] { QDir(beside).removeRecursively(); });
+        TSysParams sp;
+        QVERIFY(!sp.Backup(beside));
+        QVERIFY(QDir(beside).isEmpty());
     }
 
     void onlyTheBackupRoleMayRunPrograms()
