@@ -15,9 +15,9 @@ constexpr int FloorWidth = 48;
 }
 
 GridFit::GridFit(QTableView *grid, QList<int> shrinkable)
-    : QObject(grid), m_grid(grid), m_shrinkable(std::move(shrinkable))
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_shrinkable(std::move(shrinkable))
 {
-    grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void GridFit::columnsSized()
@@ -88,7 +88,7 @@ void GridFit::apply()
 
 bool GridFit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         apply();
     return QObject::eventFilter(watched, event);
 }

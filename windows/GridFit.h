@@ -28,6 +28,9 @@ protected:
 
 private:
     QTableView *m_grid;
+    // Kept from the start: while the grid is being destroyed its viewport
+    // still sends events here, and the grid is no longer a table to ask.
+    QObject *m_viewport;
     QList<int> m_shrinkable;
     QHash<int, int> m_natural;
     int m_fittedTo = -1; // the viewport width last fitted to

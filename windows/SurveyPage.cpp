@@ -72,7 +72,10 @@ SurveyPage::SurveyPage(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     m_pie->setPieSize(0.6); // room for the slice labels
     chart->addSeries(m_pie);
     chart->legend()->setAlignment(Qt::AlignRight);
+    // The view lets go of the chart it made for itself: ours to delete.
+    QChart *made = ui->SurveyReportChart->chart();
     ui->SurveyReportChart->setChart(chart);
+    delete made;
     ui->SurveyReportChart->setRenderHint(QPainter::Antialiasing);
     connect(ui->SurveyReportChart, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (m_chartMenu)

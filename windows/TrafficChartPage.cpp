@@ -54,7 +54,10 @@ TrafficChartPage::TrafficChartPage(QWidget *parent)
 
     auto *chart = new QChart;
     chart->setLocalizeNumbers(false);
+    // The view lets go of the chart it made for itself: ours to delete.
+    QChart *made = ui->ReportChart->chart();
     ui->ReportChart->setChart(chart);
+    delete made;
     ui->ReportChart->setRenderHint(QPainter::Antialiasing);
     ui->ReportChart->setRubberBand(QChartView::NoRubberBand);
     ui->ReportChart->setInteractive(false);

@@ -20,6 +20,7 @@ private Q_SLOTS:
         QTest::newRow("a lone CR is dropped") << B{"12\r3\r\n"} << QStringList{"123"} << QByteArray();
         QTest::newRow("CR CR LF ends a line") << B{"12\r\r\nAB\r\n"} << QStringList{"12", "AB"} << QByteArray();
         QTest::newRow("a lone LF stays") << B{"1\n2\r\n"} << QStringList{"1\n2"} << QByteArray();
+        QTest::newRow("an LF after CR LF begins the next line") << B{"ab\r\n\ncd\r\n"} << QStringList{"ab", "\ncd"} << QByteArray();
         QTest::newRow("a tail waits") << B{"ab\r\ncd", "e"} << QStringList{"ab"} << QByteArray("cde");
         QTest::newRow("CR at the end waits") << B{"ab\r"} << QStringList{} << QByteArray("ab");
     }

@@ -185,6 +185,7 @@ private Q_SLOTS:
         QTest::newRow("trunk number fragment") << "(T.TrunkTelNumber LIKE N'%541%')" << "2,4,9,7";
         QTest::newRow("dialled fragment") << "(C.DialedNumber LIKE N'%1234%')" << "1,6,9";
         QTest::newRow("underscore is a wildcard") << "(C.DialedNumber LIKE N'%2233445_%')" << "2";
+        QTest::newRow("a backslash escapes nothing") << "(C.DialedNumber LIKE N'0912\\1234567')" << "";
         QTest::newRow("duration") << "(C.SecDuration >=60)" << "1,3,4,5,6";
         QTest::newRow("cost") << "(C.Cost >500)" << "1,6";
         QTest::newRow("two operators") << "(C.SecDuration <>0)AND (C.Cost <100)" << "12,3,5,8,7";
@@ -402,6 +403,22 @@ private Q_SLOTS:
         QVERIFY(in6.Insert(QStringLiteral("2024/05/01 15:05:00 I 101 5 22226666 0:00:30")));
         QCOMPARE(b.check(), QStringLiteral("22226666"));
         QCOMPARE(a.check(), QStringLiteral("22225555,22226666"));
+
+        // Over a minute of checks with nothing new, eleven seconds between
+        // them as far as the stored check time can tell: it keeps up, so the
+        // call after the quiet spell is announced, not taken for a catch-up.
+        const auto elevenSecondsPass = [&] {
+            TestDb::exec(QStringLiteral("UPDATE callsnotified SET checkdate = checkdate - interval '11 seconds' WHERE appname = '%1'")
+                             .arg(a.name));
+        };
+        for (int step = 0; step < 5; ++step) {
+            elevenSecondsPass();
+            QCOMPARE(a.check(), QString());
+        }
+        elevenSecondsPass();
+        TCalls in7;
+        QVERIFY(in7.Insert(QStringLiteral("2024/05/01 15:06:00 I 101 5 22227777 0:00:30")));
+        QCOMPARE(a.check(), QStringLiteral("22227777"));
 
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(appname, ',' ORDER BY appname) FROM callsnotified")),
                  QStringLiteral("sara@pc-manager,sara@pc-reception"));

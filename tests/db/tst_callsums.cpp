@@ -171,9 +171,9 @@ const Report Reports[] = {
     " coalesce(sum(c.cost) FILTER (WHERE c.callclass = 2), 0),"                                                            \
     " count(*) FILTER (WHERE c.callclass = 3), " DUR("sum(c.secduration) FILTER (WHERE c.callclass = 3)") ","              \
     " coalesce(sum(c.cost) FILTER (WHERE c.callclass = 3), 0)"
-#define INVOICE_CALLS " FROM calls c WHERE c.calltype = 1 AND c.calldatetime >= '%1' AND c.calldatetime < calls_search_until('%2')"
+#define INVOICE_CALLS " FROM calls c WHERE c.calltype = 1 AND c.calldatetime >= '%1' AND c.calldatetime < '%2'::timestamp + interval '1 minute'"
 
-// The invoices, with the search page's "to" minute.
+// The invoices, with the search page's "to" minute (%2), which they take whole.
 const Report Invoices[] = {
     {"invoice, everything", "SELECT * FROM \"SP_Calls_GetInvoice\"('%1', '%2', 0, 0)", "SELECT " INVOICE_FIGURES INVOICE_CALLS},
     {"invoice, one extension", "SELECT * FROM \"SP_Calls_GetInvoice\"('%1', '%2', 102, 0)",
@@ -184,26 +184,51 @@ const Report Invoices[] = {
      "SELECT " INVOICE_FIGURES INVOICE_CALLS " AND c.extension = 101 AND c.trunk = 1"},
     {"invoice list", "SELECT * FROM \"SP_Calls_GetInvoiceList\"('%1', '%2', '')",
      "SELECT l.x, coalesce(e.extensionname, ''), a.* FROM (SELECT extensioncode AS x FROM extension UNION"
-     " SELECT extension FROM calls WHERE calltype = 1 AND calldatetime >= '%1' AND calldatetime < calls_search_until('%2')) l"
+     " SELECT extension FROM calls WHERE calltype = 1 AND calldatetime >= '%1' AND calldatetime < '%2'::timestamp + interval '1 minute') l"
      " LEFT JOIN extension e ON e.extensioncode = l.x"
      " CROSS JOIN LATERAL (SELECT " INVOICE_FIGURES INVOICE_CALLS " AND c.extension = l.x) a ORDER BY l.x"},
     {"invoice list, a range", "SELECT * FROM \"SP_Calls_GetInvoiceList\"('%1', '%2', '102-103')",
      "SELECT l.x, coalesce(e.extensionname, ''), a.* FROM (SELECT extensioncode AS x FROM extension WHERE extensioncode"
      " BETWEEN 102 AND 103 UNION SELECT extension FROM calls WHERE calltype = 1 AND extension BETWEEN 102 AND 103"
-     " AND calldatetime >= '%1' AND calldatetime < calls_search_until('%2')) l"
+     " AND calldatetime >= '%1' AND calldatetime < '%2'::timestamp + interval '1 minute') l"
      " LEFT JOIN extension e ON e.extensioncode = l.x"
      " CROSS JOIN LATERAL (SELECT " INVOICE_FIGURES INVOICE_CALLS " AND c.extension = l.x) a ORDER BY l.x"},
 };
 
 // One line's traffic over whole days (week, month, year): incoming and
-// outgoing per slot, counted from the calls.
+// outgoing per slot, counted from the calls. %1: the slots, written out here
+// from the calendar (n, caption, from, until).
 #define TRAFFIC_PLAIN(line)                                                                                                  \
     "SELECT s.caption, k.ct, (SELECT count(*) FROM calls c WHERE c." line " AND c.calltype = k.ct"                        \
     " AND c.calldatetime >= s.s_from AND c.calldatetime < s.s_until)"                                                      \
-    " FROM calls_traffic_slots('%1', %2) s CROSS JOIN (VALUES (0), (1)) k(ct) ORDER BY s.n, k.ct"
+    " FROM (%1) s(n, caption, s_from, s_until) CROSS JOIN (VALUES (0), (1)) k(ct) ORDER BY s.n, k.ct"
 const Report Traffic[] = {
     {"extension", "SELECT * FROM \"SP_Calls_GetTrafficReport_ByExtension\"('%1', %2, 103)", TRAFFIC_PLAIN("extension = 103")},
     {"trunk", "SELECT * FROM \"SP_Calls_GetTrafficReport_ByTrunk\"('%1', %2, 2)", TRAFFIC_PLAIN("trunk = 2")},
+};
+// The periods of 29 April 2024 (1403/02/10, a Monday), by report type 1 to 3.
+const char *TrafficSlots[] = {
+    // The week from that day, by day name.
+    "SELECT d.n, d.name, '2024-04-29'::timestamp + d.n * interval '1 day', '2024-04-29'::timestamp + (d.n + 1) * interval '1 day'"
+    " FROM (VALUES (0, 'دوشنبه'), (1, 'سه‌شنبه'), (2, 'چهارشنبه'), (3, 'پنجشنبه'), (4, 'جمعه'), (5, 'شنبه'), (6, 'يكشنبه')) d(n, name)",
+    // The days of Ordibehesht 1403: 20 April to 20 May.
+    "SELECT k, lpad((k + 1)::text, 2, '0'), '2024-04-20'::timestamp + k * interval '1 day',"
+    " '2024-04-20'::timestamp + (k + 1) * interval '1 day' FROM generate_series(0, 30) k",
+    // The months of 1403: 20 March 2024 to 20 March 2025 (Esfand of 30 days).
+    "SELECT n, name, s::timestamp, u::timestamp FROM (VALUES "
+    "(1, 'فروردين', '2024-03-20', '2024-04-20'), "
+    "(2, 'ارديبهشت', '2024-04-20', '2024-05-21'), "
+    "(3, 'خرداد', '2024-05-21', '2024-06-21'), "
+    "(4, 'تير', '2024-06-21', '2024-07-22'), "
+    "(5, 'مرداد', '2024-07-22', '2024-08-22'), "
+    "(6, 'شهريور', '2024-08-22', '2024-09-22'), "
+    "(7, 'مهر', '2024-09-22', '2024-10-22'), "
+    "(8, 'آبان', '2024-10-22', '2024-11-21'), "
+    "(9, 'آذر', '2024-11-21', '2024-12-21'), "
+    "(10, 'دي', '2024-12-21', '2025-01-20'), "
+    "(11, 'بهمن', '2025-01-20', '2025-02-19'), "
+    "(12, 'اسفند', '2025-02-19', '2025-03-21')"
+    ") m(n, name, s, u)",
 };
 
 // "same", or both sides' rows when they differ.
@@ -257,7 +282,7 @@ void addCases()
         for (int type = 1; type <= 3; ++type)
             QTest::addRow("traffic of one %s, type %d", t.name, type)
                 << QStringLiteral("public.t_rows($o$%1$o$)").arg(QString::fromUtf8(t.ours).arg(QStringLiteral("2024-04-29")).arg(type))
-                << QString::fromUtf8(t.plain).arg(QStringLiteral("2024-04-29")).arg(type);
+                << QString::fromUtf8(t.plain).arg(QString::fromUtf8(TrafficSlots[type - 1]));
 }
 
 } // namespace

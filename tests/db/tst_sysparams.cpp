@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,10 +32,9 @@ QString backupRoot()
     return TestDb::scalar(QStringLiteral("SELECT root FROM backupconfig"));
 }
 
-// A fresh folder under the backup root that the server's user may write to.
-QString backupFolder(const QString &name)
+// A fresh folder that the server's user may write to.
+QString serverFolder(const QString &path)
 {
-    const QString path = backupRoot() + u'/' + name;
     QDir(path).removeRecursively();
     if (!QDir().mkpath(path))
         throw std::runtime_error("cannot make the backup folder");
@@ -48,6 +48,12 @@ QByteArray checksum(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex() : QByteArray();
+}
+
+// A fresh folder under the backup root that the server's user may write to.
+QString backupFolder(const QString &name)
+{
+    return serverFolder(backupRoot() + u'/' + name);
 }
 
 QString dumpName()
@@ -353,6 +359,17 @@ private Q_SLOTS:
         QVERIFY(!sp.Backup(path));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/tirvanta-pwned")));
         QVERIFY(!QFile::exists(QDir::tempPath() + u'/' + dumpName()));
+    }
+
+    // A folder beside the root whose name begins with the root's: there,
+    // writable by the server, and still refused.
+    void backupRefusesAFolderBesideTheRoot()
+    {
+        const QString beside = serverFolder(backupRoot() + QStringLiteral("-beside"));
+        const auto cleanup = qScopeGuard([&] { QDir(beside).removeRecursively(); });
+        TSysParams sp;
+        QVERIFY(!sp.Backup(beside));
+        QVERIFY(QDir(beside).isEmpty());
     }
 
     void onlyTheBackupRoleMayRunPrograms()

@@ -256,6 +256,8 @@ private Q_SLOTS:
         const QString pass = QStringLiteral("Own#pass1");
         QTest::newRow("wrong current first") << "Own#pass2" << "x" << 6 << "" << "كلمه رمز فعلی صحیح نمی باشد." << 3 << false;
         QTest::newRow("changed") << pass << "Fresh#pass2" << 6 << "" << Changed << 1 << true;
+        // The program and the server (seeded with six) both let the least length through.
+        QTest::newRow("exactly the least length") << pass << "Ab#123" << 6 << "" << Changed << 1 << true;
         QTest::newRow("server finds it short") << pass << "a#1bc" << 0 << "" << ServerTooShort << 1 << false;
         QTest::newRow("used before") << pass << pass << 6 << "" << UsedBefore << 1 << false;
         QTest::newRow("server fails") << pass << "Fresh#pass3" << 6

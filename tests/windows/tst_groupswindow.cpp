@@ -640,6 +640,8 @@ private Q_SLOTS:
         QTest::newRow("read only") << "" << "" << "" << QStringList();
         QTest::newRow("groups") << "wdm" << "" << "" << QStringList{"NewGroupAction", "DelGroupAction", "RenameItem"};
         QTest::newRow("members write and delete") << "" << "" << "wd" << QStringList{"AddUserAction", "DelUserAction", "DelAllUserSBtn"};
+        QTest::newRow("members write alone") << "" << "" << "w" << QStringList{"AddUserAction"};
+        QTest::newRow("members delete alone") << "" << "" << "d" << QStringList{"DelUserAction", "DelAllUserSBtn"};
         QTest::newRow("rights write and delete") << "" << "wd" << ""
                                                  << QStringList{"AddPermissionAction", "TransferToItem", "DelPermissionAction",
                                                                 "DelAllFacilitiesSBtn"};

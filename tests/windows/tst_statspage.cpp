@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -215,25 +216,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("year"); // the program's current year, which "monthly" reads
+        const QString y1403 = QStringLiteral("1403");
         const QDate saturday(2024, 5, 11);
         const char *days[] = {"Saturday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
         for (int i = 0; i < 7; ++i) {
             const QDate today = saturday.addDays(i);
             QTest::addRow("this week on %s", days[i]) << today << 2 << 0 << QString() << QString() << saturday
-                                                      << today.addDays(1);
+                                                      << today.addDays(1) << y1403;
             QTest::addRow("last week on %s", days[i]) << today << 3 << 0 << QString() << QString()
-                                                      << saturday.addDays(-7) << saturday;
+                                                      << saturday.addDays(-7) << saturday << y1403;
         }
-        QTest::newRow("today") << Tuesday << 0 << 0 << QString() << QString() << Tuesday << Tuesday.addDays(1);
-        QTest::newRow("yesterday") << Tuesday << 1 << 0 << QString() << QString() << Tuesday.addDays(-1) << Tuesday;
-        QTest::newRow("month 1") << Tuesday << 4 << 1 << QString() << QString() << QDate(2024, 3, 20) << QDate(2024, 4, 20);
-        QTest::newRow("month 7") << Tuesday << 4 << 7 << QString() << QString() << QDate(2024, 9, 22) << QDate(2024, 10, 22);
+        QTest::newRow("today") << Tuesday << 0 << 0 << QString() << QString() << Tuesday << Tuesday.addDays(1) << y1403;
+        QTest::newRow("yesterday") << Tuesday << 1 << 0 << QString() << QString() << Tuesday.addDays(-1) << Tuesday << y1403;
+        QTest::newRow("month 1") << Tuesday << 4 << 1 << QString() << QString() << QDate(2024, 3, 20) << QDate(2024, 4, 20)
+                                 << y1403;
+        QTest::newRow("month 7") << Tuesday << 4 << 7 << QString() << QString() << QDate(2024, 9, 22) << QDate(2024, 10, 22)
+                                 << y1403;
         QTest::newRow("month 12 ends at the new year") << Tuesday << 4 << 12 << QString() << QString()
-                                                       << QDate(2025, 2, 19) << QDate(2025, 3, 21);
+                                                       << QDate(2025, 2, 19) << QDate(2025, 3, 21) << y1403;
+        QTest::newRow("month 12 of 29 days ends at the new year") << QDate(2025, 6, 10) << 4 << 12 << QString() << QString()
+                                                                  << QDate(2026, 2, 20) << QDate(2026, 3, 21) << QStringLiteral("1404");
         QTest::newRow("custom, one day, includes it") << Tuesday << 5 << 0 << QStringLiteral("1403/02/25")
-                                                      << QStringLiteral("1403/02/25") << Tuesday << Tuesday.addDays(1);
+                                                      << QStringLiteral("1403/02/25") << Tuesday << Tuesday.addDays(1)
+                                                      << y1403;
         QTest::newRow("custom over a year end") << Tuesday << 5 << 0 << QStringLiteral("1402/12/29")
-                                                << QStringLiteral("1403/01/01") << QDate(2024, 3, 19) << QDate(2024, 3, 21);
+                                                << QStringLiteral("1403/01/01") << QDate(2024, 3, 19) << QDate(2024, 3, 21)
+                                                << y1403;
     }
     void periodBoundsAtTheServer()
     {
@@ -244,7 +253,10 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(QDate, start);
         QFETCH(QDate, end);
+        QFETCH(QString, year);
         Clock::setFixed(QDateTime(today, QTime(23, 59, 59)));
+        SysParams->CurYear = year;
+        const auto restore = qScopeGuard([] { SysParams->CurYear = QStringLiteral("1403"); });
         choose(type(BoundsReport));
         choose(period(item));
         this->month()->setCurrentIndex(month);
