@@ -251,7 +251,10 @@ private Q_SLOTS:
     void everyTextIsReadable()
     {
         QFETCH(int, theme);
-        ImageModule->SetAppTheme(theme);
+        // As a user meets them: each window first shown in a theme of the
+        // other brightness, then the theme chosen.
+        const int before = theme == 20 ? 1 : 20;
+        ImageModule->SetAppTheme(before);
         QStringList failures;
         const auto measure = [&](QWidget *w, const QString &window) {
             w->show();
@@ -259,11 +262,18 @@ private Q_SLOTS:
             for (const QString &f : unreadable(w))
                 failures << window + QStringLiteral(": ") + f;
         };
+        const auto shownBefore = [&](QWidget *w) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            w->hide();
+        };
         {
             TMainFrm frm;
-            frm.ApplyTheme(theme);
             frm.ShowOfficeInfo();
             frm.resize(1280, 800);
+            frm.ApplyTheme(before);
+            shownBefore(&frm);
+            frm.ApplyTheme(theme);
             // Each page in turn, the hidden ones too.
             auto *pager = frm.findChild<QTabWidget *>(QStringLiteral("AdvOfficePager1"));
             QVERIFY(pager);
@@ -273,20 +283,17 @@ private Q_SLOTS:
                 measure(&frm, QStringLiteral("main window, ") + pager->widget(page)->objectName());
             }
         }
+        TSettingsFrm settings;
+        TAsteriskSettingsFrm asterisk;
+        TSelectBackupPathFrm backup;
+        for (QWidget *w : std::initializer_list<QWidget *>{&settings, &asterisk, &backup})
+            shownBefore(w);
+        ImageModule->SetAppTheme(theme);
+        measure(&settings, QStringLiteral("settings"));
+        measure(&asterisk, QStringLiteral("Asterisk settings"));
+        measure(&backup, QStringLiteral("backup"));
         {
-            TSettingsFrm w;
-            measure(&w, QStringLiteral("settings"));
-        }
-        {
-            TAsteriskSettingsFrm w;
-            measure(&w, QStringLiteral("Asterisk settings"));
-        }
-        {
-            TSelectBackupPathFrm w;
-            measure(&w, QStringLiteral("backup"));
-        }
-        {
-            TPortSettingsFrm w;
+            TPortSettingsFrm w; // takes the theme once, when it is made
             measure(&w, QStringLiteral("port settings"));
         }
         for (const QString &f : failures)
