@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -126,7 +127,7 @@ void benchExport()
         const XlsxWriter::Rows rows = GridExport::sheetRows(grid, GridExport::SearchGrid);
         build.push_back(ms(t));
         t.restart();
-        const QString path = XlsxWriter::writeNew(QStringLiteral("bench"), {}, rows);
+        const QString path = XlsxWriter::writeNew(QDir::tempPath() + QStringLiteral("/tirvanta-bench"), QStringLiteral("bench"), {}, rows);
         write.push_back(ms(t));
         QFile::remove(path);
         QString opened;

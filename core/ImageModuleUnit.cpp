@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 TImageModule *ImageModule = nullptr;
 
@@ -42,66 +44,80 @@ const char *const SvgFemale = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox
 const char *const SvgBlank = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">
 <rect x="3.5" y="3.5" width="17" height="17" rx="3" fill="#d9dde3" stroke="#8a919b" stroke-width="1"/></svg>)";
 
+// A folder with a badge: the catalogue's category commands.
+#define FOLDER_SVG(badge) \
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">" \
+    "<path d=\"M2 5.5 C2 4.7 2.7 4 3.5 4 L9 4 L11 6 L20.5 6 C21.3 6 22 6.7 22 7.5 L22 18.5 C22 19.3 21.3 20 20.5 20" \
+    " L3.5 20 C2.7 20 2 19.3 2 18.5 Z\" fill=\"#e8b64a\" stroke=\"#9a7420\" stroke-width=\"0.8\"/>" badge "</svg>"
+const char *const SvgCategoryDelete = FOLDER_SVG(
+    "<circle cx=\"16.5\" cy=\"15.5\" r=\"6\" fill=\"#d8322f\" stroke=\"#9c1f1d\" stroke-width=\"0.8\"/>"
+    "<path d=\"M14 13 L19 18 M19 13 L14 18\" stroke=\"#ffffff\" stroke-width=\"2\" stroke-linecap=\"round\"/>");
+const char *const SvgCategoryMove = FOLDER_SVG(
+    "<path d=\"M9 14 L16 14 L16 10.5 L22.5 15.5 L16 20.5 L16 17 L9 17 Z\" fill=\"#2f6fd0\" stroke=\"#1d4a8f\""
+    " stroke-width=\"0.8\" stroke-linejoin=\"round\"/>");
+#undef FOLDER_SVG
+
 struct IconSource
 {
     const char *themeName; // freedesktop icon name, or nullptr
     const char *svg;       // the program's own picture, or nullptr
 };
 
-// Index → picture. Windows refer to icons by these indexes.
+// Index → picture. Windows refer to icons by these indexes; IconUses below
+// lists who shows each one, and each picture means what all of them do.
 const IconSource Icons[TImageModule::IconCount] = {
     {"document-new", nullptr},             //  0 new
     {"document-edit", nullptr},            //  1 edit
     {"edit-delete", nullptr},              //  2 delete
-    {"document-save", nullptr},            //  3 save
+    {"application-exit", nullptr},         //  3 leave the program
     {"dialog-cancel", nullptr},            //  4 cancel
     {"dialog-ok-apply", nullptr},          //  5 confirm
     {"document-print", nullptr},           //  6 print
-    {"document-print-preview", nullptr},   //  7 print preview
+    {"window-restore", nullptr},           //  7 show the window again
     {"edit-find", nullptr},                //  8 search
-    {"view-refresh", nullptr},             //  9 refresh
-    {"application-exit", nullptr},         // 10 exit
-    {"go-next", nullptr},                  // 11 next
-    {"go-previous", nullptr},              // 12 previous
-    {"go-first", nullptr},                 // 13 first
-    {"go-last", nullptr},                  // 14 last
-    {"go-up", nullptr},                    // 15 up
-    {"go-down", nullptr},                  // 16 down
-    {"list-add", nullptr},                 // 17 add to list
-    {"list-remove", nullptr},              // 18 remove from list
+    {"go-previous", nullptr},              //  9 the day before
+    {"dialog-ok-apply", nullptr},          // 10 confirm
+    {"dialog-cancel", nullptr},            // 11 cancel
+    {"expand-all", nullptr},               // 12 open every branch
+    {"collapse-all", nullptr},             // 13 close every branch
+    {"document-new", nullptr},             // 14 new
+    {"edit-delete", nullptr},              // 15 delete
+    {"list-add", nullptr},                 // 16 add to a list
+    {"document-edit", nullptr},            // 17 edit
+    {"list-remove", nullptr},              // 18 remove from a list
     {"help-contents", nullptr},            // 19 help
     {"help-about", nullptr},               // 20 about
-    {"configure", nullptr},                // 21 settings
+    {"folder-new", nullptr},               // 21 new category
     {"system-users", nullptr},             // 22 users
-    {"user-group-properties", nullptr},    // 23 groups
-    {"dialog-password", nullptr},          // 24 password
-    {"security-high", nullptr},            // 25 rights
+    {nullptr, SvgCategoryDelete},          // 23 delete a category
+    {"edit-rename", nullptr},              // 24 rename a category
+    {nullptr, SvgCategoryMove},            // 25 move into another category
     {"x-office-address-book", nullptr},    // 26 address book
     {"contact-new", nullptr},              // 27 new contact
     {nullptr, SvgMale},                    // 28 male
     {"x-office-spreadsheet", nullptr},     // 29 spreadsheet export
-    {"document-import", nullptr},          // 30 import
-    {"document-export", nullptr},          // 31 export
-    {"document-open", nullptr},            // 32 open
-    {"folder-open", nullptr},              // 33 choose folder
+    {"edit-find", nullptr},                // 30 search
+    {"document-import", nullptr},          // 31 import
+    {"dialog-password", nullptr},          // 32 password
+    {"user-group-properties", nullptr},    // 33 groups
     {"drive-harddisk", nullptr},           // 34 backup
     {"network-wired", nullptr},            // 35 network port
-    {"modem", nullptr},                    // 36 serial port
+    {"edit-copy", nullptr},                // 36 copy into
     {"drive-removable-media-usb", nullptr},// 37 USB port
     {"office-chart-bar", nullptr},         // 38 statistics
     {"view-calendar", nullptr},            // 39 calendar (date picker switch)
     {"office-chart-pie", nullptr},         // 40 pie chart
     {"office-chart-line", nullptr},        // 41 traffic chart
-    {"go-home", nullptr},                  // 42 office (tree root)
-    {"media-playback-start", nullptr},     // 43 play
+    {"go-home", nullptr},                  // 42 office (tree root), home page
+    {"media-playback-start", nullptr},     // 43 play, start
     {"media-playback-stop", nullptr},      // 44 stop
     {"folder", nullptr},                   // 45 category
-    {"view-filter", nullptr},              // 46 filter
+    {"configure", nullptr},                // 46 settings
     {"edit-clear", nullptr},               // 47 clear
-    {"internet-mail", nullptr},            // 48 e-mail
+    {"view-list-tree", nullptr},           // 48 open branches by themselves
     {"wallet-open", nullptr},              // 49 tariff
     {"accessories-calculator", nullptr},   // 50 invoice
-    {"network-server", nullptr},           // 51 server
+    {"go-down-search", nullptr},           // 51 next match
     {"phone", nullptr},                    // 52 trunk / extension
     {nullptr, SvgFemale},                  // 53 female
     {"view-list-details", nullptr},        // 54 list
@@ -110,15 +126,94 @@ const IconSource Icons[TImageModule::IconCount] = {
     {nullptr, SvgHandset},                 // 57 unanswered call (handset)
     {"call-stop", nullptr},                // 58 hang up
     {nullptr, SvgInternal},                // 59 internal call (two opposite arrows)
-    {"system-lock-screen", nullptr},       // 60 lock
+    {"security-high", nullptr},            // 60 rights
     {"system-log-out", nullptr},           // 61 sign out
     {"dialog-information", nullptr},       // 62 information
-    {"dialog-warning", nullptr},           // 63 warning
+    {"network-server", nullptr},           // 63 server
     {"dialog-error", nullptr},             // 64 error
     {"dialog-question", nullptr},          // 65 question
     {"view-calendar-day", nullptr},        // 66 today
     {"audio-volume-high", nullptr},        // 67 sound
     {"audio-x-generic", nullptr},          // 68 call recording
+};
+
+// Who shows each index: "<window class>.<command>" for a command (an action
+// or a button), "<class>: <what>" for a picture in a grid or tree. Adding a
+// use means checking that the picture fits it.
+const TIconUse Uses[] = {
+    {0, "TDefGroupsFrm.NewGroupAction"}, {0, "TDefUsersFrm.NewBtn"},
+    {1, "TDefGroupsFrm.RenameItem"}, {1, "TDefUsersFrm.EditBtn"},
+    {1, "TManageAddressBookFrm.EditPublicAction"}, {1, "TManageAddressBookFrm.EditPrivateAction"},
+    {2, "TDefGroupsFrm.DelGroupAction"}, {2, "TDefUsersFrm.DelBtn"},
+    {2, "TManageAddressBookFrm.DeletePublicAction"}, {2, "TManageAddressBookFrm.DeletePrivateAction"},
+    {2, "TMainFrm.DeleteLogAction"},
+    {3, "TMainFrm.TerminateAction"},
+    {4, "TDefUsersFrm.CancelBtn"},
+    {5, "TDefUsersFrm.OkBtn"},
+    {6, "TCatalogueFrm.PrintAction"}, {6, "TManageAddressBookFrm.PrintAction"},
+    {6, "TMainFrm.PrintReportAction"}, {6, "TMainFrm.PrintChartAction"},
+    {7, "TMainFrm.ShowAppAction"},
+    {8, "TMainFrm.ReportsAction"}, {8, "TManageAddressBookFrm.SearchAction"},
+    {9, "TMainFrm.ReportCallsYesterdayAction"},
+    {10, "TCatalogueFrm.SubmitAction"},
+    {11, "TCatalogueFrm.CancelAction"},
+    {12, "TCatalogueFrm.ExpandAction"},
+    {13, "TCatalogueFrm.CollapseAction"},
+    {14, "TCatalogueFrm.NewTrunkAction"}, {14, "TCatalogueFrm.NewExtensionAction"}, {14, "TCatalogueFrm.NewCostAction"},
+    {15, "TCatalogueFrm.DeleteTrunkAction"}, {15, "TCatalogueFrm.DeleteExtensionAction"},
+    {15, "TCatalogueFrm.DeleteCostAction"},
+    {16, "TDefGroupsFrm.AddUserAction"}, {16, "TDefGroupsFrm.AddPermissionAction"},
+    {16, "TDefUserAccessibilityFrm.AddExtenssionAction"}, {16, "TMainFrm.InstallServiceAction"},
+    {17, "TCatalogueFrm.EditTrunkAction"}, {17, "TCatalogueFrm.EditExtensionAction"}, {17, "TCatalogueFrm.EditCostAction"},
+    {18, "TDefGroupsFrm.DelUserAction"}, {18, "TDefGroupsFrm.DelPermissionAction"},
+    {18, "TDefUserAccessibilityFrm.DelExtenssionAction"}, {18, "TMainFrm.UnInstallServiceAction"},
+    {19, "TMainFrm.HelpAction"},
+    {20, "TMainFrm.AboutAction"},
+    {21, "TCatalogueFrm.DefGroupAction"},
+    {22, "TMainFrm.DefUsersAction"},
+    {23, "TCatalogueFrm.DeleteGroupAction"},
+    {24, "TCatalogueFrm.EditGroupAction"},
+    {25, "TCatalogueFrm.MoveUpAction"},
+    {26, "TMainFrm.PhonebookAction"},
+    {27, "TManageAddressBookFrm.NewPublicAction"}, {27, "TManageAddressBookFrm.NewPrivateAction"},
+    {28, "TDefUsersFrm: gender column, male"},
+    {29, "TMainFrm.ExportExcelAction"}, {29, "TManageAddressBookFrm.ExcelAction"},
+    {30, "TCatalogueFrm.SearchAction"},
+    {31, "TManageAddressBookFrm.ImportAction"}, {31, "TMainFrm.RestoreAction"},
+    {32, "TMainFrm.ChangePassAction"}, {32, "TDefUsersFrm.ResetPasswordAction"},
+    {33, "TMainFrm.DefGroupsAction"},
+    {34, "TMainFrm.BackupAction"},
+    {35, "TMainFrm.PortInfosAction"},
+    {36, "TDefGroupsFrm.TransferToItem"},
+    {38, "TMainFrm.StatsReportsAction"},
+    {39, "TDateChooseFrm.ChangeBtn"}, {39, "TMainFrm.ReportCallsMonthAction"},
+    {40, "TMainFrm.ReportSurveyAction"},
+    {41, "TMainFrm.ChartReportsAction"},
+    {42, "TCatalogueFrm: tree root, the office"}, {42, "TMainFrm.ViewSiteAction"},
+    {43, "TMainFrm.StartAction"},
+    {44, "TMainFrm.EndAction"},
+    {45, "TCatalogueFrm: tree, a category"},
+    {46, "TMainFrm.OptionsAction"},
+    {47, "TDefGroupsFrm.DelAllUserSBtn"}, {47, "TDefGroupsFrm.DelAllFacilitiesSBtn"},
+    {48, "TCatalogueFrm.AutoExpandAction"},
+    {49, "TCatalogueFrm: tree, a tariff"}, {49, "TMainFrm.CallCostsAction"},
+    {50, "TMainFrm.InvoiceInternalAction"}, {50, "TMainFrm.InvoiceExternalAction"},
+    {51, "TCatalogueFrm.SearchNextAction"},
+    {52, "TCatalogueFrm: tree, a trunk or an extension"}, {52, "TMainFrm.CentralPhoneModelAction"},
+    {52, "TMainFrm.TelephoneLinesAction"},
+    {53, "TDefUsersFrm: gender column, female"},
+    {54, "TMainFrm.ReportCallsWeekAction"},
+    {55, "TMainFrm: call grids, incoming call"},
+    {56, "TMainFrm: call grids, outgoing call"},
+    {57, "TMainFrm: call grids, unanswered call"},
+    {58, "TMainFrm.HideCallNotifyAction"},
+    {59, "TMainFrm: call grids, internal call"}, {59, "TMainFrm.InternalLinesAction"},
+    {60, "TMainFrm.ExtensionPermissionsAction"},
+    {61, "TMainFrm.HideAppAction"},
+    {63, "TMainFrm.AsteriskSettingAction"},
+    {66, "TMainFrm.ReportCallsTodayAction"},
+    {67, "TMainFrm.ShowCallNotifyAction"},
+    {68, "TMainFrm: search grid, a call with a recording"}, {68, "TMainFrm.PlayVoiceAction"},
 };
 
 QPixmap renderSvg(const char *svg, int size)
@@ -192,9 +287,26 @@ const ThemeColours &coloursOf(TTMSStyle style)
     return Themes[0];
 }
 
+// The contrast ratio of two colours (1 to 21), as readability rules measure it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor readableOn(const QColor &background)
 {
     return background.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+// Red that reads as a warning and stays readable on the window's colour.
+QColor warningOn(const QColor &window)
+{
+    return window.lightnessF() < 0.5 ? QColor(0xff, 0xc8, 0xc8) : QColor(0xa0, 0x00, 0x00);
 }
 
 QString gradient(const char *top, const char *bottom)
@@ -228,8 +340,15 @@ TThemeLook LookOf(TTMSStyle style)
     p.setColor(QPalette::Base, base);
     p.setColor(QPalette::AlternateBase, base.darker(104));
     p.setColor(QPalette::Text, readableOn(base));
-    p.setColor(QPalette::Button, QColor(QLatin1String(c.buttonBottom)));
-    p.setColor(QPalette::ButtonText, QColor(QLatin1String(c.buttonText)));
+    // The palette's button colour is also what Fusion paints tabs, tab pages
+    // and drop-down lists with, under window text: where the theme's own
+    // (style-sheet) buttons are too light for that text, those take the
+    // window's colour instead.
+    const QColor windowText(QLatin1String(c.windowText)), buttonBottom(QLatin1String(c.buttonBottom));
+    const QColor button = contrast(windowText, buttonBottom) >= 4.5 ? buttonBottom : window;
+    const QColor buttonText(QLatin1String(c.buttonText));
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, contrast(buttonText, button) >= 4.5 ? buttonText : readableOn(button));
     p.setColor(QPalette::Highlight, highlight);
     p.setColor(QPalette::HighlightedText, readableOn(highlight));
     p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
@@ -247,10 +366,11 @@ TThemeLook LookOf(TTMSStyle style)
         "QPushButton:disabled, QToolButton:disabled { color: #8c8c8c; }\n"
         "QFrame[panel=\"true\"] { background: %7; }\n"
         "QHeaderView::section { color: %8; background: %7; border: none; "
-        "border-left: 1px solid %3; border-bottom: 1px solid %3; padding: 2px; }\n")
+        "border-left: 1px solid %3; border-bottom: 1px solid %3; padding: 2px; }\n"
+        "QLabel[warning=\"true\"] { color: %9; }\n")
         .arg(QLatin1String(c.buttonText), gradient(c.buttonTop, c.buttonBottom), QLatin1String(c.border),
              gradient(c.hoverTop, c.hoverBottom), QLatin1String(c.hoverBottom), QLatin1String(c.highlight), panel,
-             QLatin1String(c.windowText));
+             QLatin1String(c.windowText), warningOn(window).name());
     return look;
 }
 
@@ -324,6 +444,12 @@ int TImageList::Rendered() const
 TImageModule::TImageModule()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // A window's theme is its style sheet and its palette. Without this, each
+    // control polished under one theme keeps that theme's palette as its own
+    // for good, and the next theme's palette never reaches it: dark text
+    // stays on a dark window. With it, controls follow their window's palette
+    // and take from the style sheet only the colours it names for them.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QFont font(QApplication::font());
     font.setFamilies({QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("DejaVu Sans")});
@@ -347,6 +473,19 @@ TImageModule::TImageModule()
 void TImageModule::SetAppTheme(int _Index)
 {
     AdvAppStyler1.Style = StyleForTheme(_Index);
+}
+
+QVector<TIconUse> TImageModule::IconUses()
+{
+    return QVector<TIconUse>(std::begin(Uses), std::end(Uses));
+}
+
+int TImageModule::IconOf(const QString &use)
+{
+    for (const TIconUse &u : Uses)
+        if (QLatin1String(u.use) == use)
+            return u.index;
+    return -1;
 }
 
 QString TImageModule::IconName(int index)

@@ -116,6 +116,13 @@ private:
     mutable QVector<QPixmap> m_pixmaps; // null: not rendered yet
 };
 
+// One use of an icon index: who shows it (see IconUses).
+struct TIconUse
+{
+    int index;
+    const char *use; // "<window class>.<command>", or "<class>: <picture in a grid or tree>"
+};
+
 class TImageModule
 {
 public:
@@ -132,6 +139,11 @@ public:
 
     // Sets the application-wide style by theme number (StyleForTheme).
     void SetAppTheme(int _Index);
+
+    // Every use of every index the windows show: one picture fits them all.
+    static QVector<TIconUse> IconUses();
+    // The index "<window class>.<command>" shows; -1 when the table has none.
+    static int IconOf(const QString &use);
 
     // The freedesktop icon name behind each index (for reference; "" where
     // the picture is the program's own).

@@ -11,8 +11,13 @@ namespace Opener {
 
 using Handler = std::function<bool(const QUrl &)>;
 
-// True when the desktop took the request.
-bool open(const QUrl &url);
+// True when the desktop took the request. A local file goes to the desktop's
+// opener ("xdg-open"), whose answer is awaited: false when it says that no
+// program opens the file, or when there is no opener. The window keeps
+// painting meanwhile but takes no input. An opener still busy after a few
+// seconds is taken to be running the program it chose, and open() answers
+// true; should it still fail after all, `refusedLater` runs then.
+bool open(const QUrl &url, const std::function<void()> &refusedLater = {});
 // Replaces how requests are carried out; an empty handler restores the desktop's.
 void setHandler(Handler handler);
 

@@ -1,10 +1,9 @@
 #include "XlsxWriter.h"
 
-#include "PrivateDir.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -20,8 +19,19 @@ void setError(QString *error, const QString &text)
 }
 
 // Fills the sheet; false with the error text when a cell is refused.
-bool fill(lxw_worksheet *sheet, const XlsxWriter::Rows &rows, QString *error)
+bool fill(lxw_workbook *book, lxw_worksheet *sheet, const XlsxWriter::Rows &rows, QString *error)
 {
+    QHash<QString, lxw_format *> formats; // one per number format, owned by the workbook
+    const auto formatOf = [&](const QString &numberFormat) -> lxw_format * {
+        if (numberFormat.isEmpty())
+            return nullptr;
+        lxw_format *&f = formats[numberFormat];
+        if (!f) {
+            f = workbook_add_format(book);
+            format_set_num_format(f, numberFormat.toUtf8().constData());
+        }
+        return f;
+    };
     if (rows.size() > LXW_ROW_MAX) {
         setError(error, QStringLiteral("جدول بزرگتر از ظرفیت یک برگه اکسل است."));
         return false;
@@ -44,7 +54,7 @@ bool fill(lxw_worksheet *sheet, const XlsxWriter::Rows &rows, QString *error)
                                                  cell.text.toUtf8().constData(), nullptr);
                 break;
             case XlsxWriter::Cell::Kind::Number:
-                err = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.number, nullptr);
+                err = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.number, formatOf(cell.format));
                 break;
             }
             if (err != LXW_NO_ERROR) {
@@ -59,7 +69,7 @@ bool fill(lxw_worksheet *sheet, const XlsxWriter::Rows &rows, QString *error)
 
 // Writes the workbook to `file`, which exists and may be overwritten.
 bool writeWorkbook(const QString &file, const QString &sheetName, const XlsxWriter::Rows &rows,
-                   QString *error)
+                   XlsxWriter::Direction direction, QString *error)
 {
     const QByteArray name = QFile::encodeName(file);
     // libxlsxwriter's scratch files go beside the workbook, not into a shared folder.
@@ -78,7 +88,9 @@ bool writeWorkbook(const QString &file, const QString &sheetName, const XlsxWrit
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName.isEmpty() ? nullptr : sheetUtf8.constData());
-    bool ok = sheet && fill(sheet, rows, error);
+    if (sheet && direction == XlsxWriter::Direction::RightToLeft)
+        worksheet_right_to_left(sheet);
+    bool ok = sheet && fill(book, sheet, rows, error);
     if (!sheet)
         setError(error, QStringLiteral("برگه اکسل ساخته نشد."));
     const lxw_error closed = workbook_close(book); // frees the workbook on every path
@@ -93,7 +105,7 @@ bool writeWorkbook(const QString &file, const QString &sheetName, const XlsxWrit
 
 namespace XlsxWriter {
 
-bool write(const QString &path, const QString &sheetName, const Rows &rows, QString *error)
+bool write(const QString &path, const QString &sheetName, const Rows &rows, QString *error, Direction direction)
 {
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
@@ -106,7 +118,7 @@ bool write(const QString &path, const QString &sheetName, const Rows &rows, QStr
         return false;
     }
     partial.close();
-    if (!writeWorkbook(partial.fileName(), sheetName, rows, error))
+    if (!writeWorkbook(partial.fileName(), sheetName, rows, direction, error))
         return false;
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
@@ -117,26 +129,34 @@ bool write(const QString &path, const QString &sheetName, const Rows &rows, QStr
     return true;
 }
 
-QString writeNew(const QString &prefix, const QString &sheetName, const Rows &rows, QString *error)
+QString writeNew(const QString &folder, const QString &baseName, const QString &sheetName, const Rows &rows,
+                 QString *error, Direction direction)
 {
-    const QString dir = PrivateDir::path();
-    if (dir.isEmpty()) {
-        setError(error, QStringLiteral("پوشه خصوصی برنامه در دسترس نیست."));
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        setError(error, QStringLiteral("پوشه %1 ساخته نشد.").arg(QDir::toNativeSeparators(folder)));
         return {};
     }
-    // Reserve the name (created exclusively), then write over it.
-    QTemporaryFile reserved(dir + prefix + QStringLiteral("-XXXXXX.xlsx"));
-    reserved.setAutoRemove(true);
-    if (!reserved.open()) {
-        setError(error, QStringLiteral("فایل اکسل در پوشه %1 نوشته نشد: %2").arg(QDir::toNativeSeparators(dir),
-                                                                     reserved.errorString()));
+    const QDir dir(folder);
+    // Reserve a free name (created exclusively, so that an export that runs
+    // at the same moment cannot take it too), then write over the reservation.
+    QString path;
+    for (int n = 1; n <= 999 && path.isEmpty(); ++n) {
+        const QString name = n == 1 ? baseName + QStringLiteral(".xlsx")
+                                    : QStringLiteral("%1 (%2).xlsx").arg(baseName).arg(n);
+        QFile reserved(dir.absoluteFilePath(name));
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            path = reserved.fileName();
+        else if (!reserved.exists())
+            break; // not a taken name: the folder refuses files
+    }
+    if (path.isEmpty()) {
+        setError(error, QStringLiteral("فایل اکسل در پوشه %1 نوشته نشد.").arg(QDir::toNativeSeparators(folder)));
         return {};
     }
-    reserved.close();
-    const QString path = reserved.fileName();
-    if (!write(path, sheetName, rows, error))
-        return {}; // the reserved name goes with `reserved`
-    reserved.setAutoRemove(false);
+    if (!write(path, sheetName, rows, error, direction)) {
+        QFile::remove(path); // only the empty reservation of this call
+        return {};
+    }
     return path;
 }
 

@@ -92,12 +92,12 @@ TDefGroupsFrm::TDefGroupsFrm(QWidget *parent)
     ui->DelPermissionSBtn->setDefaultAction(ui->DelPermissionAction);
     setIcon(ui->NewGroupAction, 0);
     setIcon(ui->DelGroupAction, 2);
-    setIcon(ui->AddUserAction, 17);
+    setIcon(ui->AddUserAction, 16);
     setIcon(ui->DelUserAction, 18);
-    setIcon(ui->AddPermissionAction, 17);
+    setIcon(ui->AddPermissionAction, 16);
     setIcon(ui->DelPermissionAction, 18);
     setIcon(ui->RenameItem, 1);
-    setIcon(ui->TransferToItem, 25);
+    setIcon(ui->TransferToItem, 36);
     if (ImageModule) {
         ui->DelAllUserSBtn->setIcon(ImageModule->ImageList_Small.Icon(47));
         ui->DelAllFacilitiesSBtn->setIcon(ImageModule->ImageList_Small.Icon(47));

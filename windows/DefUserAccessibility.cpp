@@ -57,7 +57,7 @@ TDefUserAccessibilityFrm::TDefUserAccessibilityFrm(QWidget *parent)
                 [this, grid](int column) { headerClicked(grid, column); });
 
     if (ImageModule) {
-        ui->AddExtenssionAction->setIcon(ImageModule->ImageList_Small.Icon(17));
+        ui->AddExtenssionAction->setIcon(ImageModule->ImageList_Small.Icon(16));
         ui->DelExtenssionAction->setIcon(ImageModule->ImageList_Small.Icon(18));
     }
     ui->AddExtenssionBtn->setDefaultAction(ui->AddExtenssionAction);

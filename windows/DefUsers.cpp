@@ -152,7 +152,7 @@ TDefUsersFrm::TDefUsersFrm(QWidget *parent) : QWidget(parent, Qt::Window), ui(st
             {ui->NewBtn, 0}, {ui->EditBtn, 1}, {ui->DelBtn, 2}, {ui->OkBtn, 5}, {ui->CancelBtn, 4}};
         for (const auto &[b, index] : pictures)
             b->setIcon(icons.Icon(index));
-        ui->ResetPasswordAction->setIcon(icons.Icon(24));
+        ui->ResetPasswordAction->setIcon(icons.Icon(32));
     }
 
     applyRights();

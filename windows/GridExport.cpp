@@ -1,12 +1,16 @@
 #include "GridExport.h"
 
+#include "Clock.h"
 #include "General.h"
 #include "MsgKinds.h"
 #include "Opener.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <vector>
@@ -38,6 +42,12 @@ std::vector<int> gridColumns(const QAbstractItemModel &grid, int mode)
     return columns;
 }
 
+// The page names that head the workbooks' names, by mode.
+const char *const PageNames[] = {"گزارشات", "گزارشات آماری", "گزارش نظرسنجی"};
+
+// Beyond 15 digits a spreadsheet rounds the number: such a text stays a text.
+constexpr int MaxNumberDigits = 15;
+
 QString cellText(const QAbstractItemModel &grid, int row, int column)
 {
     return grid.data(grid.index(row, column), Qt::DisplayRole).toString();
@@ -46,6 +56,34 @@ QString cellText(const QAbstractItemModel &grid, int row, int column)
 } // namespace
 
 namespace GridExport {
+
+XlsxWriter::Cell cellOf(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?(?:0|[1-9][0-9]*|[1-9][0-9]{0,2}(?:,[0-9]{3})+)$"));
+    if (!plain.match(text).hasMatch())
+        return text;
+    QString digits = text;
+    const bool grouped = digits.contains(QLatin1Char(','));
+    digits.remove(QLatin1Char(','));
+    if (digits.size() - (digits.startsWith(QLatin1Char('-')) ? 1 : 0) > MaxNumberDigits)
+        return text;
+    const double value = double(digits.toLongLong());
+    return XlsxWriter::number(value, grouped ? QStringLiteral("#,##0") : QString());
+}
+
+QString fileBaseName(int mode, const QDateTime &moment)
+{
+    const QString page = mode >= SearchGrid && mode <= SurveyGrid ? QString::fromUtf8(PageNames[mode - 1]) : QString();
+    QString date = GregorianToPersian(moment);
+    date.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QStringLiteral("%1 %2 %3").arg(page, date, moment.toString(QStringLiteral("HH-mm-ss")));
+}
+
+QString folder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QString() : documents + QStringLiteral("/VelmoraTirvanta");
+}
 
 XlsxWriter::Rows sheetRows(const QAbstractItemModel &grid, int mode)
 {
@@ -68,7 +106,7 @@ XlsxWriter::Rows sheetRows(const QAbstractItemModel &grid, int mode)
         row.reserve(columns.size() + 1);
         row.emplace_back(r + 1);
         for (int c : columns)
-            row.emplace_back(cellText(grid, r, c));
+            row.push_back(cellOf(cellText(grid, r, c)));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -94,19 +132,26 @@ bool ExportGridToExcel(const QAbstractItemModel *grid, int mode)
     }
     BusyCursor();
     QString error;
-    const QString path = XlsxWriter::writeNew(QStringLiteral("export"), {}, GridExport::sheetRows(*grid, mode), &error);
+    const QString path = XlsxWriter::writeNew(GridExport::folder(), GridExport::fileBaseName(mode, Clock::now()), {},
+                                              GridExport::sheetRows(*grid, mode), &error,
+                                              XlsxWriter::Direction::RightToLeft);
     if (path.isEmpty()) {
         NormalCursor();
         ShowMsg(error, MsgOkOnly, IconError);
         return false;
     }
-    const bool opened = Opener::open(QUrl::fromLocalFile(path));
-    NormalCursor();
-    if (!opened) {
-        // The workbook is complete; the user can still open it by hand.
-        ShowMsg(QStringLiteral("برنامه صفحه گسترده باز نشد. فایل اکسل در این مسیر ذخیره شد:\n%1")
+    // The workbook is complete; where no program opens it, the user can still
+    // open it by hand. The path keeps its left-to-right order inside the
+    // right-to-left message.
+    const auto refused = [path] {
+        ShowMsg(QStringLiteral("برنامه صفحه گسترده باز نشد. فایل اکسل در این مسیر ذخیره شد:\n\u2066%1\u2069")
                     .arg(QDir::toNativeSeparators(path)),
                 MsgOkOnly, IconError);
+    };
+    const bool opened = Opener::open(QUrl::fromLocalFile(path), refused);
+    NormalCursor();
+    if (!opened) {
+        refused();
         return false;
     }
     return true;

@@ -84,7 +84,7 @@ TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)
     ui->PrintAction->setIcon(icon(6));
     ui->SearchAction->setIcon(icon(8));
     ui->ExcelAction->setIcon(icon(29));
-    ui->ImportAction->setIcon(icon(30));
+    ui->ImportAction->setIcon(icon(31));
 
     struct PageParts
     {

@@ -1,7 +1,6 @@
 // The workbook writer read back from the file itself: texts stay strings
 // whatever they look like, numbers stay numbers, and a failed write leaves
 // nothing behind (nor damages a file it was to replace).
-#include "PrivateDir.h"
 #include "ProgramFixture.h"
 #include "XlsxContent.h"
 #include "XlsxWriter.h"
@@ -28,9 +27,8 @@ class TstXlsxWriter : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate(); // the private folder of this executable alone
+        ProgramFixture::isolate();
         QVERIFY(m_dir.isValid());
-        QVERIFY(!PrivateDir::path().isEmpty());
     }
 
     // Every text, however it looks, reads back as the same string.
@@ -114,26 +112,29 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing"))));
     }
 
-    void writeNewInPrivateFolder()
+    // A new workbook takes a free name beside the files already there and
+    // leaves them as they were; a failed one leaves nothing.
+    void writeNewNeverOverwrites()
     {
-        const QString dir = PrivateDir::path();
-        const QStringList before = filesIn(dir);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("exports"));
         QString error;
-        const QString first = XlsxWriter::writeNew(QStringLiteral("export"), {}, Rows {{1}}, &error);
-        const QString second = XlsxWriter::writeNew(QStringLiteral("export"), {}, Rows {{2}}, &error);
-        QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(error));
-        QVERIFY(first != second);
-        for (const QString &path : {first, second}) {
-            QCOMPARE(QFileInfo(path).absolutePath() + QLatin1Char('/'), dir);
-            QVERIFY(path.endsWith(QStringLiteral(".xlsx")));
-        }
-        QCOMPARE(XlsxContent::read(second).cell(1, 1).text, QStringLiteral("2"));
+        const QString first = XlsxWriter::writeNew(folder, QStringLiteral("گزارش"), {}, Rows {{1}}, &error);
+        QVERIFY2(!first.isEmpty(), qPrintable(error));
+        QFile other(folder + QStringLiteral("/گزارش (2).xlsx")); // taken by some other file
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("keep") == 4);
+        other.close();
+        const QString third = XlsxWriter::writeNew(folder, QStringLiteral("گزارش"), {}, Rows {{3}}, &error);
+        QCOMPARE(first, folder + QStringLiteral("/گزارش.xlsx"));
+        QCOMPARE(third, folder + QStringLiteral("/گزارش (3).xlsx"));
+        QCOMPARE(XlsxContent::read(first).cell(1, 1).text, QStringLiteral("1"));
+        QCOMPARE(XlsxContent::read(third).cell(1, 1).text, QStringLiteral("3"));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("keep"));
 
-        QVERIFY(XlsxWriter::writeNew(QStringLiteral("export"), QStringLiteral("a:b"), Rows {{1}}, &error).isEmpty());
+        QVERIFY(XlsxWriter::writeNew(folder, QStringLiteral("گزارش"), QStringLiteral("a:b"), Rows {{1}}, &error).isEmpty());
         QVERIFY(!error.isEmpty());
-        QCOMPARE(filesIn(dir).size(), before.size() + 2);
-        QFile::remove(first);
-        QFile::remove(second);
+        QCOMPARE(filesIn(folder).size(), 3);
     }
 };
 
