@@ -1,5 +1,7 @@
 #include "ImageModuleUnit.h"
 
+#include "BidiText.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -325,6 +327,7 @@ TImageModule::TImageModule()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    BidiText::isolateItemViews();
     QFont font(QApplication::font());
     font.setFamilies({QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(9);
