@@ -33,8 +33,10 @@ public:
     {
         setData(Key, QLatin1String(Marker));
         setZValue(100); // above the series
+        // In pixels of the chart, so that a printed chart, scaled onto the
+        // page, scales its labels with it.
         m_font = QApplication::font();
-        m_font.setPointSizeF(8);
+        m_font.setPixelSize(11);
         // The labels follow the chart's size and its plot area.
         QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [this] { prepareGeometryChange(); });
         QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { update(); });
@@ -113,7 +115,7 @@ private:
         const bool upright = widest + 2 > narrowest;
         m_uprightFont = m_font;
         if (upright && tallest + 2 > narrowest && tallest > 0)
-            m_uprightFont.setPointSizeF(std::max(3.0, m_font.pointSizeF() * (narrowest - 2) / tallest));
+            m_uprightFont.setPixelSize(std::max(4, int(m_font.pixelSize() * (narrowest - 2) / tallest)));
         const QFontMetricsF ufm(m_uprightFont);
 
         QVector<ValueLabel> labels;
