@@ -1,5 +1,7 @@
 #include "ImageModuleUnit.h"
 
+#include "BidiText.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -451,6 +453,7 @@ TImageModule::TImageModule()
     // and take from the style sheet only the colours it names for them.
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    BidiText::isolateItemViews();
     QFont font(QApplication::font());
     font.setFamilies({QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(9);

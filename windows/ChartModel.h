@@ -7,6 +7,8 @@
 // right and puts the value axis on the right.
 
 #include <QColor>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +57,24 @@ struct TrafficRow
 // gets outgoing 0, a lone outgoing row incoming 0.
 void walkTrafficRows(const QVector<TrafficRow> &rows, ChartModel &model);
 
-// Redraws `chart` from the model: only active series, point marks showing
-// the values, the legend naming the active series.
+// Redraws `chart` from the model: only active series, value labels on every
+// bar or point, the legend naming the active series.
 void drawChart(QChart *chart, const ChartModel &model);
+
+// A value label as the chart draws it: its text, its box and the mark it
+// belongs to (a bar's top centre, a line's point), in the chart's own
+// coordinates; an upright label reads from bottom to top.
+struct ValueLabel
+{
+    QString text;
+    QRectF box;
+    QPointF mark;
+    bool upright = false;
+};
+
+// The value labels of a chart that drawChart drew, placed for the chart's
+// present size. Bar labels stand above their own bar, upright (and set
+// smaller if need be) where the bars are too narrow for them to lie flat, so
+// that neighbours never overprint; a line chart's label goes beside its point
+// where no line and no other label runs.
+QVector<ValueLabel> valueLabels(const QChart *chart);

@@ -253,10 +253,12 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
         page.frame(page.box(right, y, colWidth, 0), 0.2);
         y += 2;
         const double half = width / 2;
-        // One line: a caption and its value, and optionally a second pair on the left half.
+        // One line: a caption and its value, and optionally a second pair on
+        // the left half, whose short captions leave the line's name more room.
         auto pair = [&](double at, const QString &caption, const QString &value) {
-            page.text(page.box(at, y, 26, LineHeight), caption, Qt::AlignRight, captionFont);
-            page.text(page.box(at + 26, y, half - 26, LineHeight), value, Qt::AlignRight, valueFont);
+            const double captionWidth = at == inner ? 26 : 17;
+            page.text(page.box(at, y, captionWidth, LineHeight), caption, Qt::AlignRight, captionFont);
+            page.text(page.box(at + captionWidth, y, half - captionWidth, LineHeight), value, Qt::AlignRight, valueFont);
         };
         auto rule = [&] {
             y += 1.5;

@@ -1,5 +1,6 @@
 #include "ReportPage.h"
 
+#include "BidiText.h"
 #include "PrintTarget.h"
 
 #include <QFontMetricsF>
@@ -16,9 +17,13 @@ namespace {
 // A minus or plus sign that starts a number belongs to the run, so that a
 // negative amount reads "-3" as a Persian reader expects, not "3-", and an
 // international number keeps its "+" in front. E-mail addresses are one run:
-// an "@" between two runs would send the domain before the name.
+// an "@" between two runs would send the domain before the name. A text with
+// no right-to-left letter at all is one run from end to end, signs and
+// brackets included ("=1+2", "QA (Main)").
 QString isolateLeftToRight(const QString &text)
 {
+    if (!BidiText::hasRightToLeft(text))
+        return BidiText::isolated(text);
     static const QRegularExpression run(
         QStringLiteral("((?:(?<![0-9A-Za-z])[-+](?=[0-9]))?[0-9A-Za-z](?:[0-9A-Za-z,./:'@_+ \\-]*[0-9A-Za-z])?)"));
     QString out = text;
@@ -125,35 +130,60 @@ QRectF ReportPage::toDevice(const QRectF &mm) const
     return QRectF(mm.x() * m_pxPerMm, mm.y() * m_pxPerMm, mm.width() * m_pxPerMm, mm.height() * m_pxPerMm);
 }
 
+namespace {
+// Below this share of its size a text that does not fit on one line is
+// wrapped rather than set smaller still.
+constexpr qreal SmallestOnOneLine = 0.6;
+
+// Lays `layout` out in lines of `width`; the height of all its lines.
+qreal layOut(QTextLayout &layout, qreal width)
+{
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+} // namespace
+
 void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap)
 {
     if (recorded([=](ReportPage &p) { p.text(mmBox, text, align, font, wrap); }))
         return;
     const QRectF r = toDevice(mmBox).adjusted(0.6 * m_pxPerMm, 0, -0.6 * m_pxPerMm, 0);
-    QString shown = isolateLeftToRight(text);
+    const QString shown = isolateLeftToRight(text);
+    // Nothing is ever cut: a text too wide for its box is set smaller; one
+    // that would get too small for that, and is no number, takes a second
+    // line, and lines that overflow the box set it smaller again.
     QFont used = font;
     if (!wrap) {
-        const QFontMetricsF fm(font, m_metrics);
-        const qreal width = fm.horizontalAdvance(shown);
-        if (width > r.width() && isNumber(text))
-            used.setPointSizeF(font.pointSizeF() * r.width() / width * 0.98);
-        else
-            shown = fm.elidedText(shown, Qt::ElideRight, r.width());
+        const qreal width = QFontMetricsF(font, m_metrics).horizontalAdvance(shown);
+        if (width > r.width()) {
+            const qreal scale = r.width() / width * 0.98;
+            if (scale >= SmallestOnOneLine || isNumber(text)) {
+                used.setPointSizeF(font.pointSizeF() * scale);
+            } else {
+                used.setPointSizeF(font.pointSizeF() * SmallestOnOneLine);
+                wrap = true;
+            }
+        }
     }
 
     QTextLayout layout(shown, used, m_metrics);
     QTextOption option(align | Qt::AlignAbsolute);
     option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(r.width());
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+    qreal height = layOut(layout, r.width());
+    for (int tries = 0; wrap && height > r.height() && tries < 12; ++tries) {
+        used.setPointSizeF(used.pointSizeF() * 0.9);
+        layout.setFont(used);
+        height = layOut(layout, r.width());
     }
-    layout.endLayout();
     m_painter.setPen(Qt::black);
     const QPointF origin(r.left(), r.top() + (r.height() - height) / 2); // vertically centred
     for (const QGlyphRun &run : layout.glyphRuns())

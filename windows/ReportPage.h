@@ -62,9 +62,11 @@ public:
     QRectF box(double right, double top, double w, double h) const;
 
     // Text in a box; `align` is Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter
-    // (never mirrored), vertically centred. Too long a text is elided, unless
-    // `wrap` lets it take several lines; a number (digits, signs, separators)
-    // is never cut, it is set smaller until it fits.
+    // (never mirrored), vertically centred. No text is ever cut: too long a
+    // text is set smaller until it fits, and where that would make it too
+    // small to read (or `wrap` asks for it) it takes several lines, set
+    // smaller again if they overflow the box; a number (digits, signs,
+    // separators) stays on one line.
     void text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap = false);
     void image(const QRectF &mmBox, const QImage &image);
     void fill(const QRectF &mmBox, const QColor &color);

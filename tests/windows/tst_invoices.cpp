@@ -29,6 +29,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -369,6 +370,61 @@ private Q_SLOTS:
         // Both blocks share the first row: the two names on one line.
         QVERIFY(shows(text, QStringLiteral("فروش انبار")));
         snap(QStringLiteral("InvoiceSheets"));
+    }
+
+    // Long names and Latin names, in every printout: a name too long for its
+    // box is set smaller or wrapped, never cut with an ellipsis, and a name
+    // without Persian letters keeps its own order.
+    void namesPrintedWhole_data()
+    {
+        QTest::addColumn<QString>("box1");
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QString>("sheetSize");
+        QTest::newRow("single invoice") << QStringLiteral("140") << true << QStringLiteral("A5");
+        QTest::newRow("table") << QStringLiteral("140-142") << false << QStringLiteral("A4 landscape");
+        QTest::newRow("sheets") << QStringLiteral("140-142") << true << QStringLiteral("A4");
+    }
+    void namesPrintedWhole()
+    {
+        QFETCH(QString, box1);
+        QFETCH(bool, sheet);
+        QFETCH(QString, sheetSize);
+        const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران");
+        const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین شعبه مرکزی");
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid)
+                VALUES ('%1', 140, 1), ('=1+2', 141, 1), ('QA (Main) Desk', 142, 1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
+                (40, '2024-05-13 14:00', 140, '88776655', 60, 1000, 1, 1),
+                (41, '2024-05-13 14:10', 141, '88776655', 60, 1000, 1, 1),
+                (42, '2024-05-13 14:20', 142, '88776655', 60, 1000, 1, 1);
+        )SQL").arg(longName));
+        const QString savedOffice = SysParams->OfficeName;
+        SysParams->OfficeName = office;
+        const auto restore = qScopeGuard([&] {
+            SysParams->OfficeName = savedOffice;
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (40, 41, 42); "
+                                        "DELETE FROM extension WHERE extensioncode IN (140, 141, 142);"));
+        });
+        page->findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->setText(box1);
+        QVERIFY(run([&] { (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger(); })
+                    .isEmpty());
+        QCOMPARE(paper(pdf), sheetSize);
+        const QString text = pdfPage(pdf, 1);
+        if (const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !dir.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                                                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                           QStringLiteral("1"), pdf,
+                                                           dir + QStringLiteral("/Names-") +
+                                                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')});
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+        for (const QString &name : {office, longName})
+            for (const QString &word : name.split(u' '))
+                QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
+        // (pdftotext puts a Latin name inside a right-to-left line in its own
+        // order only when it is one run; the order of "=1+2" it cannot tell.)
+        if (box1.contains(u'-'))
+            QVERIFY2(text.contains(QStringLiteral("QA (Main) Desk")), qPrintable(text));
     }
 
     // Box 1 × command: which printout, or which message and nothing printed.

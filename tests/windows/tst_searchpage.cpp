@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
@@ -718,6 +719,39 @@ private Q_SLOTS:
                 QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
                                                                pdf, screenshotDir() + QStringLiteral("/CallReport")});
         }
+    }
+
+    // A long office or extension name is printed whole (smaller, or on two
+    // lines), never cut with an ellipsis.
+    void printedNamesWhole()
+    {
+        const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران شعبه مرکزی");
+        const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین");
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid)
+                VALUES ('%1', 150, 1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
+                (50, '2024-05-10 09:00', 150, '02188776655', 60, 100, 1, 1);
+        )SQL").arg(longName));
+        const QString savedOffice = SysParams->OfficeName;
+        SysParams->OfficeName = office;
+        const auto restore = qScopeGuard([&] {
+            SysParams->OfficeName = savedOffice;
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 50; DELETE FROM extension WHERE extensioncode = 150;"));
+        });
+        const QString pdf = tmp.filePath(QStringLiteral("names.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        setPanel(0, QStringLiteral("1403/02/21"), QStringLiteral("1403/02/21"));
+        page->PrintReportAction->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        const QString text = pdfPage(pdf, 1);
+        if (!screenshotDir().isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                                                           pdf, screenshotDir() + QStringLiteral("/CallReportNames")});
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+        for (const QString &name : {office, longName})
+            for (const QString &word : name.split(u' '))
+                QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
     }
 
     void printDateIsEachPrintsDate()

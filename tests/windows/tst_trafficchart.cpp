@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -518,6 +519,84 @@ private Q_SLOTS:
         for (const auto &s : page.chartModel().series)
             QVERIFY(s.points.isEmpty());
         QVERIFY(drawn(page.ReportChart()->chart()).categories.isEmpty());
+    }
+
+    // A month of busy days at 1280 × 800: neighbouring bars' value labels
+    // stay apart, and no line runs through a line chart's label.
+    void monthLabelsStayApart()
+    {
+        // 1403/03 (2024-05-21 … 2024-06-20), 240 to 251 calls each way a day.
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (calldatetime, extension, dialednumber, secduration, trunk, calltype)
+            SELECT d + interval '9 hours' + n * interval '10 seconds', 101, '02100000000', 30, 1, t
+            FROM generate_series(timestamp '2024-05-21', timestamp '2024-06-20', interval '1 day') d,
+                 generate_series(0, 1) t,
+                 LATERAL generate_series(1, 240 + (extract(day from d)::int * 7 + t * 5) % 12) n;
+        )SQL"));
+        const auto cleanup = qScopeGuard(
+            [] { TestDb::exec(QStringLiteral("DELETE FROM calls WHERE dialednumber = '02100000000'")); });
+        TrafficChartPage page;
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ModalScript picker;
+        picker.add(choose(1403, 3));
+        page.ShowTrafficChart(5);
+        QCOMPARE(page.chartModel().series[0].points.size(), 31);
+        QChart *chart = page.ReportChart()->chart();
+        const QString shots = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            QVERIFY(page.grab().save(shots + QStringLiteral("/ChartMonthBars.png")));
+
+        // Every value once, each label over its own bar, no two touching.
+        QStringList values;
+        for (int s = 0; s < 2; ++s)
+            for (const ChartPoint &p : page.chartModel().series[s].points)
+                values << QString::number(p.value);
+        values.sort();
+        const auto check = [&values](const QVector<ValueLabel> &labels) {
+            QStringList texts;
+            for (const ValueLabel &l : labels)
+                texts << l.text;
+            texts.sort();
+            QCOMPARE(texts, values);
+            for (int i = 0; i < labels.size(); ++i) {
+                QVERIFY2(QLineF(labels[i].box.center(), labels[i].mark).length() < 4 * labels[i].box.height(),
+                         qPrintable(labels[i].text + QStringLiteral(" stands far from its mark")));
+                for (int j = i + 1; j < labels.size(); ++j)
+                    QVERIFY2(!labels[i].box.intersects(labels[j].box),
+                             qPrintable(labels[i].text + QStringLiteral(" overprints ") + labels[j].text));
+            }
+        };
+        const QVector<ValueLabel> bars = valueLabels(chart);
+        check(bars);
+        if (QTest::currentTestFailed())
+            return;
+        for (const ValueLabel &l : bars)
+            QVERIFY(l.box.left() < l.mark.x() && l.mark.x() < l.box.right() && l.box.bottom() <= l.mark.y());
+
+        page.LinearChartAction->trigger();
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            QVERIFY(page.grab().save(shots + QStringLiteral("/ChartMonthLines.png")));
+        const QVector<ValueLabel> lines = valueLabels(chart);
+        check(lines);
+        if (QTest::currentTestFailed())
+            return;
+        // No line passes through a label: each segment walked in half-pixel steps.
+        for (QAbstractSeries *s : chart->series()) {
+            const QList<QPointF> points = qobject_cast<QLineSeries *>(s)->points();
+            for (qsizetype i = 1; i < points.size(); ++i) {
+                const QPointF a = chart->mapToPosition(points[i - 1], s), b = chart->mapToPosition(points[i], s);
+                const int steps = int(QLineF(a, b).length() * 2) + 1;
+                for (int k = 0; k <= steps; ++k) {
+                    const QPointF at = a + (b - a) * k / steps;
+                    for (const ValueLabel &l : lines)
+                        QVERIFY2(!l.box.contains(at), qPrintable(l.text + QStringLiteral(" is struck through")));
+                }
+            }
+        }
     }
 
     void printsLandscapeWithTitle()

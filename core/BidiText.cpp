@@ -1,0 +1,67 @@
+#include "BidiText.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+
+namespace BidiText {
+
+bool hasRightToLeft(const QString &text)
+{
+    for (const QChar c : text) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+QString isolated(const QString &text)
+{
+    if (text.isEmpty() || hasRightToLeft(text))
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069); // LRI … PDI
+}
+
+namespace {
+
+// Swaps the stock delegate of each item view for the isolating one as the
+// view is polished, before it first paints. Views with delegates of their
+// own keep them.
+class ViewWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto *view = qobject_cast<QAbstractItemView *>(watched))
+                if (QAbstractItemDelegate *current = view->itemDelegate();
+                    current && current->metaObject() == &QStyledItemDelegate::staticMetaObject) {
+                    view->setItemDelegate(new IsolatingDelegate(view));
+                    if (current->parent() == view)
+                        current->deleteLater();
+                }
+        return false;
+    }
+};
+
+} // namespace
+
+void isolateItemViews()
+{
+    static ViewWatcher *watcher = nullptr;
+    if (watcher || !qApp)
+        return;
+    watcher = new ViewWatcher(qApp);
+    qApp->installEventFilter(watcher);
+}
+
+} // namespace BidiText
+
+void IsolatingDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = BidiText::isolated(option->text);
+}
