@@ -17,7 +17,9 @@
 #include "ServiceController.h"
 #include "ServiceSetup.h"
 #include "Settings.h"
+#include "StatsPage.h"
 #include "StoredProc.h"
+#include "SurveyPage.h"
 #include "TestDb.h"
 #include "Widgets.h"
 #include "UnitSysParams.h"
@@ -29,6 +31,7 @@
 #include <QScrollBar>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -359,6 +362,68 @@ private Q_SLOTS:
                          && b->height() >= b->iconSize().height() + ink.height(),
                      qPrintable(b->text()));
         }
+        frm.ExitWithPrompt = false;
+        Clock::reset();
+    }
+
+    // At 1280 × 800 with a month of survey answers: every column of the
+    // survey grid in view without a sideways scroll, the row numbers in a
+    // column as wide as their digits; the statistics grid has room for at
+    // least 18 rows; every navigation caption fits the bar, on two lines
+    // where it must.
+    void reportPagesAt1280x800()
+    {
+        Clock::setFixed(QDateTime(QDate(2024, 8, 30), QTime(10, 0)));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO asterisk_survey_answer VALUES ('1', 'عالی'), ('2', 'خوب'), ('3', 'متوسط'), ('4', 'ضعیف')
+                ON CONFLICT DO NOTHING;
+            DELETE FROM asterisk_cdr;
+            INSERT INTO asterisk_cdr (calldate, src, dst, billsec, userfield)
+                SELECT timestamp '2024-08-01 08:00' + n * interval '5 hours', '0912' || (1234567 + n)::text,
+                       (100 + n % 60)::text, 30 + n * 7 % 600, (n % 4 + 1)::text
+                FROM generate_series(0, 139) n;
+        )SQL"));
+        TMainFrm frm;
+        frm.setGeometry(QRect(0, 0, 1280, 800));
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+
+        auto *survey = child<SurveyPage>(&frm, QStringLiteral("SurveyPage"));
+        survey->ReportSurvey();
+        survey->EditStartDate3()->setText(QStringLiteral("1403/05/11")); // 2024-08-01
+        survey->EditEndDate3()->setText(QStringLiteral("1403/06/09"));   // 2024-08-30
+        survey->LoadSurveyReportAction->trigger();
+        QCoreApplication::processEvents();
+        QTableWidget *answers = survey->AdvGridReportSurvey();
+        QCOMPARE(answers->rowCount(), 140);
+        int columns = 0;
+        for (int c = 0; c < answers->columnCount(); ++c)
+            columns += answers->columnWidth(c);
+        QVERIFY2(columns <= answers->viewport()->width(),
+                 qPrintable(QStringLiteral("columns %1, viewport %2").arg(columns).arg(answers->viewport()->width())));
+        QCOMPARE(answers->horizontalScrollBar()->maximum(), 0);
+        const int digits = answers->fontMetrics().horizontalAdvance(QStringLiteral("140"));
+        QVERIFY2(answers->columnWidth(0) <= digits + 24, qPrintable(QString::number(answers->columnWidth(0))));
+
+        auto *stats = child<StatsPage>(&frm, QStringLiteral("StatsPage"));
+        stats->ShowStatsReports();
+        QCoreApplication::processEvents();
+        QTableWidget *table = stats->grid();
+        const int rows = (table->viewport()->height()) / table->verticalHeader()->defaultSectionSize();
+        QVERIFY2(rows >= 18, qPrintable(QString::number(rows)));
+        QVERIFY(table->verticalHeader()->defaultSectionSize() >= table->fontMetrics().height() + 4);
+
+        frm.navBar()->setActivePanel(frm.navBar()->panel(QStringLiteral("NavBarSettings")));
+        action(&frm, QStringLiteral("AsteriskSettingAction"))->setVisible(true);
+        QCoreApplication::processEvents();
+        for (QToolButton *b : frm.navBar()->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("ActionButton$")))) {
+            if (!b->isVisible())
+                continue;
+            for (const QString &line : b->text().split(u'\n'))
+                QVERIFY2(b->fontMetrics().horizontalAdvance(line) <= b->width() - 6,
+                         qPrintable(QStringLiteral("%1: %2 in %3").arg(line).arg(b->fontMetrics().horizontalAdvance(line)).arg(b->width())));
+        }
+        QCOMPARE(action(&frm, QStringLiteral("AsteriskSettingAction"))->text(), QStringLiteral("تنظیمات ارتباط با Asterisk"));
         frm.ExitWithPrompt = false;
         Clock::reset();
     }
