@@ -248,7 +248,7 @@ void TDefGroupsFrm::RenameItemClick()
         ShowMsg(QStringLiteral("مجاز به تغییر نام این گروه نمیباشید."), MsgOkOnly, IconError);
         return;
     }
-    const QString answer = InputText(NameTitle, tmpGroup.GroupName);
+    const QString answer = InputText(NameTitle, tmpGroup.GroupName, ui->RenameItem->text());
     if (answer.isEmpty())
         return;
     TGroups renamed;
@@ -266,7 +266,7 @@ void TDefGroupsFrm::RenameItemClick()
 
 void TDefGroupsFrm::NewGroupActionExecute()
 {
-    const QString answer = InputText(NameTitle, QString());
+    const QString answer = InputText(NameTitle, QString(), ui->NewGroupAction->text());
     if (answer.isEmpty())
         return;
     TGroups group;
