@@ -366,12 +366,22 @@ private Q_SLOTS:
         Clock::reset();
     }
 
-    // At 1280 × 800 with a month of survey answers: every column of the
-    // survey grid in view without a sideways scroll, the row numbers in a
-    // column as wide as their digits; the statistics grid has room for at
-    // least 18 rows; every navigation caption fits the bar, on two lines
-    // where it must.
-    void reportPagesAt1280x800()
+    // The main window as an office's screen of 1280 × 800 shows it.
+    std::unique_ptr<TMainFrm> atOfficeSize()
+    {
+        auto frm = std::make_unique<TMainFrm>();
+        frm->ExitWithPrompt = false;
+        frm->setGeometry(QRect(0, 0, 1280, 800));
+        frm->show();
+        if (!QTest::qWaitForWindowExposed(frm.get()))
+            return nullptr;
+        return frm;
+    }
+
+    // A month of survey answers: every column of the survey grid in view
+    // without a sideways scroll, the row numbers in a column as wide as
+    // their digits.
+    void surveyGridAt1280x800()
     {
         Clock::setFixed(QDateTime(QDate(2024, 8, 30), QTime(10, 0)));
         TestDb::exec(QStringLiteral(R"SQL(
@@ -383,12 +393,9 @@ private Q_SLOTS:
                        (100 + n % 60)::text, 30 + n * 7 % 600, (n % 4 + 1)::text
                 FROM generate_series(0, 139) n;
         )SQL"));
-        TMainFrm frm;
-        frm.setGeometry(QRect(0, 0, 1280, 800));
-        frm.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frm));
-
-        auto *survey = child<SurveyPage>(&frm, QStringLiteral("SurveyPage"));
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        auto *survey = child<SurveyPage>(frm.get(), QStringLiteral("SurveyPage"));
         survey->ReportSurvey();
         survey->EditStartDate3()->setText(QStringLiteral("1403/05/11")); // 2024-08-01
         survey->EditEndDate3()->setText(QStringLiteral("1403/06/09"));   // 2024-08-30
@@ -404,28 +411,43 @@ private Q_SLOTS:
         QCOMPARE(answers->horizontalScrollBar()->maximum(), 0);
         const int digits = answers->fontMetrics().horizontalAdvance(QStringLiteral("140"));
         QVERIFY2(answers->columnWidth(0) <= digits + 24, qPrintable(QString::number(answers->columnWidth(0))));
+        Clock::reset();
+    }
 
-        auto *stats = child<StatsPage>(&frm, QStringLiteral("StatsPage"));
+    // The statistics grid has room for at least 18 rows, each as high as its text.
+    void statsGridAt1280x800()
+    {
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        auto *stats = child<StatsPage>(frm.get(), QStringLiteral("StatsPage"));
         stats->ShowStatsReports();
         QCoreApplication::processEvents();
         QTableWidget *table = stats->grid();
-        const int rows = (table->viewport()->height()) / table->verticalHeader()->defaultSectionSize();
+        const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
         QVERIFY2(rows >= 18, qPrintable(QString::number(rows)));
         QVERIFY(table->verticalHeader()->defaultSectionSize() >= table->fontMetrics().height() + 4);
+    }
 
-        frm.navBar()->setActivePanel(frm.navBar()->panel(QStringLiteral("NavBarSettings")));
-        action(&frm, QStringLiteral("AsteriskSettingAction"))->setVisible(true);
+    // Every navigation caption fits the bar, on two lines where it must.
+    void navigationCaptionsFit()
+    {
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        frm->navBar()->setActivePanel(frm->navBar()->panel(QStringLiteral("NavBarSettings")));
+        action(frm.get(), QStringLiteral("AsteriskSettingAction"))->setVisible(true);
         QCoreApplication::processEvents();
-        for (QToolButton *b : frm.navBar()->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("ActionButton$")))) {
+        int checked = 0;
+        for (QToolButton *b : frm->navBar()->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("ActionButton$")))) {
             if (!b->isVisible())
                 continue;
+            ++checked;
             for (const QString &line : b->text().split(u'\n'))
                 QVERIFY2(b->fontMetrics().horizontalAdvance(line) <= b->width() - 6,
                          qPrintable(QStringLiteral("%1: %2 in %3").arg(line).arg(b->fontMetrics().horizontalAdvance(line)).arg(b->width())));
         }
-        QCOMPARE(action(&frm, QStringLiteral("AsteriskSettingAction"))->text(), QStringLiteral("تنظیمات ارتباط با Asterisk"));
-        frm.ExitWithPrompt = false;
-        Clock::reset();
+        QVERIFY(checked >= 5);
+        // The command keeps its one-line caption for menus.
+        QCOMPARE(action(frm.get(), QStringLiteral("AsteriskSettingAction"))->text(), QStringLiteral("تنظیمات ارتباط با Asterisk"));
     }
 
     void exitFlow_data()
