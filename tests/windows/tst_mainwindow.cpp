@@ -102,6 +102,7 @@ private Q_SLOTS:
     }
 
     void init() { signIn(); }
+    void cleanup() { Clock::reset(); }
 
     void frameLayout()
     {
@@ -441,6 +442,10 @@ private Q_SLOTS:
             if (!b->isVisible())
                 continue;
             ++checked;
+            // Inside the bar, not cut off by its edge ...
+            const QRect at(b->mapTo(frm->navBar(), QPoint()), b->size());
+            QVERIFY2(frm->navBar()->rect().contains(at), qPrintable(b->text()));
+            // ... and every line inside the button.
             for (const QString &line : b->text().split(u'\n'))
                 QVERIFY2(b->fontMetrics().horizontalAdvance(line) <= b->width() - 6,
                          qPrintable(QStringLiteral("%1: %2 in %3").arg(line).arg(b->fontMetrics().horizontalAdvance(line)).arg(b->width())));

@@ -287,6 +287,9 @@ private Q_SLOTS:
             }
             return at;
         };
+        // Without room to spare, as the main window gives the page at 1280 × 800.
+        const QSize size = page->size();
+        page->resize(page->minimumSizeHint().width(), size.height());
         const QStringList before = places();
         check(1)->click();
         QVERIFY(edit(1)->isEnabled());
@@ -295,6 +298,7 @@ private Q_SLOTS:
         check(3)->click(); // at most one of the two shows
         QVERIFY(!internal->isVisible() && external->isVisible());
         QCOMPARE(places(), before);
+        page->resize(size);
         check(5)->click();
         QVERIFY(w<QComboBox>(QStringLiteral("MathComBox1"))->isEnabled());
         check(8)->click();
