@@ -262,9 +262,11 @@ int TCatalogueFrm::wholeNumber(const QString &text, const QString &field)
     QString name = field.trimmed();
     while (name.endsWith(u':'))
         name.chop(1);
+    // The field comes first, so the line reads right to left; what was typed
+    // keeps its own direction inside it.
     const QString message = t.isEmpty()
         ? QStringLiteral("«%1» خالی است؛ یک عدد صحیح وارد کنید.").arg(name)
-        : QStringLiteral("«%1» در «%2» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.").arg(t, name);
+        : QStringLiteral("در «%1» مقدار «\u2068%2\u2069» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.").arg(name, t);
     throw EConvertError(message.toStdString());
 }
 

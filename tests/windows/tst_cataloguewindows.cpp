@@ -619,9 +619,9 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::newRow("trunk code") << "trunk" << "EditTrunkCode" << "7x"
-                                    << QStringLiteral("«7x» در «کد خط شهری» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.");
+                                    << QStringLiteral("در «کد خط شهری» مقدار «\u20687x\u2069» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.");
         QTest::newRow("extension code, text") << "extension" << "EditExtensionCode" << " abc "
-                                              << QStringLiteral("«abc» در «کد خط داخلی» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.");
+                                              << QStringLiteral("در «کد خط داخلی» مقدار «\u2068abc\u2069» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.");
         QTest::newRow("extension code, empty") << "extension" << "EditExtensionCode" << ""
                                                << QStringLiteral("«کد خط داخلی» خالی است؛ یک عدد صحیح وارد کنید.");
         QTest::newRow("tariff price, empty") << "tariff" << "EditPrice" << ""
