@@ -39,20 +39,26 @@ void ShowMsg(const QString &Text, int Buttons, int Icon)
     DlgResult = DialogFrm->ReturnVal;
 }
 
-QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType)
+QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType, const QString &Caption)
 {
     if (!EntryDlgBoxFrm)
         EntryDlgBoxFrm = new TEntryDlgBoxFrm;
     EntryDlgBoxFrm->EntryType = EntryType;
     EntryDlgBoxFrm->EditBox()->setText(Default);
     EntryDlgBoxFrm->LbTitle()->setText(Title);
+    QString caption = Caption;
+    if (caption.isEmpty()) {
+        caption = Title.trimmed();
+        caption.remove(u':');
+    }
+    EntryDlgBoxFrm->setWindowTitle(caption.trimmed());
     EntryDlgBoxFrm->exec();
     return DlgResult == 1 ? EntryDlgBoxFrm->EditBox()->text() : QString();
 }
 
-QString InputText(const QString &Title, const QString &Default)
+QString InputText(const QString &Title, const QString &Default, const QString &Caption)
 {
-    return InputBox(Title, Default, etNoDigits);
+    return InputBox(Title, Default, etNoDigits, Caption);
 }
 
 QString ChooseDate(const QString &Default)

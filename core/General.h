@@ -51,10 +51,13 @@ enum EntryTypes : unsigned short {
 // 1 error, 2 information, 3 stop, 4 question, other none. The answer lands in
 // DlgResult. Questions: ShowMsg(text, 0, 4); notices: ShowMsg(text, 1, 1..3).
 void ShowMsg(const QString &Text, int Buttons, int Icon); // button sets and icons: MsgKinds.h
-// The one-line input box: the typed text when confirmed, else "".
-QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType);
+// The one-line input box: the typed text when confirmed, else "". Caption
+// is the box's window title (what the window list shows), the command that
+// asks; empty: the title label without its colon.
+QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType,
+                 const QString &Caption = QString());
 // InputBox in which digits cannot be typed.
-QString InputText(const QString &Title, const QString &Default);
+QString InputText(const QString &Title, const QString &Default, const QString &Caption = QString());
 // The Persian date picker preset to Default: the picked date, or Default when
 // the picker answers nothing. Leaves DlgResult alone. Throws EConvertError
 // when Default's year, month or day part is not a number.

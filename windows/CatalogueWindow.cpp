@@ -252,19 +252,36 @@ QString TCatalogueFrm::trimmed(const QString &text)
     return text.mid(from, to - from);
 }
 
-int TCatalogueFrm::wholeNumber(const QString &text)
+int TCatalogueFrm::wholeNumber(const QString &text, const QString &field)
 {
     const QString t = trimmed(text);
     bool ok = false;
     const int value = t.toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(t).toStdString());
-    return value;
+    if (ok)
+        return value;
+    QString name = field.trimmed();
+    while (name.endsWith(u':'))
+        name.chop(1);
+    // The field comes first, so the line reads right to left; what was typed
+    // keeps its own direction inside it.
+    const QString message = t.isEmpty()
+        ? QStringLiteral("«%1» خالی است؛ یک عدد صحیح وارد کنید.").arg(name)
+        : QStringLiteral("در «%1» مقدار «\u2068%2\u2069» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.").arg(name, t);
+    throw EConvertError(message.toStdString());
 }
 
 QString TCatalogueFrm::text(const QString &editName) const
 {
     return edit(editName)->text();
+}
+
+int TCatalogueFrm::number(const QString &editName) const
+{
+    QString label;
+    for (const Field &field : m_design.fields)
+        if (field.edit == editName)
+            label = field.label;
+    return wholeNumber(text(editName), label);
 }
 
 void TCatalogueFrm::setText(const QString &editName, const QString &value)
@@ -541,6 +558,7 @@ bool askCategoryTitle(const QString &preset, QString &title)
         EntryDlgBoxFrm = new TEntryDlgBoxFrm;
     EntryDlgBoxFrm->EntryType = etFree;
     EntryDlgBoxFrm->LbTitle()->setText(CategoryTitle);
+    EntryDlgBoxFrm->setWindowTitle(QString(CategoryTitle).remove(u':').trimmed());
     EntryDlgBoxFrm->EditBox()->setText(preset);
     EntryDlgBoxFrm->exec();
     if (DlgResult != 1)

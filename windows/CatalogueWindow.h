@@ -83,8 +83,9 @@ public:
 
     // Text with leading and trailing blanks and control characters removed.
     static QString trimmed(const QString &text);
-    // A whole number from trimmed text; throws EConvertError otherwise.
-    static int wholeNumber(const QString &text);
+    // A whole number from trimmed text; otherwise throws EConvertError with a
+    // message that names the field (its label) and what was typed.
+    static int wholeNumber(const QString &text, const QString &field);
 
 protected:
     TCatalogueFrm(const Design &design, QWidget *parent);
@@ -120,6 +121,8 @@ protected:
     bool showItem(int key);
 
     QString text(const QString &editName) const;
+    // The whole number in an edit (wholeNumber, named by the edit's label).
+    int number(const QString &editName) const;
     void setText(const QString &editName, const QString &value);
 
     void showEvent(QShowEvent *event) override;

@@ -253,7 +253,7 @@ void TDefGroupsFrm::RenameItemClick()
         ShowMsg(QStringLiteral("مجاز به تغییر نام این گروه نمیباشید."), MsgOkOnly, IconError);
         return;
     }
-    const QString answer = InputText(NameTitle, tmpGroup.GroupName);
+    const QString answer = InputText(NameTitle, tmpGroup.GroupName, ui->RenameItem->text());
     if (answer.isEmpty() || refuseTakenName(answer, tmpGroup.GroupID))
         return;
     TGroups renamed;
@@ -274,7 +274,7 @@ void TDefGroupsFrm::RenameItemClick()
 
 void TDefGroupsFrm::NewGroupActionExecute()
 {
-    const QString answer = InputText(NameTitle, QString());
+    const QString answer = InputText(NameTitle, QString(), ui->NewGroupAction->text());
     if (answer.isEmpty() || refuseTakenName(answer, 0))
         return;
     TGroups group;

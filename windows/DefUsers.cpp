@@ -248,7 +248,8 @@ void TDefUsersFrm::LoadUsers(unsigned short AccountStatus)
             for (int c = 0; c < ColumnCount; ++c)
                 g->setItem(0, c, cell(QString()));
         }
-        setWindowTitle(listTitle(AccountStatus) + QString::number(count));
+        m_listStatus = AccountStatus;
+        showCount();
         g->setColumnHidden(ColPid, true);
         g->resizeColumnsToContents();
         g->setColumnWidth(ColFixed, 12);
@@ -281,6 +282,17 @@ void TDefUsersFrm::paintRow(int row, bool active)
     for (int c = 0; c < ColumnCount; ++c)
         if (QTableWidgetItem *item = ui->AdvGridList->item(row, c))
             item->setBackground(brush);
+}
+
+void TDefUsersFrm::showCount()
+{
+    // The one empty row of an empty list holds nobody and is not counted.
+    const QTableWidget *g = ui->AdvGridList;
+    int count = 0;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (const QTableWidgetItem *item = g->item(r, ColPid); item && !item->text().isEmpty())
+            ++count;
+    setWindowTitle(listTitle(m_listStatus) + QString::number(count));
 }
 
 int TDefUsersFrm::selectedPid() const
@@ -430,6 +442,7 @@ void TDefUsersFrm::OkBtnClick()
             ui->EditPass->clear();
             ui->EditPassConfirm->clear();
             m_userLoaded = true;
+            showCount();
         } else {
             ShowMsg(saveFailedText(tmpUser), MsgOkOnly, IconError);
             // The typed values stay in view, but they are nobody's: nothing
@@ -511,6 +524,7 @@ void TDefUsersFrm::DelBtnClick()
         }
         g->setCurrentCell(row, ColUserID);
     }
+    showCount();
     rowChanged(row);
 }
 

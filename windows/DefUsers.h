@@ -71,6 +71,7 @@ private:
     void fillRow(int row, const TUsers &user);
     void paintRow(int row, bool active);
     int selectedPid() const; // 0 when the selected row holds nobody
+    void showCount(); // the title with the number of users listed
     void setUserLoaded(bool loaded);
     void updateCommands();
     void moveFocusFrom(QWidget *edit);
@@ -82,5 +83,6 @@ private:
     QActionGroup *m_filter = nullptr;
     std::unique_ptr<TResetPasswordFrm> m_reset;
     bool m_viewing = true;
+    unsigned short m_listStatus = 1; // the account status the list was loaded with
     bool m_userLoaded = false; // the editor shows tmpUser as the database holds it
 };

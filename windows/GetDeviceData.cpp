@@ -23,6 +23,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <QSettings>
 #include <QSignalBlocker>
 
@@ -150,6 +151,7 @@ TGetDeviceDataFrm::TGetDeviceDataFrm(QWidget *parent)
 
     // The monitor keeps a look of its own, whatever the theme.
     TFormStyler(this).SetStyle(tsOffice2003Classic);
+    m_terminalFont = ui->TnEmulVT1->font();
 
     ExchangeLineCutter().setSink([this](const QString &line) { DoSomethingWithPacket(line); });
 
@@ -243,8 +245,48 @@ void TGetDeviceDataFrm::DoSomethingWithPacket(const QString &S)
 void TGetDeviceDataFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // Centred at the first showing, when the stored kind of port has
+        // decided which of the three groups the width holds.
         prepare();
+        fitToScreen(!m_placed);
+        m_placed = true;
+    }
+}
+
+void TGetDeviceDataFrm::fitToScreen(bool centre)
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    // The frame the window system draws around the window; before the window
+    // has one, room for a usual title bar and borders.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(4, 32, 4, 4);
+    const auto tooBig = [&] {
+        return width() + frame.left() + frame.right() > area.width()
+            || height() + frame.top() + frame.bottom() > area.height();
+    };
+    QFont font = m_terminalFont;
+    ui->TnEmulVT1->setTerminalFont(font);
+    layout()->activate();
+    while (tooBig() && font.pointSize() > MinTerminalPoints) {
+        font.setPointSize(font.pointSize() - 1);
+        ui->TnEmulVT1->setTerminalFont(font);
+        layout()->activate();
+    }
+    QRect outer(pos(), size().grownBy(frame));
+    if (centre)
+        outer.moveCenter(area.center());
+    const auto inside = [](int at, int length, int from, int room) {
+        return length >= room ? from : qBound(from, at, from + room - length);
+    };
+    const QPoint at(inside(outer.left(), outer.width(), area.left(), area.width()),
+                    inside(outer.top(), outer.height(), area.top(), area.height()));
+    if (at != pos())
+        move(at);
 }
 
 void TGetDeviceDataFrm::prepare()
@@ -509,7 +551,7 @@ void TGetDeviceDataFrm::networkConnected()
 
 void TGetDeviceDataFrm::networkFailed(const QString &reason)
 {
-    ui->TnEmulVT1->write((u"Connection failed: "_qs + reason + u"\r\n"_qs).toLatin1());
+    ui->TnEmulVT1->writeText(u"Connection failed: "_qs + reason + u"\r\n"_qs);
     CommLog::write(u"Connection failed: "_qs + reason);
     m_telnet->close();
     ui->StatusLabel->setText(NotConnected);
@@ -556,8 +598,9 @@ void TGetDeviceDataFrm::restoreTerminalOptions(const QString &host)
     const int size = ini.value(u"FontSize"_qs).toInt();
     if (size >= 6 && size <= 24)
         font.setPointSize(size);
-    ui->TnEmulVT1->setTerminalFont(font);
     ini.endGroup();
+    m_terminalFont = font;
+    fitToScreen();
 }
 
 void TGetDeviceDataFrm::done(int r)
@@ -576,12 +619,6 @@ void OpenDeviceDataMonitor(QWidget *opener)
     QWidget *owner = opener ? opener->window() : nullptr;
     if (!Monitor) {
         Monitor = new TGetDeviceDataFrm(owner);
-        Monitor->adjustSize();
-        if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = Monitor->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            Monitor->move(frame.topLeft());
-        }
     } else if (Monitor->parentWidget() != owner) {
         // A window of the opener's stays usable while the opener is modal.
         const QPoint at = Monitor->pos();

@@ -16,6 +16,7 @@
 // administrator keeps one copy beside the program for every user.
 
 #include <QDialog>
+#include <QFont>
 #include <QSerialPort>
 
 #include <memory>
@@ -63,6 +64,13 @@ public:
     bool serialOpen() const { return m_serial.isOpen(); }
     TerminalView *terminal() const;
 
+    // Keeps the whole window, frame included, inside the screen's free area:
+    // the terminal's letters get smaller (down to MinTerminalPoints) until
+    // the window fits, and the window moves inside the area; centred when
+    // `centre` is set.
+    void fitToScreen(bool centre = false);
+    static constexpr int MinTerminalPoints = 6;
+
 public slots:
     void done(int r) override;
 
@@ -93,6 +101,8 @@ private:
     SerialSetup m_setup;
     TelnetLink *m_telnet;
     bool m_usbOpen = false;
+    QFont m_terminalFont; // the terminal's font before any fitting
+    bool m_placed = false; // centred once, at the first showing
 };
 
 // Creates the monitor on first use, keeps it for the run and shows it without

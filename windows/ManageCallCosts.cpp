@@ -37,15 +37,15 @@ TCatalogueFrm::Design design()
 
 // The tariff in the edits, read title first, then the prefix, then the four
 // numbers; throws before anything is sent when a number is not a whole number.
-TCallCost fromEdits(const std::function<QString(const QString &)> &text)
+TCallCost fromEdits(const std::function<QString(const QString &)> &text, const std::function<int(const QString &)> &number)
 {
     TCallCost cost;
     cost.CallCostName = TCatalogueFrm::trimmed(text(QStringLiteral("EditCallCostName")));
     cost.CallCostPreCode = TCatalogueFrm::trimmed(text(QStringLiteral("EditCallCostPreCode")));
-    cost.TimeDuration = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditTimeDuration")));
-    cost.Price = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditPrice")));
-    cost.ExtraTime = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditExtraTime")));
-    cost.ExtraPrice = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditExtraPrice")));
+    cost.TimeDuration = number(QStringLiteral("EditTimeDuration"));
+    cost.Price = number(QStringLiteral("EditPrice"));
+    cost.ExtraTime = number(QStringLiteral("EditExtraTime"));
+    cost.ExtraPrice = number(QStringLiteral("EditExtraPrice"));
     return cost;
 }
 
@@ -81,7 +81,8 @@ bool TManageCallCostsFrm::loadItem(int key)
 
 bool TManageCallCostsFrm::insertItem(int categoryKey, QString &log)
 {
-    TCallCost cost = fromEdits([this](const QString &name) { return text(name); });
+    TCallCost cost = fromEdits([this](const QString &name) { return text(name); },
+                                  [this](const QString &name) { return number(name); });
     cost.ExtensionCatID = categoryKey;
     if (!cost.Insert())
         return false;
@@ -91,7 +92,8 @@ bool TManageCallCostsFrm::insertItem(int categoryKey, QString &log)
 
 bool TManageCallCostsFrm::updateItem(int key, QString &log, QString &caption)
 {
-    TCallCost cost = fromEdits([this](const QString &name) { return text(name); });
+    TCallCost cost = fromEdits([this](const QString &name) { return text(name); },
+                                  [this](const QString &name) { return number(name); });
     cost.CallCostID = key;
     if (!cost.Update())
         return false;

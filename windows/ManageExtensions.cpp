@@ -29,11 +29,11 @@ TCatalogueFrm::Design design()
 
 // The extension in the edits; throws before anything is sent when the code
 // is not a whole number.
-TExtension fromEdits(const std::function<QString(const QString &)> &text)
+TExtension fromEdits(const std::function<QString(const QString &)> &text, const std::function<int(const QString &)> &number)
 {
     TExtension extension;
     extension.ExtensionName = TCatalogueFrm::trimmed(text(QStringLiteral("EditExtensionName")));
-    extension.ExtensionCode = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditExtensionCode")));
+    extension.ExtensionCode = number(QStringLiteral("EditExtensionCode"));
     return extension;
 }
 
@@ -65,7 +65,8 @@ bool TManageExtensionsFrm::loadItem(int key)
 
 bool TManageExtensionsFrm::insertItem(int categoryKey, QString &log)
 {
-    TExtension extension = fromEdits([this](const QString &name) { return text(name); });
+    TExtension extension = fromEdits([this](const QString &name) { return text(name); },
+                                  [this](const QString &name) { return number(name); });
     extension.ExtensionCatID = categoryKey;
     if (!extension.Insert())
         return false;
@@ -75,7 +76,8 @@ bool TManageExtensionsFrm::insertItem(int categoryKey, QString &log)
 
 bool TManageExtensionsFrm::updateItem(int key, QString &log, QString &caption)
 {
-    TExtension extension = fromEdits([this](const QString &name) { return text(name); });
+    TExtension extension = fromEdits([this](const QString &name) { return text(name); },
+                                  [this](const QString &name) { return number(name); });
     extension.ExtensionID = key;
     if (!extension.Update())
         return false;

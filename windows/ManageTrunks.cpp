@@ -53,11 +53,11 @@ namespace {
 
 // The trunk in the edits; throws before anything is sent when the code is
 // not a whole number.
-TTrunks fromEdits(const std::function<QString(const QString &)> &text)
+TTrunks fromEdits(const std::function<QString(const QString &)> &text, const std::function<int(const QString &)> &number)
 {
     TTrunks trunk;
     trunk.TrunkName = TCatalogueFrm::trimmed(text(QStringLiteral("EditTrunkName")));
-    trunk.TrunkCode = TCatalogueFrm::wholeNumber(text(QStringLiteral("EditTrunkCode")));
+    trunk.TrunkCode = number(QStringLiteral("EditTrunkCode"));
     trunk.TrunkTelNumber = TCatalogueFrm::trimmed(text(QStringLiteral("EditTrunkTelNumber")));
     return trunk;
 }
@@ -72,7 +72,8 @@ QString logText(const TTrunks &trunk)
 
 bool TManageTrunksFrm::insertItem(int categoryKey, QString &log)
 {
-    TTrunks trunk = fromEdits([this](const QString &name) { return text(name); });
+    TTrunks trunk = fromEdits([this](const QString &name) { return text(name); },
+                                  [this](const QString &name) { return number(name); });
     trunk.TrunkCatID = categoryKey;
     if (!trunk.Insert())
         return false;
@@ -82,7 +83,8 @@ bool TManageTrunksFrm::insertItem(int categoryKey, QString &log)
 
 bool TManageTrunksFrm::updateItem(int key, QString &log, QString &caption)
 {
-    TTrunks trunk = fromEdits([this](const QString &name) { return text(name); });
+    TTrunks trunk = fromEdits([this](const QString &name) { return text(name); },
+                                  [this](const QString &name) { return number(name); });
     trunk.TrunkID = key;
     if (!trunk.Update())
         return false;

@@ -1,6 +1,8 @@
 #include "NavBar.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -10,13 +12,39 @@ namespace {
 const char *ContentName = "NavBarPanelContent";
 const char *HeaderName = "NavBarPanelHeader";
 
-void followAction(QToolButton *button, QAction *action)
+// A caption wider than `width` on two lines, broken at the blank that keeps
+// the longer line shortest; one that fits, or has no blank, stays as it is.
+QString wrapped(const QString &caption, const QFontMetrics &fm, int width)
+{
+    if (width <= 0 || fm.horizontalAdvance(caption) <= width)
+        return caption;
+    QString best = caption;
+    int bestWidth = fm.horizontalAdvance(caption);
+    for (qsizetype at = caption.indexOf(u' '); at > 0; at = caption.indexOf(u' ', at + 1)) {
+        const QString first = caption.left(at).trimmed(), second = caption.mid(at + 1).trimmed();
+        const int longer = qMax(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+        if (longer < bestWidth) {
+            bestWidth = longer;
+            best = first + u'\n' + second;
+        }
+    }
+    return best;
+}
+
+void followAction(QToolButton *button, QAction *action, int textWidth)
 {
     button->setDefaultAction(action);
     button->setHidden(!action->isVisible());
-    QObject::connect(action, &QAction::changed, button, [button, action] {
+    // The button takes its command's caption again on every change of the
+    // command; a long one goes on two lines rather than past the bar's edges.
+    const auto fit = [button, action, textWidth] {
+        button->setText(wrapped(action->iconText(), button->fontMetrics(), textWidth));
+    };
+    fit();
+    QObject::connect(action, &QAction::changed, button, [button, action, fit] {
         button->setHidden(!action->isVisible());
         button->setStatusTip(action->statusTip());
+        fit();
     });
 }
 
@@ -61,6 +89,11 @@ QWidget *TNavBar::addPanel(const QString &name, const QString &caption, const QL
     auto *buttons = new QVBoxLayout(list);
     buttons->setContentsMargins(2, 4, 2, 4);
     buttons->setSpacing(2);
+    // The room a caption has: the bar, less the margins, the button's own
+    // frame and a scroll bar that a short screen shows beside the buttons.
+    const int textWidth = maximumWidth() >= QWIDGETSIZE_MAX
+        ? 0
+        : maximumWidth() - 4 - 12 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (QAction *action : actions) {
         auto *button = new QToolButton(list);
         button->setObjectName(action->objectName() + QStringLiteral("Button"));
@@ -68,7 +101,7 @@ QWidget *TNavBar::addPanel(const QString &name, const QString &caption, const QL
         button->setAutoRaise(true);
         button->setIconSize(m_iconSize);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        followAction(button, action);
+        followAction(button, action, textWidth);
         buttons->addWidget(button);
     }
     buttons->addStretch(1);

@@ -163,6 +163,15 @@ bool SearchPage::PrintExtensionInvoice(int kind, const QString &text)
             ShowMsg(InvoiceFailed, MsgOkOnly, IconError);
             return false;
         }
+        if (sp.eof()) {
+            // An empty preview would read as an invoice with nothing on it.
+            sp.close();
+            ui->SearchEdit1->setFocus();
+            // The typed numbers keep their own left-to-right order in the line.
+            ShowMsg(QStringLiteral("%1: هیچ خط داخلی با «\u2066%2\u2069» یافت نشد.").arg(field, text.trimmed()),
+                    MsgOkOnly, IconInformation);
+            return false;
+        }
         const QString company = officeName();
         const QString line = invoiceDateLine();
         const char *suffix = kind == 2 ? "2" : "3";

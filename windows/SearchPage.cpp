@@ -137,6 +137,13 @@ SearchPage::SearchPage(QWidget *parent)
     ui->InvoiceInternalBtn->setMenu(invoiceMenu);
     ui->InvoiceInternalBtn->setVisible(false);
     ui->InvoiceExternalBtn->setVisible(false);
+    // Their place is kept while they are hidden: ticking box 1 or 3 must not
+    // push the criteria aside under the user's pointer.
+    for (QWidget *button : {static_cast<QWidget *>(ui->InvoiceInternalBtn), static_cast<QWidget *>(ui->InvoiceExternalBtn)}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
 
     // Result grid.
     m_model = new SearchCallsModel(this);

@@ -94,6 +94,11 @@ StatsPage::StatsPage(QWidget *parent)
     g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     g->horizontalHeader()->setSectionsMovable(false);
     g->horizontalHeader()->setMinimumSectionSize(24); // the row numbers are narrow
+    // Rows as high as their text needs, and choices packed closely, so that a
+    // screen of 800 pixels shows a good part of a table at once.
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
+    ui->rgStatsReportTypeLayout->setVerticalSpacing(2);
+    ui->rgStatsReportDurationLayout->setVerticalSpacing(2);
     g->setColumnCount(1);
     g->setRowCount(1);
     m_popup = new QMenu(this);

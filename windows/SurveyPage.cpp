@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScrollBar>
 
 namespace {
 
@@ -60,6 +61,11 @@ SurveyPage::SurveyPage(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     grid->setColumnCount(1);
     grid->setRowCount(1);
     grid->verticalHeader()->setVisible(false);
+    // Rows as high as their text needs, and a row-number column as wide as its
+    // digits: the header's own minimum is the font's widest glyph, about 90
+    // pixels here.
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    grid->horizontalHeader()->setMinimumSectionSize(24);
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
         if (m_gridMenu)
             m_gridMenu->popup(grid->viewport()->mapToGlobal(at));
@@ -177,8 +183,15 @@ bool SurveyPage::LoadSurveyReport(const QDateTime &StartDate, const QDateTime &E
         }
     }
     grid->resizeColumnsToContents();
-    for (int c = 0; c < grid->columnCount(); ++c)
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
         grid->setColumnWidth(c, grid->columnWidth(c) + 6);
+        columns += grid->columnWidth(c);
+    }
+    // The grid takes the width its columns need, so that none of them hides
+    // behind a sideways scroll; the chart keeps the rest, at least a third.
+    const int needed = columns + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    grid->setMinimumWidth(qMin(needed, width() * 2 / 3));
 
     m_pie->clear();
     {

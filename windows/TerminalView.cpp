@@ -171,7 +171,11 @@ void TerminalView::csi(QChar final)
 void TerminalView::write(const QByteArray &bytes)
 {
     // The exchange's code page is single-byte: one byte, one character.
-    const QString text = ExchangeLineCutter().decode(bytes);
+    writeText(ExchangeLineCutter().decode(bytes));
+}
+
+void TerminalView::writeText(const QString &text)
+{
     for (const QChar c : text) {
         const ushort u = c.unicode();
         switch (m_parse) {

@@ -24,6 +24,9 @@ public:
 
     // Bytes to the screen, decoded with the exchange's code page.
     void write(const QByteArray &bytes);
+    // The program's own notes (a reason the link failed), already text: they
+    // do not go through the exchange's code page.
+    void writeText(const QString &text);
     // Empties the screen and the rows kept back; the cursor goes home.
     void clear();
 

@@ -1,7 +1,12 @@
 #include "VoicePlayerUnit.h"
 #include "ui_VoicePlayerUnit.h"
 
+#include "General.h"
+#include "MsgKinds.h"
+
 #include <QAudioOutput>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QScreen>
 #include <QShowEvent>
@@ -13,6 +18,15 @@
 #include <climits>
 
 QPointer<TVoicePlayerFrm> VoicePlayerFrm;
+
+const QString TVoicePlayerFrm::NoSoundOutputText =
+    QStringLiteral("این رایانه خروجی صدا ندارد؛ فایل صدا پخش نمی شود.");
+
+std::function<bool()> &TVoicePlayerFrm::SoundOutputAvailable()
+{
+    static std::function<bool()> available = [] { return !QMediaDevices::defaultAudioOutput().isNull(); };
+    return available;
+}
 
 TVoicePlayerFrm::TVoicePlayerFrm(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -66,6 +80,15 @@ void TVoicePlayerFrm::FormShow()
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
+    }
+    if (!SoundOutputAvailable()()) {
+        // Without an output the player stands still at 0 and nothing tells
+        // why: say so, and close the player once the message is answered.
+        QTimer::singleShot(0, this, [this] {
+            ShowMsg(NoSoundOutputText, MsgOkOnly, IconError);
+            close();
+        });
+        return;
     }
     m_player->setSource(QUrl::fromLocalFile(m_fileName));
     if (m_player->duration() > 0) {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAudioOutput;
@@ -33,6 +34,11 @@ public:
     // The file the media player opens when the window is shown.
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     QString fileName() const { return m_fileName; }
+
+    // Whether the machine has a sound output to play on; tests stand in for
+    // the sound device through this.
+    static std::function<bool()> &SoundOutputAvailable();
+    static const QString NoSoundOutputText;
 
     QMediaPlayer *MediaPlayer1() const { return m_player; }
     QSlider *AdvTrackBar1() const;

@@ -610,21 +610,29 @@ private slots:
         QCOMPARE(e->text(), expected);
     }
 
-    // A number that is not whole stops submit before anything is sent.
+    // A number that is not whole stops submit before anything is sent, and
+    // the message names the field in the user's language.
     void submitRefusesNonNumbers_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("value");
-        QTest::newRow("trunk code") << "trunk" << "EditTrunkCode" << "7x";
-        QTest::newRow("extension code, empty") << "extension" << "EditExtensionCode" << "";
-        QTest::newRow("tariff price, empty") << "tariff" << "EditPrice" << "";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("trunk code") << "trunk" << "EditTrunkCode" << "7x"
+                                    << QStringLiteral("در «کد خط شهری» مقدار «\u20687x\u2069» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.");
+        QTest::newRow("extension code, text") << "extension" << "EditExtensionCode" << " abc "
+                                              << QStringLiteral("در «کد خط داخلی» مقدار «\u2068abc\u2069» عدد صحیح نیست؛ یک عدد صحیح وارد کنید.");
+        QTest::newRow("extension code, empty") << "extension" << "EditExtensionCode" << ""
+                                               << QStringLiteral("«کد خط داخلی» خالی است؛ یک عدد صحیح وارد کنید.");
+        QTest::newRow("tariff price, empty") << "tariff" << "EditPrice" << ""
+                                             << QStringLiteral("«هزینه زمان اولیه» خالی است؛ یک عدد صحیح وارد کنید.");
     }
     void submitRefusesNonNumbers()
     {
         QFETCH(QString, window);
         QFETCH(QString, edit);
         QFETCH(QString, value);
+        QFETCH(QString, message);
         const Profile p = profile(window);
         open(window);
         select(p.category);
@@ -632,7 +640,7 @@ private slots:
         for (const auto &v : p.newValues)
             w->edit(v.first)->setText(v.first == edit ? value : v.second);
         trigger(QStringLiteral("SubmitAction"));
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors, QStringList{message});
         QVERIFY(w->editing());
         QCOMPARE(w->DataMode(), 2);
         QCOMPARE(w->edit(p.newValues.first().first)->text(), p.newValues.first().second);

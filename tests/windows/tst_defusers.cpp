@@ -361,6 +361,8 @@ private Q_SLOTS:
         QVERIFY(sara > 0);
         QCOMPARE(lastLogText(m_boss, 101, 3), QString::number(sara) + QStringLiteral(" | sara"));
         QCOMPARE(grid->rowCount(), rows + 1);
+        const QString title = QStringLiteral("لیست كاربران فعال سیستم     تعداد: ");
+        QCOMPARE(frm.windowTitle(), title + QString::number(rows + 1)); // the count follows the list
         QCOMPARE(grid->currentRow(), rows);
         QCOMPARE(grid->item(rows, TDefUsersFrm::ColPid)->text(), QString::number(sara));
         QCOMPARE(grid->item(rows, TDefUsersFrm::ColGender)->text(), QStringLiteral("0"));
@@ -394,6 +396,7 @@ private Q_SLOTS:
         QCOMPARE(pidOf(QStringLiteral("sara.r")), 0);
         QCOMPARE(lastLogText(m_boss, 101, 5), QString::number(sara) + QStringLiteral(" | sara.r"));
         QCOMPARE(grid->rowCount(), rows);
+        QCOMPARE(frm.windowTitle(), title + QString::number(rows));
         QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), grid->item(grid->currentRow(), TDefUsersFrm::ColUserID)->text());
         QCOMPARE(frm.currentUser().Pid, grid->item(grid->currentRow(), TDefUsersFrm::ColPid)->text().toInt());
     }

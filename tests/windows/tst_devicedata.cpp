@@ -2,6 +2,7 @@
 // pair standing as COM1, telnet against a loopback server of the test's own,
 // and USB through the fake provider; and the monitor opened from a modal
 // window stays usable.
+#include "Application.h"
 #include "CentralPhoneModel.h"
 #include "FakeUsb.h"
 #include "General.h"
@@ -18,6 +19,10 @@
 #include "Widgets.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -391,11 +396,11 @@ private Q_SLOTS:
         // The terminal takes the options kept for this host.
         QFile ini(m_dir.path() + u"/TNEMULVT.INI"_qs);
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[10.0.0.9]\nFontSize=20\n[127.0.0.1]\nFontSize=14\n");
+        ini.write("[10.0.0.9]\nFontSize=20\n[127.0.0.1]\nFontSize=8\n");
         ini.close();
         showMonitor(1);
         active()->setChecked(true);
-        QCOMPARE(monitor()->terminal()->font().pointSize(), 14);
+        QCOMPARE(monitor()->terminal()->font().pointSize(), 8);
         QTRY_VERIFY(m_peer);
         m_peer->write("Line1\r\nLi");
         m_peer->write("ne2\r\n\x1b[1mX");
@@ -447,6 +452,74 @@ private Q_SLOTS:
         QVERIFY(monitor()->terminal()->lines().join(QString()).startsWith(u"Connection failed: "_qs));
         QVERIFY(!m_peer);
         QVERIFY(m_fromMonitor.isEmpty());
+    }
+
+    // A refused connection's reason comes in the user's language (Qt's own
+    // Persian texts): the terminal shows it whole, as the log has it.
+    void refusedReasonShowsWhole()
+    {
+        QVERIFY(LoadQtTranslations());
+        listen();
+        m_server.close();
+        showMonitor(1);
+        active()->setChecked(true);
+        QTRY_COMPARE(status()->text(), u"Not connected"_qs);
+        const QString shown = monitor()->terminal()->lines().join(QString()).trimmed();
+        QVERIFY2(shown.startsWith(u"Connection failed: "_qs), qPrintable(shown));
+        const QString reason = shown.mid(19);
+        QVERIFY2(std::any_of(reason.begin(), reason.end(), [](QChar c) { return c.unicode() > 0xff; }),
+                 qPrintable(reason)); // a Persian reason, or this proves nothing
+        QVERIFY(!reason.contains(u'?'));
+        QVERIFY(QString::fromUtf8(commLog()).contains(u"Connection failed: "_qs + reason));
+    }
+
+    // On an office screen of 1280 × 800 the monitor opens whole inside the
+    // free area, its terminal 80 × 25 cells; a host's larger letters are made
+    // smaller until the window fits.
+    void fitsTheScreen_data()
+    {
+        QTest::addColumn<int>("portType");
+        QTest::addColumn<int>("hostFontSize"); // 0: no options for the host
+        QTest::newRow("serial") << 0 << 0;
+        QTest::newRow("network") << 1 << 0;
+        QTest::newRow("network, host letters of 20 points") << 1 << 20;
+    }
+    void fitsTheScreen()
+    {
+        QFETCH(int, portType);
+        QFETCH(int, hostFontSize);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(area.size(), QSize(1280, 800));
+        QFile ini(m_dir.path() + u"/TNEMULVT.INI"_qs);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        if (hostFontSize)
+            ini.write(QStringLiteral("[127.0.0.1]\nFontSize=%1\n").arg(hostFontSize).toLatin1());
+        ini.close();
+        listen();
+        if (monitor())
+            monitor()->close();
+        delete monitor(); // made anew: where it first opens counts
+        SysParams->CentralPhone.PortType = portType;
+        OpenDeviceDataMonitor(nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor()));
+        if (portType == 1) {
+            active()->setChecked(true);
+            QTRY_COMPARE(status()->text(), u"Connected"_qs);
+        }
+        const QRect outer = monitor()->frameGeometry();
+        QVERIFY2(area.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y())
+                                                     .arg(outer.width()).arg(outer.height())));
+        TerminalView *terminal = monitor()->terminal();
+        QCOMPARE(terminal->isVisible(), portType == 1);
+        if (portType == 1) {
+            const QFontMetrics fm(terminal->viewport()->font());
+            QVERIFY(terminal->viewport()->height() >= TerminalView::Rows * fm.height());
+            QVERIFY(terminal->viewport()->width() >= TerminalView::Cols * fm.horizontalAdvance(u'M'));
+            if (hostFontSize)
+                QVERIFY(terminal->font().pointSize() < hostFontSize);
+        }
+        monitor()->close();
+        QFile::remove(ini.fileName());
     }
 
     void farEndClosing()
@@ -569,5 +642,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstDeviceData)
+// The offscreen screen is the size of a common office screen, 1280 × 800.
+int main(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TIRVANTA_SOURCE_DIR "/tests/data/screen-1280x800.json");
+    QApplication app(argc, argv);
+    TstDeviceData test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_devicedata.moc"

@@ -541,7 +541,9 @@ private Q_SLOTS:
         TDefGroupsFrm frm;
         selectGroup(&frm, Support);
         QStringList users, facilities;
-        ModalScript modal({[](QWidget *box) {
+        QString caption;
+        ModalScript modal({[&caption](QWidget *box) {
+                               caption = box->windowTitle();
                                typeInto(child<QLineEdit>(box, QStringLiteral("EditBox")), QStringLiteral("ان12بار"));
                                child<QPushButton>(box, QStringLiteral("OKBtn"))->click();
                            },
@@ -552,6 +554,7 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT groupname FROM usergroups WHERE groupid = %1").arg(fresh)),
                  QStringLiteral("انبار")); // digits cannot be typed into a name
         QCOMPARE(frm.currentGroup().GroupID, fresh);
+        QCOMPARE(caption, QStringLiteral("گروه جدید"));
         QTableWidget *groups = grid(&frm, "AdvGridListGroups");
         QCOMPARE(groups->item(groups->currentRow(), TDefGroupsFrm::GroupNameCol)->text(), QStringLiteral("انبار"));
         QCOMPARE(cells(grid(&frm, "AdvGridListUsers")), QStringList{QStringLiteral("||")});
@@ -585,6 +588,7 @@ private Q_SLOTS:
         modal.add(modal.ok());
         emit grid(&frm, "AdvGridListGroups")->cellDoubleClicked(1, 1); // renaming by double-click
         QCOMPARE(modal.prompts.first().title, QStringLiteral("عنوان گروه:"));
+        QCOMPARE(modal.prompts.first().caption, QStringLiteral("تغییر نام گروه")); // the command, not the program
         QCOMPARE(modal.prompts.first().preset, Support);
         QCOMPARE(frm.currentGroup().GroupName, QStringLiteral("پشتیبانی فنی"));
         QCOMPARE(cells(grid(&frm, "AdvGridListGroups")).at(1), QStringLiteral("پشتیبانی فنی"));

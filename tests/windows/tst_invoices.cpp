@@ -468,6 +468,25 @@ private Q_SLOTS:
         }
     }
 
+    // A range or list that matches no extension is said, not printed empty.
+    void nothingFoundIsSaid_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("range, table") << QStringLiteral("900-950") << false;
+        QTest::newRow("list, sheets") << QStringLiteral("901,902") << true;
+    }
+    void nothingFoundIsSaid()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sheet);
+        box1()->setText(text);
+        const QStringList messages =
+            run([&] { (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger(); });
+        QCOMPARE(messages, QStringList{QStringLiteral("شماره داخلی: هیچ خط داخلی با «\u2066%1\u2069» یافت نشد.").arg(text)});
+        QVERIFY(!printed());
+    }
+
     // The sheet command's single invoice names the typed extension, not the selected call's.
     void singleFromSheetCommandNamesTheTypedLine()
     {

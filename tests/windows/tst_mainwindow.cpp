@@ -17,7 +17,9 @@
 #include "ServiceController.h"
 #include "ServiceSetup.h"
 #include "Settings.h"
+#include "StatsPage.h"
 #include "StoredProc.h"
+#include "SurveyPage.h"
 #include "TestDb.h"
 #include "Widgets.h"
 #include "UnitSysParams.h"
@@ -29,6 +31,7 @@
 #include <QScrollBar>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +102,7 @@ private Q_SLOTS:
     }
 
     void init() { signIn(); }
+    void cleanup() { Clock::reset(); }
 
     void frameLayout()
     {
@@ -361,6 +365,94 @@ private Q_SLOTS:
         }
         frm.ExitWithPrompt = false;
         Clock::reset();
+    }
+
+    // The main window as an office's screen of 1280 × 800 shows it.
+    std::unique_ptr<TMainFrm> atOfficeSize()
+    {
+        auto frm = std::make_unique<TMainFrm>();
+        frm->ExitWithPrompt = false;
+        frm->setGeometry(QRect(0, 0, 1280, 800));
+        frm->show();
+        if (!QTest::qWaitForWindowExposed(frm.get()))
+            return nullptr;
+        return frm;
+    }
+
+    // A month of survey answers: every column of the survey grid in view
+    // without a sideways scroll, the row numbers in a column as wide as
+    // their digits.
+    void surveyGridAt1280x800()
+    {
+        Clock::setFixed(QDateTime(QDate(2024, 8, 30), QTime(10, 0)));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO asterisk_survey_answer VALUES ('1', 'عالی'), ('2', 'خوب'), ('3', 'متوسط'), ('4', 'ضعیف')
+                ON CONFLICT DO NOTHING;
+            DELETE FROM asterisk_cdr;
+            INSERT INTO asterisk_cdr (calldate, src, dst, billsec, userfield)
+                SELECT timestamp '2024-08-01 08:00' + n * interval '5 hours', '0912' || (1234567 + n)::text,
+                       (100 + n % 60)::text, 30 + n * 7 % 600, (n % 4 + 1)::text
+                FROM generate_series(0, 139) n;
+        )SQL"));
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        auto *survey = child<SurveyPage>(frm.get(), QStringLiteral("SurveyPage"));
+        survey->ReportSurvey();
+        survey->EditStartDate3()->setText(QStringLiteral("1403/05/11")); // 2024-08-01
+        survey->EditEndDate3()->setText(QStringLiteral("1403/06/09"));   // 2024-08-30
+        survey->LoadSurveyReportAction->trigger();
+        QCoreApplication::processEvents();
+        QTableWidget *answers = survey->AdvGridReportSurvey();
+        QCOMPARE(answers->rowCount(), 140);
+        int columns = 0;
+        for (int c = 0; c < answers->columnCount(); ++c)
+            columns += answers->columnWidth(c);
+        QVERIFY2(columns <= answers->viewport()->width(),
+                 qPrintable(QStringLiteral("columns %1, viewport %2").arg(columns).arg(answers->viewport()->width())));
+        QCOMPARE(answers->horizontalScrollBar()->maximum(), 0);
+        const int digits = answers->fontMetrics().horizontalAdvance(QStringLiteral("140"));
+        QVERIFY2(answers->columnWidth(0) <= digits + 24, qPrintable(QString::number(answers->columnWidth(0))));
+        Clock::reset();
+    }
+
+    // The statistics grid has room for at least 18 rows, each as high as its text.
+    void statsGridAt1280x800()
+    {
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        auto *stats = child<StatsPage>(frm.get(), QStringLiteral("StatsPage"));
+        stats->ShowStatsReports();
+        QCoreApplication::processEvents();
+        QTableWidget *table = stats->grid();
+        const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+        QVERIFY2(rows >= 18, qPrintable(QString::number(rows)));
+        QVERIFY(table->verticalHeader()->defaultSectionSize() >= table->fontMetrics().height() + 4);
+    }
+
+    // Every navigation caption fits the bar, on two lines where it must.
+    void navigationCaptionsFit()
+    {
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        frm->navBar()->setActivePanel(frm->navBar()->panel(QStringLiteral("NavBarSettings")));
+        action(frm.get(), QStringLiteral("AsteriskSettingAction"))->setVisible(true);
+        QCoreApplication::processEvents();
+        int checked = 0;
+        for (QToolButton *b : frm->navBar()->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("ActionButton$")))) {
+            if (!b->isVisible())
+                continue;
+            ++checked;
+            // Inside the bar, not cut off by its edge ...
+            const QRect at(b->mapTo(frm->navBar(), QPoint()), b->size());
+            QVERIFY2(frm->navBar()->rect().contains(at), qPrintable(b->text()));
+            // ... and every line inside the button.
+            for (const QString &line : b->text().split(u'\n'))
+                QVERIFY2(b->fontMetrics().horizontalAdvance(line) <= b->width() - 6,
+                         qPrintable(QStringLiteral("%1: %2 in %3").arg(line).arg(b->fontMetrics().horizontalAdvance(line)).arg(b->width())));
+        }
+        QVERIFY(checked >= 5);
+        // The command keeps its one-line caption for menus.
+        QCOMPARE(action(frm.get(), QStringLiteral("AsteriskSettingAction"))->text(), QStringLiteral("تنظیمات ارتباط با Asterisk"));
     }
 
     void exitFlow_data()

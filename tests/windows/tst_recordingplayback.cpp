@@ -111,6 +111,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         ProgramFixture::isolate();
+        // This machine has no sound output: stand in for one, so the player plays.
+        TVoicePlayerFrm::SoundOutputAvailable() = [] { return true; };
         TestDb::create(QStringLiteral("recordingplayback"));
         Clock::setFixed(Now);
         if (!ImageModule)

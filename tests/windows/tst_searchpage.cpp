@@ -278,11 +278,28 @@ private Q_SLOTS:
         auto *internal = w<QPushButton>(QStringLiteral("InvoiceInternalBtn"));
         auto *external = w<QPushButton>(QStringLiteral("InvoiceExternalBtn"));
         QVERIFY(!internal->isVisible() && !external->isVisible());
+        // Where every criterion sits: a button that comes and goes moves none of them.
+        const auto places = [this] {
+            QStringList at;
+            for (int box = 1; box <= 8; ++box) {
+                QCoreApplication::processEvents();
+                at << QStringLiteral("%1:%2,%3").arg(box).arg(check(box)->mapTo(page, QPoint()).x())
+                          .arg(check(box)->mapTo(page, QPoint()).y());
+            }
+            return at;
+        };
+        // Without room to spare, as the main window gives the page at 1280 × 800.
+        const QSize size = page->size();
+        page->resize(page->minimumSizeHint().width(), size.height());
+        const QStringList before = places();
         check(1)->click();
         QVERIFY(edit(1)->isEnabled());
         QVERIFY(internal->isVisible() && !external->isVisible());
+        QCOMPARE(places(), before);
         check(3)->click(); // at most one of the two shows
         QVERIFY(!internal->isVisible() && external->isVisible());
+        QCOMPARE(places(), before);
+        page->resize(size);
         check(5)->click();
         QVERIFY(w<QComboBox>(QStringLiteral("MathComBox1"))->isEnabled());
         check(8)->click();

@@ -1,6 +1,7 @@
 // The survey page against the real server: today's report from the frame's
 // command, the grid built from the result's own columns, the pie, a range,
-// an empty result and a failed query.
+// an empty result, a failed query, and a record written the way Asterisk's
+// PostgreSQL CDR module writes it.
 #include "Clock.h"
 #include "General.h"
 #include "ModalScript.h"
@@ -10,6 +11,7 @@
 #include "UnitRelatedDBs.h"
 
 #include <QAction>
+#include <QHash>
 #include <QChart>
 #include <QChartView>
 #include <QHeaderView>
@@ -52,6 +54,35 @@ QStringList slices(QPieSeries *pie)
     for (QPieSlice *slice : pie->slices())
         s << slice->label() + u'=' + QString::number(slice->value());
     return s;
+}
+
+// The INSERT that Asterisk's cdr_pgsql builds for one call record: it reads
+// the table's columns from the catalogue (in the login's current schema) and
+// writes each column named like a record field, dates and texts quoted,
+// integer columns as bare numbers; a NOT NULL column without a default and
+// without such a field gets ''. Columns: "name|type|notnull|default".
+QString cdrModuleInsert(const QStringList &columns, const QHash<QString, QString> &record)
+{
+    QStringList names, values;
+    for (const QString &column : columns) {
+        const QStringList c = column.split(u'|');
+        const QString &name = c[0], &type = c[1];
+        const bool notNull = c[2] == u"t", hasDefault = c[3] != u"NULL";
+        if (!record.contains(name)) {
+            if (notNull && !hasDefault) {
+                names << u'"' + name + u'"';
+                values << QStringLiteral("''");
+            }
+            continue;
+        }
+        names << u'"' + name + u'"';
+        const QString value = record.value(name);
+        if (type.startsWith(u"int"))
+            values << value;
+        else
+            values << u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+    return QStringLiteral("INSERT INTO asterisk_cdr (%1) VALUES (%2)").arg(names.join(u','), values.join(u','));
 }
 
 } // namespace
@@ -135,6 +166,61 @@ private Q_SLOTS:
         QCOMPARE(row(grid, 0).join(QString()), QString());
         QCOMPARE(headers(grid).join(QString()), QString());
         QVERIFY(page.pie()->slices().isEmpty());
+    }
+
+    // The login of the README's set-up: it may only insert, and finds the
+    // table through its search path.
+    void recordWrittenAsAsteriskWritesIt()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            DO $$ BEGIN CREATE ROLE asterisk_cdr_test NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$;
+            GRANT CONNECT ON DATABASE "%1" TO asterisk_cdr_test;
+            GRANT USAGE ON SCHEMA tirvanta TO asterisk_cdr_test;
+            GRANT INSERT ON tirvanta.asterisk_cdr TO asterisk_cdr_test;
+            GRANT USAGE ON SEQUENCE tirvanta.asterisk_cdr_acctid_seq TO asterisk_cdr_test;
+        )SQL").arg(TestDb::name()));
+        const QString login = QStringLiteral("SET ROLE asterisk_cdr_test; SET search_path = tirvanta; ");
+        const QStringList columns = TestDb::rows(login + QStringLiteral(R"SQL(
+            SELECT a.attname, t.typname, a.attnotnull, pg_catalog.pg_get_expr(d.adbin, d.adrelid)
+            FROM pg_catalog.pg_class c
+            JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace AND c.relname = 'asterisk_cdr'
+                                           AND n.nspname = current_schema()
+            JOIN pg_catalog.pg_attribute a ON NOT a.attisdropped AND a.attnum > 0 AND a.attrelid = c.oid
+            JOIN pg_catalog.pg_type t ON t.oid = a.atttypid
+            LEFT JOIN pg_catalog.pg_attrdef d ON a.atthasdef AND d.adrelid = a.attrelid AND d.adnum = a.attnum
+            ORDER BY a.attnum
+        )SQL"));
+        QVERIFY(!columns.isEmpty());
+        const QHash<QString, QString> record{
+            {QStringLiteral("calldate"), QStringLiteral("2024-05-03 10:15:00")},
+            {QStringLiteral("clid"), QStringLiteral("\"Ali\" <09121112233>")},
+            {QStringLiteral("src"), QStringLiteral("09121112233")},
+            {QStringLiteral("dst"), QStringLiteral("105")},
+            {QStringLiteral("dcontext"), QStringLiteral("from-trunk")},
+            {QStringLiteral("channel"), QStringLiteral("SIP/trunk1-00000001")},
+            {QStringLiteral("dstchannel"), QStringLiteral("SIP/105-00000002")},
+            {QStringLiteral("lastapp"), QStringLiteral("Dial")},
+            {QStringLiteral("lastdata"), QStringLiteral("SIP/105,30")},
+            {QStringLiteral("duration"), QStringLiteral("75")},
+            {QStringLiteral("billsec"), QStringLiteral("70")},
+            {QStringLiteral("disposition"), QStringLiteral("ANSWERED")},
+            {QStringLiteral("amaflags"), QStringLiteral("3")},
+            {QStringLiteral("accountcode"), QString()},
+            {QStringLiteral("uniqueid"), QStringLiteral("1714731300.1")},
+            {QStringLiteral("userfield"), QStringLiteral("2")},
+            {QStringLiteral("recordingfile"), QStringLiteral("in-105-09121112233-20240503-101500.wav")}};
+        TestDb::exec(login + cdrModuleInsert(columns, record));
+
+        SurveyPage page;
+        page.EditStartDate3()->setText(QStringLiteral("1403/02/14"));
+        page.EditEndDate3()->setText(QStringLiteral("1403/02/14"));
+        page.LoadSurveyReportAction->trigger();
+        QTableWidget *grid = page.AdvGridReportSurvey();
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(row(grid, 0), (QStringList{QStringLiteral("1"), QStringLiteral("1403/02/14"), QStringLiteral("10:15:00"),
+                                            QStringLiteral("09121112233"), QStringLiteral("105"),
+                                            QStringLiteral("00:01:10"), QStringLiteral("خوب")}));
+        QCOMPARE(slices(page.pie()), QStringList{QStringLiteral("خوب=1")});
     }
 
     void failedQuerySaysSo()

@@ -1,6 +1,8 @@
 // The player window on a WAV made here, under the offscreen platform: no
 // sound device, so what is checked is what the player reads from the file
-// (status, length, position), never sound.
+// (status, length, position), never sound. Whether there is a sound output
+// is stood in for.
+#include "ModalScript.h"
 #include "VoicePlayerUnit.h"
 #include "WavFixture.h"
 
@@ -27,6 +29,11 @@ private Q_SLOTS:
         QFile f(wav);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(MakeWav(3000));
+    }
+
+    void init()
+    {
+        TVoicePlayerFrm::SoundOutputAvailable() = [] { return true; };
     }
 
     void playsFollowsAndSeeksOnlyForTheUser()
@@ -77,6 +84,25 @@ private Q_SLOTS:
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(player->source().isEmpty());
         QVERIFY(!frm->Timer1()->isActive());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard.isNull());
+    }
+
+    // No sound output: the user is told, and the player closes without
+    // holding the file, rather than standing still at 0.
+    void noSoundOutputIsSaid()
+    {
+        TVoicePlayerFrm::SoundOutputAvailable() = [] { return false; };
+        ModalScript script;
+        script.add(script.ok());
+        auto *frm = new TVoicePlayerFrm;
+        QPointer<TVoicePlayerFrm> guard(frm);
+        frm->setFileName(wav);
+        frm->show();
+        QTRY_VERIFY(script.finished());
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("این رایانه خروجی صدا ندارد؛ فایل صدا پخش نمی شود.")});
+        QCOMPARE(script.messages.first().icon, 1);
+        QTRY_VERIFY(guard.isNull() || !guard->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());
     }
