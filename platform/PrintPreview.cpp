@@ -118,8 +118,8 @@ PrintPreview::PrintPreview(const QString &title, const QPageLayout &layout, std:
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    action("PreviewFitWidth", tr("Fit width"), "fit-width", &PrintPreview::fitToWidth);
-    action("PreviewFitPage", tr("Fit page"), "fit-page", &PrintPreview::fitInView);
+    action("PreviewFitWidth", tr("Fit width"), "zoom-fit-width", &PrintPreview::fitToWidth);
+    action("PreviewFitPage", tr("Fit page"), "zoom-fit-page", &PrintPreview::fitInView);
     action("PreviewZoomIn", tr("Zoom in"), "zoom-in", &PrintPreview::zoomIn);
     action("PreviewZoomOut", tr("Zoom out"), "zoom-out", &PrintPreview::zoomOut);
     bar->addSeparator();
@@ -135,7 +135,7 @@ PrintPreview::PrintPreview(const QString &title, const QPageLayout &layout, std:
     action("PreviewNextPage", tr("Next page"), "go-next", [this] { showPage(currentPage() + 1); });
     action("PreviewLastPage", tr("Last page"), "go-last", [this] { showPage(pageCount() - 1); });
     bar->addSeparator();
-    action("PreviewPrint", tr("Print"), "print", &PrintPreview::print);
+    action("PreviewPrint", tr("Print"), "printer", &PrintPreview::print);
 
     m_view = new PageView(this);
     m_background = new QTimer(this);

@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -353,6 +354,10 @@ private Q_SLOTS:
         preview.showPage(2);
         QCOMPARE(preview.currentPage(), 2);
         QCOMPARE(preview.findChild<QSpinBox *>(QStringLiteral("PreviewPageNumber"))->value(), 3);
+        // Every command of the preview's bar shows its picture.
+        for (QAction *command : preview.findChild<QToolBar *>(QStringLiteral("PreviewToolBar"))->actions())
+            if (!command->isSeparator() && !command->objectName().isEmpty())
+                QVERIFY2(!command->icon().isNull(), qPrintable(command->objectName()));
     }
 
     // The sheets: a block per extension, two to a row, only the total with the currency.
