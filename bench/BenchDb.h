@@ -4,12 +4,15 @@
 // connects the way the program does (loopback TCP, password) so that both
 // sides pay the same transport.
 
+#include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSecurity.h"
 
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -131,4 +134,49 @@ inline void seedRelatedDb(const PgConn &su, const QString &db)
     PQclear(r);
 }
 
+// ---- rows and checksums: ours and the plain twin must agree ------------------------
+
+using Rows = std::vector<QStringList>;
+
+// Numbers by value ("12.5000" and "12.5" are one figure), everything else as sent.
+inline QString normalised(QString cell)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+    if (decimal.match(cell).hasMatch()) {
+        while (cell.endsWith(u'0'))
+            cell.chop(1);
+        if (cell.endsWith(u'.'))
+            cell.chop(1);
+    }
+    return cell;
+}
+
+inline QByteArray checksum(const Rows &rows, QCryptographicHash::Algorithm algorithm, int length)
+{
+    QCryptographicHash h(algorithm);
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (const QString &c : row)
+            cells << normalised(c);
+        h.addData(cells.join(u'\x1f').toUtf8());
+        h.addData("\x1e");
+    }
+    return h.result().toHex().left(length);
+}
+
+inline Rows rowsOf(const StoredProc &set)
+{
+    if (!set.isOpen())
+        throw std::runtime_error("ours: " + (set.lastError() ? set.lastError()->message().toStdString() : std::string("not open")));
+    Rows rows;
+    for (int r = 0; r < set.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < set.fieldCount(); ++c)
+            row << set.text(r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace bench
+

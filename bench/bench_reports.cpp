@@ -47,7 +47,8 @@ namespace {
 using bench::BenchRole;
 using bench::BenchPassword;
 
-using Rows = std::vector<QStringList>;
+using bench::Rows;
+using bench::rowsOf;
 
 struct Conn : bench::PgConn
 {
@@ -153,44 +154,9 @@ const char *PlainTraffic =
 
 // ---- rows and checksums ------------------------------------------------------------
 
-// Numbers by value ("12.5000" and "12.5" are one figure), everything else as sent.
-QString normalised(QString cell)
-{
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
-    if (decimal.match(cell).hasMatch()) {
-        while (cell.endsWith(u'0'))
-            cell.chop(1);
-        if (cell.endsWith(u'.'))
-            cell.chop(1);
-    }
-    return cell;
-}
-
 QByteArray checksum(const Rows &rows)
 {
-    QCryptographicHash h(QCryptographicHash::Md5);
-    for (const QStringList &row : rows) {
-        QStringList cells;
-        for (const QString &c : row)
-            cells << normalised(c);
-        h.addData(cells.join(u'\x1f').toUtf8());
-        h.addData("\x1e");
-    }
-    return h.result().toHex().left(12);
-}
-
-Rows rowsOf(const StoredProc &set)
-{
-    if (!set.isOpen())
-        throw std::runtime_error("ours: " + (set.lastError() ? set.lastError()->message().toStdString() : std::string("not open")));
-    Rows rows;
-    for (int r = 0; r < set.recordCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < set.fieldCount(); ++c)
-            row << set.text(r, c);
-        rows.push_back(row);
-    }
-    return rows;
+    return bench::checksum(rows, QCryptographicHash::Md5, 12);
 }
 
 Rows rowsOf(const TCallInvoice &i)
