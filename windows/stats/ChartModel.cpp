@@ -252,8 +252,19 @@ void walkTrafficRows(const QVector<TrafficRow> &rows, ChartModel &model)
 void drawChart(QChart *chart, const ChartModel &model)
 {
     chart->removeAllSeries();
+    // The axes stay and take the new captions and range: an axis removed
+    // from a chart that was already drawn leaves its tick labels standing.
+    QBarCategoryAxis *axisX = nullptr;
+    QValueAxis *axisY = nullptr;
+    for (QAbstractAxis *axis : chart->axes()) {
+        if (!axisX)
+            axisX = qobject_cast<QBarCategoryAxis *>(axis);
+        if (!axisY)
+            axisY = qobject_cast<QValueAxis *>(axis);
+    }
     for (QAbstractAxis *axis : chart->axes())
-        chart->removeAxis(axis), delete axis;
+        if (axis != axisX && axis != axisY)
+            chart->removeAxis(axis), delete axis;
 
     QStringList title;
     for (const QString &line : model.title)
@@ -270,7 +281,11 @@ void drawChart(QChart *chart, const ChartModel &model)
         }
     const int n = int(categories.size());
 
-    auto *axisX = new QBarCategoryAxis;
+    if (!axisX) {
+        axisX = new QBarCategoryAxis;
+        chart->addAxis(axisX, Qt::AlignBottom);
+    }
+    axisX->clear();
     axisX->append(categories);
     // Captions are never cut; many long ones (the hours of a day) stand upright.
     axisX->setTruncateLabels(false);
@@ -278,10 +293,11 @@ void drawChart(QChart *chart, const ChartModel &model)
     for (const QString &c : categories)
         longest = std::max(longest, int(c.size()));
     axisX->setLabelsAngle(n > 12 && longest > 2 ? -90 : 0);
-    auto *axisY = new QValueAxis;
-    axisY->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignRight);
+    if (!axisY) {
+        axisY = new QValueAxis;
+        axisY->setLabelFormat(QStringLiteral("%d"));
+        chart->addAxis(axisY, Qt::AlignRight);
+    }
 
     double top = 0;
     if (model.kind == ChartModel::Kind::Bar) {

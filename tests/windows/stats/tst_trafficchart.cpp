@@ -22,6 +22,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -548,6 +550,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         if (!shots.isEmpty())
             QVERIFY(page.grab().save(shots + QStringLiteral("/ChartMonthBars.png")));
+        // The page drew an empty chart first (0 to 1): none of its tick labels
+        // may stand beside the month's scale.
+        int zeros = 0;
+        for (QGraphicsItem *item : chart->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()
+                && text->toPlainText() == QStringLiteral("0"))
+                ++zeros;
+        QCOMPARE(zeros, 1);
 
         // Every value once, each label over its own bar, no two touching.
         QStringList values;
