@@ -134,6 +134,41 @@ inline void seedRelatedDb(const PgConn &su, const QString &db)
     PQclear(r);
 }
 
+// ---- the plain twins' queries that several benches run ---------------------------
+
+// A duration in seconds as the program writes it ("1h02m05s").
+#define DURATION(x) "(" x ") / 3600 || 'h' || lpad(((" x ") / 60 % 60)::text, 2, '0') || 'm' || lpad(((" x ") % 60)::text, 2, '0') || 's'"
+
+// Every extension of the catalogue and every extension that called out in
+// [$1, $2), by code: the outgoing calls' count, talk time and cost, overall
+// and per number class (1 city, 2 other cities, 3 mobile).
+inline const char *PlainInvoiceList =
+    "WITH a AS (SELECT extension, count(*) n, sum(secduration) s, sum(cost) cost,"
+    " count(*) FILTER (WHERE callclass = 1) n1, sum(secduration) FILTER (WHERE callclass = 1) s1, sum(cost) FILTER (WHERE callclass = 1) c1,"
+    " count(*) FILTER (WHERE callclass = 2) n2, sum(secduration) FILTER (WHERE callclass = 2) s2, sum(cost) FILTER (WHERE callclass = 2) c2,"
+    " count(*) FILTER (WHERE callclass = 3) n3, sum(secduration) FILTER (WHERE callclass = 3) s3, sum(cost) FILTER (WHERE callclass = 3) c3"
+    " FROM calls WHERE calltype = 1 AND calldatetime >= $1 AND calldatetime < $2 GROUP BY extension),"
+    " l AS (SELECT extensioncode AS x FROM extension UNION SELECT extension FROM a)"
+    " SELECT l.x, coalesce(e.extensionname, ''), coalesce(a.n, 0), " DURATION("coalesce(a.s, 0)") ", coalesce(a.cost, 0),"
+    " coalesce(a.n1, 0), " DURATION("coalesce(a.s1, 0)") ", coalesce(a.c1, 0), coalesce(a.n2, 0), " DURATION("coalesce(a.s2, 0)") ","
+    " coalesce(a.c2, 0), coalesce(a.n3, 0), " DURATION("coalesce(a.s3, 0)") ", coalesce(a.c3, 0)"
+    " FROM l LEFT JOIN a ON a.extension = l.x LEFT JOIN extension e ON e.extensioncode = l.x ORDER BY l.x";
+
+// A call row as a plain query writes it: the names joined directly, the
+// address book's first entry (lowest key) for each number's digits.
+inline const char *PlainRow =
+    "SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
+    " coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text, c.dialednumber::text,"
+    " coalesce(d.extensionname, a.name, '')::text, c.secduration,"
+    " (c.secduration / 3600) || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm' || lpad((c.secduration % 60)::text, 2, '0') || 's',"
+    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,"
+    " c.command::text, c.cost::numeric, c.surveyresult::text, c.recordingfile::text"
+    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
+    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$' THEN c.dialednumber::integer END"
+    " LEFT JOIN (SELECT p.digits, p.name FROM addressbook_phone p"
+    " WHERE NOT EXISTS (SELECT 1 FROM addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a"
+    " ON c.calltype <> 2 AND a.digits = regexp_replace(translate(c.dialednumber, '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ";
+
 // ---- rows and checksums: ours and the plain twin must agree ------------------------
 
 using Rows = std::vector<QStringList>;

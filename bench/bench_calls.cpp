@@ -32,6 +32,8 @@
 
 namespace {
 
+using bench::PlainInvoiceList;
+
 using bench::BenchRole;
 using bench::BenchPassword;
 
@@ -66,7 +68,6 @@ QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH
     " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$'"          \
     " THEN c.dialednumber::integer END "
 
-#define DURATION(x) "(" x ") / 3600 || 'h' || lpad(((" x ") / 60 % 60)::text, 2, '0') || 'm' || lpad(((" x ") % 60)::text, 2, '0') || 's'"
 
 const char *PlainLive = CALL_ROW
     "WHERE c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
@@ -136,17 +137,6 @@ const char *PlainTrafficYear =
     " WHERE calldatetime >= $1 AND calldatetime < (SELECT max(u) FROM m) AND calltype IN (0, 1) GROUP BY 1, 2)"
     " SELECT m.k, t.ct, coalesce(sum(per.n), 0) FROM m CROSS JOIN (VALUES (0), (1)) t(ct)"
     " LEFT JOIN per ON per.calltype = t.ct AND per.d >= m.f AND per.d < m.u GROUP BY m.k, t.ct ORDER BY m.k, t.ct";
-const char *PlainInvoiceList =
-    "WITH a AS (SELECT extension, count(*) n, sum(secduration) s, sum(cost) cost,"
-    " count(*) FILTER (WHERE callclass = 1) n1, sum(secduration) FILTER (WHERE callclass = 1) s1, sum(cost) FILTER (WHERE callclass = 1) c1,"
-    " count(*) FILTER (WHERE callclass = 2) n2, sum(secduration) FILTER (WHERE callclass = 2) s2, sum(cost) FILTER (WHERE callclass = 2) c2,"
-    " count(*) FILTER (WHERE callclass = 3) n3, sum(secduration) FILTER (WHERE callclass = 3) s3, sum(cost) FILTER (WHERE callclass = 3) c3"
-    " FROM calls WHERE calltype = 1 AND calldatetime >= $1 AND calldatetime < $2 GROUP BY extension),"
-    " l AS (SELECT extensioncode AS x FROM extension UNION SELECT extension FROM a)"
-    " SELECT l.x, coalesce(e.extensionname, ''), coalesce(a.n, 0), " DURATION("coalesce(a.s, 0)") ", coalesce(a.cost, 0),"
-    " coalesce(a.n1, 0), " DURATION("coalesce(a.s1, 0)") ", coalesce(a.c1, 0), coalesce(a.n2, 0), " DURATION("coalesce(a.s2, 0)") ","
-    " coalesce(a.c2, 0), coalesce(a.n3, 0), " DURATION("coalesce(a.s3, 0)") ", coalesce(a.c3, 0)"
-    " FROM l LEFT JOIN a ON a.extension = l.x LEFT JOIN extension e ON e.extensioncode = l.x ORDER BY l.x";
 
 // ---- timing ---------------------------------------------------------------------
 

@@ -50,6 +50,8 @@
 
 namespace {
 
+using bench::PlainInvoiceList;
+
 using bench::plainInfo;
 using bench::superuserInfo;
 using bench::Rows;
@@ -91,22 +93,7 @@ Rows rowsOf(PGresult *r)
 
 // ---- the plain queries -------------------------------------------------------------
 
-#define DURATION(x) "(" x ") / 3600 || 'h' || lpad(((" x ") / 60 % 60)::text, 2, '0') || 'm' || lpad(((" x ") % 60)::text, 2, '0') || 's'"
 
-// Every extension of the catalogue and every extension that called out in
-// [$1, $2), by code: the outgoing calls' count, talk time and cost, overall
-// and per number class (1 city, 2 other cities, 3 mobile).
-const char *PlainInvoiceList =
-    "WITH a AS (SELECT extension, count(*) n, sum(secduration) s, sum(cost) cost,"
-    " count(*) FILTER (WHERE callclass = 1) n1, sum(secduration) FILTER (WHERE callclass = 1) s1, sum(cost) FILTER (WHERE callclass = 1) c1,"
-    " count(*) FILTER (WHERE callclass = 2) n2, sum(secduration) FILTER (WHERE callclass = 2) s2, sum(cost) FILTER (WHERE callclass = 2) c2,"
-    " count(*) FILTER (WHERE callclass = 3) n3, sum(secduration) FILTER (WHERE callclass = 3) s3, sum(cost) FILTER (WHERE callclass = 3) c3"
-    " FROM calls WHERE calltype = 1 AND calldatetime >= $1 AND calldatetime < $2 GROUP BY extension),"
-    " l AS (SELECT extensioncode AS x FROM extension UNION SELECT extension FROM a)"
-    " SELECT l.x, coalesce(e.extensionname, ''), coalesce(a.n, 0), " DURATION("coalesce(a.s, 0)") ", coalesce(a.cost, 0),"
-    " coalesce(a.n1, 0), " DURATION("coalesce(a.s1, 0)") ", coalesce(a.c1, 0), coalesce(a.n2, 0), " DURATION("coalesce(a.s2, 0)") ","
-    " coalesce(a.c2, 0), coalesce(a.n3, 0), " DURATION("coalesce(a.s3, 0)") ", coalesce(a.c3, 0)"
-    " FROM l LEFT JOIN a ON a.extension = l.x LEFT JOIN extension e ON e.extensioncode = l.x ORDER BY l.x";
 
 // The search grid's rows: the call with its names joined directly (the other
 // extension's name for internal calls, the address book's first entry for an

@@ -44,6 +44,8 @@
 
 namespace {
 
+using bench::PlainInvoiceList;
+
 using bench::BenchRole;
 using bench::BenchPassword;
 
@@ -75,7 +77,6 @@ QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH
 
 // ---- the plain queries over the calls ($1, $2: the range; $3: a line) ------------
 
-#define DURATION(x) "(" x ") / 3600 || 'h' || lpad(((" x ") / 60 % 60)::text, 2, '0') || 'm' || lpad(((" x ") % 60)::text, 2, '0') || 's'"
 #define MONEY(x) "to_char(round(" x "), 'FM999,999,999,999,999,990')"
 
 const char *PlainReports[8] = {
@@ -134,17 +135,6 @@ const char *PlainPerType =
     " count(*) FILTER (WHERE c.callclass = 3), " DURATION("coalesce(sum(c.secduration) FILTER (WHERE c.callclass = 3), 0)") "," \
     " coalesce(sum(c.cost) FILTER (WHERE c.callclass = 3), 0)"
 const char *PlainInvoice = "SELECT " INVOICE_FIGURES " FROM calls c WHERE c.calltype = 1 AND c.calldatetime >= $1 AND c.calldatetime < $2";
-const char *PlainInvoiceList =
-    "WITH a AS (SELECT extension, count(*) n, sum(secduration) s, sum(cost) cost,"
-    " count(*) FILTER (WHERE callclass = 1) n1, sum(secduration) FILTER (WHERE callclass = 1) s1, sum(cost) FILTER (WHERE callclass = 1) c1,"
-    " count(*) FILTER (WHERE callclass = 2) n2, sum(secduration) FILTER (WHERE callclass = 2) s2, sum(cost) FILTER (WHERE callclass = 2) c2,"
-    " count(*) FILTER (WHERE callclass = 3) n3, sum(secduration) FILTER (WHERE callclass = 3) s3, sum(cost) FILTER (WHERE callclass = 3) c3"
-    " FROM calls WHERE calltype = 1 AND calldatetime >= $1 AND calldatetime < $2 GROUP BY extension),"
-    " l AS (SELECT extensioncode AS x FROM extension UNION SELECT extension FROM a)"
-    " SELECT l.x, coalesce(e.extensionname, ''), coalesce(a.n, 0), " DURATION("coalesce(a.s, 0)") ", coalesce(a.cost, 0),"
-    " coalesce(a.n1, 0), " DURATION("coalesce(a.s1, 0)") ", coalesce(a.c1, 0), coalesce(a.n2, 0), " DURATION("coalesce(a.s2, 0)") ","
-    " coalesce(a.c2, 0), coalesce(a.n3, 0), " DURATION("coalesce(a.s3, 0)") ", coalesce(a.c3, 0)"
-    " FROM l LEFT JOIN a ON a.extension = l.x LEFT JOIN extension e ON e.extensioncode = l.x ORDER BY l.x";
 // Traffic: the chart's slots ($1 the date, $2 the type), incoming and outgoing
 // calls of each counted from the calls; %1 narrows to a line.
 const char *PlainTraffic =

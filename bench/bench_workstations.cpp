@@ -43,22 +43,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using bench::PgConn;
+using bench::PlainRow;
 
 QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-// The plain twin's rows, as bench_calllists writes them.
-const char *PlainRow =
-    "SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
-    " coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text, c.dialednumber::text,"
-    " coalesce(d.extensionname, a.name, '')::text, c.secduration,"
-    " (c.secduration / 3600) || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm' || lpad((c.secduration % 60)::text, 2, '0') || 's',"
-    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,"
-    " c.command::text, c.cost::numeric, c.surveyresult::text, c.recordingfile::text"
-    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
-    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$' THEN c.dialednumber::integer END"
-    " LEFT JOIN (SELECT p.digits, p.name FROM addressbook_phone p"
-    " WHERE NOT EXISTS (SELECT 1 FROM addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a"
-    " ON c.calltype <> 2 AND a.digits = regexp_replace(translate(c.dialednumber, '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ";
 const char *PlainGrants =
     " AND c.extension IN (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
     " ORDER BY c.calldatetime DESC, c.id DESC";
