@@ -1,4 +1,5 @@
 // Persian dates by the program's own four-year rule.
+#include "TestMain.h"
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "UnitDueDate.h"
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCalendar)
+TIRVANTA_TEST_GUILESS_MAIN(TstCalendar)
 #include "tst_calendar.moc"

@@ -1,5 +1,6 @@
 // The communication log: where it goes, that it stays within its size, and
 // that a log that cannot be written costs nothing.
+#include "TestMain.h"
 #include "Clock.h"
 #include "CommLog.h"
 
@@ -87,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCommLog)
+TIRVANTA_TEST_GUILESS_MAIN(TstCommLog)
 #include "tst_commlog.moc"

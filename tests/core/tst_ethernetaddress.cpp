@@ -1,4 +1,5 @@
 // The workstation's identity rules, on a machine of the test's own.
+#include "TestMain.h"
 #include "NetworkIdentity.h"
 #include "UnitEthernetAddress.h"
 
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstEthernetAddress)
+TIRVANTA_TEST_GUILESS_MAIN(TstEthernetAddress)
 #include "tst_ethernetaddress.moc"

@@ -1,5 +1,6 @@
 // The nine exchange-port values: written to the service's scope, read from
 // there first and from the user's file value by value.
+#include "TestMain.h"
 #include "ExchangePortValues.h"
 #include "Settings.h"
 
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstExchangePortValues)
+TIRVANTA_TEST_GUILESS_MAIN(TstExchangePortValues)
 #include "tst_exchangeportvalues.moc"

@@ -1,6 +1,7 @@
 // What the program does so that a failure leaves no damage behind: a PDF
 // printout that cannot be written whole leaves no file and an earlier one as
 // it was, and the program's memory (passwords) never goes into a core file.
+#include "TestMain.h"
 #include "CoreDumps.h"
 #include "PrintTarget.h"
 
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstFileSafety)
+TIRVANTA_TEST_MAIN(TstFileSafety)
 #include "tst_filesafety.moc"

@@ -1,6 +1,7 @@
 // The program-wide helpers: key filters, the date mask, password make-up,
 // settings kinds in both scopes, date conversion errors, service state,
 // cursor, keyboard switch, the private folder.
+#include "TestMain.h"
 #include "AppCursor.h"
 #include "Clock.h"
 #include "General.h"
@@ -335,5 +336,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstGeneral)
+TIRVANTA_TEST_MAIN(TstGeneral)
 #include "tst_general.moc"

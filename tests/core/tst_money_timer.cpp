@@ -1,4 +1,5 @@
 // Amounts as the grids show them, and the timer whose interval 0 means "off".
+#include "TestMain.h"
 #include "Currency.h"
 #include "Timer.h"
 
@@ -75,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMoneyTimer)
+TIRVANTA_TEST_GUILESS_MAIN(TstMoneyTimer)
 #include "tst_money_timer.moc"

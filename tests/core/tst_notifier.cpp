@@ -1,6 +1,7 @@
 // The desktop notifier without a tray: notices reach a notification server
 // on a session bus of the test's own, with the texts as given; without a
 // server they show in windows of their own.
+#include "TestMain.h"
 #include "Notifier.h"
 
 #include <QDBusConnection>
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstNotifier)
+TIRVANTA_TEST_MAIN(TstNotifier)
 #include "tst_notifier.moc"

@@ -1,4 +1,5 @@
 // Cutting the exchange's bytes into lines at CR LF, block by block.
+#include "TestMain.h"
 #include "PacketCutter.h"
 
 #include <QTest>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPacketCutter)
+TIRVANTA_TEST_MAIN(TstPacketCutter)
 #include "tst_packetcutter.moc"

@@ -1,4 +1,5 @@
 // The search panel → range, condition text and title; refused inputs.
+#include "TestMain.h"
 #include "SearchCriteria.h"
 #include "UnitDueDate.h"
 
@@ -222,5 +223,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstSearchCriteria)
+TIRVANTA_TEST_GUILESS_MAIN(TstSearchCriteria)
 #include "tst_searchcriteria.moc"

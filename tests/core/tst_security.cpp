@@ -1,4 +1,5 @@
 // The protected text form: its stored format, round trips and the lenient reader.
+#include "TestMain.h"
 #include "UnitSecurity.h"
 
 #include <QTest>
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSecurity)
+TIRVANTA_TEST_GUILESS_MAIN(TstSecurity)
 #include "tst_security.moc"

@@ -1,6 +1,7 @@
 // The SFTP client against a real OpenSSH server on 127.0.0.1: each cipher the
 // program must speak, the host-key check (new, accepted, declined, changed)
 // and the failures it must report without leaving a file behind.
+#include "TestMain.h"
 #include "SftpClient.h"
 #include "SshServer.h"
 
@@ -185,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSftpClient)
+TIRVANTA_TEST_GUILESS_MAIN(TestSftpClient)
 #include "tst_sftpclient.moc"

@@ -1,5 +1,6 @@
 // One running copy per user: the probe, the request to come to the front and
 // a socket left behind by a copy that crashed.
+#include "TestMain.h"
 #include "ProgramFixture.h"
 #include "SingleInstance.h"
 
@@ -54,5 +55,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSingleInstance)
+TIRVANTA_TEST_GUILESS_MAIN(TstSingleInstance)
 #include "tst_singleinstance.moc"

@@ -1,6 +1,7 @@
 // Reading a sheet of a spreadsheet file: the same contacts from an .xls and
 // an .xlsx give the same table; cell kinds as texts; damaged, truncated and
 // hostile files give a message and no table.
+#include "TestMain.h"
 #include "SpreadsheetReader.h"
 
 #include "XlsxFixture.h"
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSpreadsheet)
+TIRVANTA_TEST_GUILESS_MAIN(TstSpreadsheet)
 #include "tst_spreadsheet.moc"

@@ -1,6 +1,7 @@
 // The workbook writer read back from the file itself: texts stay strings
 // whatever they look like, numbers stay numbers, and a failed write leaves
 // nothing behind (nor damages a file it was to replace).
+#include "TestMain.h"
 #include "ProgramFixture.h"
 #include "XlsxContent.h"
 #include "XlsxWriter.h"
@@ -138,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstXlsxWriter)
+TIRVANTA_TEST_GUILESS_MAIN(TstXlsxWriter)
 #include "tst_xlsxwriter.moc"

@@ -1,6 +1,7 @@
 // Address-book entries against the real server: the five procedures and their
 // NULL rules, owner and kind kept by a change, the two lists, and the names
 // that public entries give to outside numbers on the call rows.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitAddressBook.h"
@@ -469,5 +470,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAddressBook)
+TIRVANTA_TEST_GUILESS_MAIN(TstAddressBook)
 #include "tst_addressbook.moc"

@@ -1,5 +1,6 @@
 // The Asterisk parameter row, call-detail records, survey queries and the
 // survey answers the call lists show, against the real server.
+#include "TestMain.h"
 #include "Clock.h"
 #include "StoredProc.h"
 #include "TestDb.h"
@@ -317,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAsterisk)
+TIRVANTA_TEST_GUILESS_MAIN(TstAsterisk)
 #include "tst_asterisk.moc"

@@ -1,6 +1,7 @@
 // The call lists against the real server where their plans can differ: a
 // person who sees a few extensions, one who sees every extension of the
 // catalogue, and calls of the same second, which every list orders by id.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitCalls.h"
@@ -183,5 +184,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCallLists)
+TIRVANTA_TEST_GUILESS_MAIN(TstCallLists)
 #include "tst_calllists.moc"

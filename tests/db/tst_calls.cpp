@@ -1,5 +1,6 @@
 // Call lists, the search condition, totals, the live list's person filter, the
 // new-call check, traffic, reports and invoices, against the real server.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitCalls.h"
@@ -56,6 +57,7 @@ const char *Mobile = "(DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%')";
 int runWorkstation(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    TestEnvironment::watchModals();
     StoredProc::setApplicationName(StoredProc::workstationName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
     ConnStr[0] = TestDb::appConnectionString();
     QTextStream in(stdin), out(stdout);
@@ -776,6 +778,7 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    TestEnvironment::isolate();
     if (argc == 4 && qstrcmp(argv[1], "--workstation") == 0)
         return runWorkstation(argc, argv);
     QCoreApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // ranges of whole days, of part days and within one day, before and after
 // the calls change: inserts, deletes, a call moved to another day or month,
 // to another extension and trunk, and to another call type.
+#include "TestMain.h"
 #include "TestDb.h"
 
 #include <QDateTime>
@@ -346,5 +347,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCallSums)
+TIRVANTA_TEST_GUILESS_MAIN(TstCallSums)
 #include "tst_callsums.moc"

@@ -1,6 +1,7 @@
 // The exchange catalogue against the real server: trunks, extensions,
 // tariffs, their categories, the two catalogue trees and the per-user
 // extension grants.
+#include "TestMain.h"
 #include "CatalogueTree.h"
 #include "ImageModuleUnit.h"
 #include "StoredProc.h"
@@ -618,5 +619,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstCatalogue)
+TIRVANTA_TEST_MAIN(TstCatalogue)
 #include "tst_catalogue.moc"

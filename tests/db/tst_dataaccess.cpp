@@ -1,4 +1,5 @@
 // The command class and the related-database look-ups against the real server.
+#include "TestMain.h"
 #include "ReplyDropper.h"
 #include "StoredProc.h"
 #include "TestDb.h"
@@ -438,5 +439,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDataAccess)
+TIRVANTA_TEST_GUILESS_MAIN(TstDataAccess)
 #include "tst_dataaccess.moc"

@@ -3,6 +3,7 @@
 // program: the port stays, so the program reconnects; and a backup that the
 // stop cuts off leaves the day's earlier backup as it was, with no partial
 // file beside it.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSysParams.h"
@@ -179,5 +180,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDbRestart)
+TIRVANTA_TEST_GUILESS_MAIN(TstDbRestart)
 #include "tst_dbrestart.moc"

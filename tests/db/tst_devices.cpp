@@ -1,6 +1,7 @@
 // Exchange model line layouts and their text replacements against the real
 // server: every field round trips, the model list keeps its order, and the
 // result rules of each operation.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitDevices.h"
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstDevices)
+TIRVANTA_TEST_MAIN(TstDevices)
 #include "tst_devices.moc"

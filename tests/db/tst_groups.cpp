@@ -1,4 +1,5 @@
 // User groups, their members and their rights against the real server.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitGroups.h"
@@ -604,5 +605,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstGroups)
+TIRVANTA_TEST_GUILESS_MAIN(TstGroups)
 #include "tst_groups.moc"

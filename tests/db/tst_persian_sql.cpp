@@ -1,4 +1,5 @@
 // The server's Persian-date functions agree with the program's calendar.
+#include "TestMain.h"
 #include "TestDb.h"
 #include "UnitDueDate.h"
 
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPersianSql)
+TIRVANTA_TEST_GUILESS_MAIN(TstPersianSql)
 #include "tst_persian_sql.moc"

@@ -1,4 +1,5 @@
 // System parameters, activity log, office logo and backups against the real server.
+#include "TestMain.h"
 #include "FormatSettings.h"
 #include "StoredProc.h"
 #include "TestDb.h"
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSysParams)
+TIRVANTA_TEST_GUILESS_MAIN(TstSysParams)
 #include "tst_sysparams.moc"

@@ -1,4 +1,5 @@
 // Users, their rights and passwords against the real server.
+#include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
@@ -317,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstUsers)
+TIRVANTA_TEST_GUILESS_MAIN(TstUsers)
 #include "tst_users.moc"

@@ -3,6 +3,7 @@
 // refused) and comes back or stays away, or a batch's reply is lost after the
 // server did the work. Each time the import stops at once, the message says
 // what went in, the grid keeps what did not, and nothing goes in twice.
+#include "TestMain.h"
 #include "General.h"
 #include "ImportAddressBook.h"
 #include "ModalScript.h"
@@ -264,5 +265,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstAddressBookImport)
+TIRVANTA_TEST_MAIN(TstAddressBookImport)
 #include "tst_addressbookimport.moc"

@@ -3,6 +3,7 @@
 // typing rules and failed stores, the search bar, the import window with its
 // .xls and .xlsx fixtures, the export read back by the import, and the
 // printout rendered to PDF.
+#include "TestMain.h"
 #include "Clock.h"
 #include "DefAddressBook.h"
 #include "General.h"
@@ -963,5 +964,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstAddressBookWindows)
+TIRVANTA_TEST_MAIN(TstAddressBookWindows)
 #include "tst_addressbookwindows.moc"

@@ -1,5 +1,6 @@
 // The live call page, the received-data page and the new-call notices, on a
 // real database, with the main window's parts stood in by a harness.
+#include "TestMain.h"
 #include "LiveCallsModel.h"
 #include "LiveCallsPage.h"
 #include "LiveMonitor.h"
@@ -719,5 +720,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstLiveCalls)
+TIRVANTA_TEST_MAIN(TstLiveCalls)
 #include "tst_livecalls.moc"

@@ -3,6 +3,7 @@
 // category commands, command states by node and rights, search, the typing
 // rules of the tariff fields, and the cases where a command must not act on
 // another item than the node shown.
+#include "TestMain.h"
 #include "Application.h"
 #include "CatalogueWindow.h"
 #include "EntryDlgBox.h"
@@ -775,5 +776,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCatalogueWindows)
+TIRVANTA_TEST_MAIN(TstCatalogueWindows)
 #include "tst_cataloguewindows.moc"

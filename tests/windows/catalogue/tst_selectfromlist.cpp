@@ -1,6 +1,7 @@
 // The pick-one list against the real server: loading a result set, the
 // answers of OK, a double click and Cancel, and sorting that keeps each code
 // with its title.
+#include "TestMain.h"
 #include "General.h"
 #include "ModalScript.h"
 #include "SelectFromList.h"
@@ -205,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSelectFromList)
+TIRVANTA_TEST_MAIN(TstSelectFromList)
 #include "tst_selectfromlist.moc"

@@ -1,6 +1,7 @@
 // The exchange model layout editor against the real database: which model it
 // opens on, what it shows and stores, how formats are matched, the boxes'
 // ranges, the replacement pairs and the rights.
+#include "TestMain.h"
 #include "CentralPhoneModel.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -328,5 +329,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstCentralPhoneModel)
+TIRVANTA_TEST_MAIN(TstCentralPhoneModel)
 #include "tst_centralphonemodel.moc"

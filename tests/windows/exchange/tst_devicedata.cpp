@@ -2,6 +2,7 @@
 // pair standing as COM1, telnet against a loopback server of the test's own,
 // and USB through the fake provider; and the monitor opened from a modal
 // window stays usable.
+#include "TestMain.h"
 #include "Application.h"
 #include "CentralPhoneModel.h"
 #include "FakeUsb.h"
@@ -645,9 +646,11 @@ private Q_SLOTS:
 // The offscreen screen is the size of a common office screen, 1280 × 800.
 int main(int argc, char **argv)
 {
+    TestEnvironment::isolate();
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TIRVANTA_SOURCE_DIR "/tests/data/screen-1280x800.json");
     QApplication app(argc, argv);
+    TestEnvironment::watchModals();
     TstDeviceData test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,7 @@
 // The exchange port settings against the real database and the test's own
 // settings files: what is shown, what OK stores and where, what is refused,
 // the rights, and the USB lists from a fake provider.
+#include "TestMain.h"
 #include "FakeUsb.h"
 #include "General.h"
 #include "GetDeviceData.h"
@@ -494,5 +495,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPortSettings)
+TIRVANTA_TEST_MAIN(TstPortSettings)
 #include "tst_portsettings.moc"

@@ -1,5 +1,6 @@
 // The monitor's terminal pane: what an exchange's text and the common VT100
 // sequences leave on the 80 x 25 screen, the rows kept back, and typed keys.
+#include "TestMain.h"
 #include "TerminalView.h"
 
 #include <QApplication>
@@ -81,5 +82,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstTerminalView)
+TIRVANTA_TEST_MAIN(TstTerminalView)
 #include "tst_terminalview.moc"

@@ -2,6 +2,7 @@
 // back (figures in every block and column, where " ریال" goes, date line and
 // print date, header and footer on every page), the box-1 texts each command
 // accepts, the trunk guard, failures and rights.
+#include "TestMain.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -578,5 +579,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstInvoices)
+TIRVANTA_TEST_MAIN(TstInvoices)
 #include "tst_invoices.moc"

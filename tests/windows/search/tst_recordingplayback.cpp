@@ -2,6 +2,7 @@
 // offered, and the whole path against the real database and a real OpenSSH
 // server on 127.0.0.1: parameters read, host key checked, the file fetched
 // into the private folder and opened in a player window of its own.
+#include "TestMain.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -402,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecordingPlayback)
+TIRVANTA_TEST_MAIN(TestRecordingPlayback)
 #include "tst_recordingplayback.moc"

@@ -1,6 +1,7 @@
 // The search page against the real server: panel → query → grid and totals,
 // refused inputs, presets and drill-downs, sorting, delete, failures, and the
 // printed report rendered to PDF and read back.
+#include "TestMain.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -1074,5 +1075,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstSearchPage)
+TIRVANTA_TEST_MAIN(TstSearchPage)
 #include "tst_searchpage.moc"

@@ -2,6 +2,7 @@
 // sound device, so what is checked is what the player reads from the file
 // (status, length, position), never sound. Whether there is a sound output
 // is stood in for.
+#include "TestMain.h"
 #include "ModalScript.h"
 #include "VoicePlayerUnit.h"
 #include "WavFixture.h"
@@ -108,5 +109,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVoicePlayer)
+TIRVANTA_TEST_MAIN(TestVoicePlayer)
 #include "tst_voiceplayer.moc"

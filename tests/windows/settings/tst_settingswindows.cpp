@@ -2,6 +2,7 @@
 // server: what OK stores and logs, what a cancel leaves, the failures with
 // their messages and no log row, the theme's way to the main window, and a
 // backup folder that must never reach a shell.
+#include "TestMain.h"
 #include "AboutUnit.h"
 #include "Application.h"
 #include "AsteriskSettingsUnit.h"
@@ -513,5 +514,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstSettingsWindows)
+TIRVANTA_TEST_MAIN(TstSettingsWindows)
 #include "tst_settingswindows.moc"

@@ -1,6 +1,7 @@
 // The message box, the input box and the date picker, driven with the
 // keyboard under the offscreen platform; entry filters for typed and pasted
 // text; the theme module.
+#include "TestMain.h"
 #include "AppCursor.h"
 #include "Clock.h"
 #include "DateChoose.h"
@@ -545,5 +546,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstCommonDialogs)
+TIRVANTA_TEST_MAIN(TstCommonDialogs)
 #include "tst_commondialogs.moc"

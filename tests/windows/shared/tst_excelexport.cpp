@@ -5,6 +5,7 @@
 // right to left; where the workbook goes and how it is named; the desktop's
 // own opener ("xdg-open") refusing and taking the file; and the paths that
 // write nothing or fail.
+#include "TestMain.h"
 #include "AppCursor.h"
 #include "Clock.h"
 #include "General.h"
@@ -394,7 +395,9 @@ private Q_SLOTS:
         QFETCH(bool, program);
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
             QFAIL("xdg-open (xdg-utils) is not installed");
-        // The opener's own settings: its program list, its desktop files, a display.
+        // The opener's own settings: its desktop files and a display name (the
+        // opener looks for desktop files only where one is set; no X server
+        // answers at that name, so nothing the machine has is started).
         QTemporaryDir desktop;
         const QString received = desktop.filePath(QStringLiteral("received"));
         QDir(desktop.path()).mkpath(QStringLiteral("data/applications"));
@@ -417,15 +420,13 @@ private Q_SLOTS:
             apps.write("[Default Applications]\n"
                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet=sheet.desktop\n");
         }
-        const QList<QByteArray> names = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "DISPLAY", "XDG_CURRENT_DESKTOP", "BROWSER"};
+        const QList<QByteArray> names = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "DISPLAY"};
         QList<QPair<QByteArray, QByteArray>> saved;
         for (const QByteArray &n : names)
             saved.append({n, qgetenv(n.constData())});
         qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("data"))));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop.filePath(QStringLiteral("none"))));
-        qputenv("DISPLAY", ":0");
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("BROWSER");
+        qputenv("DISPLAY", ":7301");
         Opener::setHandler({});
         const auto restore = qScopeGuard([&] {
             Opener::setHandler([this](const QUrl &url) {
@@ -517,5 +518,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstExcelExport)
+TIRVANTA_TEST_MAIN(TstExcelExport)
 #include "tst_excelexport.moc"

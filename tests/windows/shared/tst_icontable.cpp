@@ -2,6 +2,7 @@
 // command in a toolbar, menu, navigation bar or button row that shows a
 // picture of the icon lists shows the index the table gives it, and every
 // command the table names for a window is there with that picture.
+#include "TestMain.h"
 #include "Application.h"
 #include "DateChoose.h"
 #include "DefGroups.h"
@@ -216,5 +217,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstIconTable)
+TIRVANTA_TEST_MAIN(TstIconTable)
 #include "tst_icontable.moc"

@@ -3,6 +3,7 @@
 // grid, a tree or a printed cell, and a Persian text keeps its right-to-left
 // order. Each text is drawn by the real view or printout and compared, ink
 // for ink, with the same text laid out alone in the direction it should read.
+#include "TestMain.h"
 #include "ImageModuleUnit.h"
 #include "ReportPage.h"
 
@@ -199,5 +200,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstMixedDirection)
+TIRVANTA_TEST_MAIN(TstMixedDirection)
 #include "tst_mixeddirection.moc"

@@ -7,6 +7,7 @@
 // of the ratio between the pixel with the text and the same pixel without it,
 // and must reach 4.5:1.
 // Disabled controls are left out: an inactive control asks for no contrast.
+#include "TestMain.h"
 #include "Application.h"
 #include "AsteriskSettingsUnit.h"
 #include "Clock.h"
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstThemeContrast)
+TIRVANTA_TEST_MAIN(TstThemeContrast)
 #include "tst_themecontrast.moc"

@@ -1,6 +1,7 @@
 // The login window against the real database: its messages in their order,
 // the remembered user id, the related-database failure with its server
 // prompt, an unreachable server, the date notice and its keys.
+#include "TestMain.h"
 #include "Application.h"
 #include "Clock.h"
 #include "General.h"
@@ -238,7 +239,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    TestEnvironment::isolate();
     TApplication app(argc, argv);
+    TestEnvironment::watchModals();
     TstLogin test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,7 @@
 // The main window: its frame, the rights that show and enable its commands,
 // the themes, the first showing, the exit flow, the capture-service commands,
 // the error handler, help and web site.
+#include "TestMain.h"
 #include "AppCursor.h"
 #include "CallRows.h"
 #include "Application.h"
@@ -705,7 +706,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    TestEnvironment::isolate();
     TApplication app(argc, argv);
+    TestEnvironment::watchModals();
     TstMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }

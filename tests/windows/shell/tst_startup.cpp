@@ -1,5 +1,6 @@
 // The program's start: one copy per user, the order in which its parts come
 // up, and both ways of signing in (command line and login window).
+#include "TestMain.h"
 #include "Application.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -246,7 +247,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    TestEnvironment::isolate();
     TApplication app(argc, argv);
+    TestEnvironment::watchModals();
     TstStartup test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,7 @@
 // The window host: a command makes its window once and brings the same one
 // back, modal or not, styled by the program's theme; the commands follow the
 // rights they are given, also when the rights change.
+#include "TestMain.h"
 #include "ImageModuleUnit.h"
 #include "WindowHost.h"
 
@@ -174,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowHost)
+TIRVANTA_TEST_MAIN(TestWindowHost)
 #include "tst_windowhost.moc"

@@ -3,6 +3,7 @@
 // (procedure, bounds, line key) and, for a few report types, answer with
 // tables of their own: columns with Persian headers, columns without rows, a
 // failure. Periods are checked as the server saw them, with the clock pinned.
+#include "TestMain.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -442,5 +443,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstStatsPage)
+TIRVANTA_TEST_MAIN(TstStatsPage)
 #include "tst_statspage.moc"

@@ -2,6 +2,7 @@
 // command, the grid built from the result's own columns, the pie, a range,
 // an empty result, a failed query, and a record written the way Asterisk's
 // PostgreSQL CDR module writes it.
+#include "TestMain.h"
 #include "Clock.h"
 #include "General.h"
 #include "ModalScript.h"
@@ -239,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstSurveyPage)
+TIRVANTA_TEST_MAIN(TstSurveyPage)
 #include "tst_surveypage.moc"

@@ -1,6 +1,7 @@
 // The traffic page against the real server: the series walk, periods and
 // titles under a pinned clock, the month and year picker, the line choice,
 // bar / line / aggregation, a failed query, and the chart printed to PDF.
+#include "TestMain.h"
 #include "ChartModel.h"
 #include "Clock.h"
 #include "DateChoose.h"
@@ -632,5 +633,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstTrafficChart)
+TIRVANTA_TEST_MAIN(TstTrafficChart)
 #include "tst_trafficchart.moc"

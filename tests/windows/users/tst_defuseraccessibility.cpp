@@ -2,6 +2,7 @@
 // ticked extensions between the two grids, the lists it sends and logs (long
 // selections in pieces), its failures, rights, and what the grants do to
 // the live call list.
+#include "TestMain.h"
 #include "DefUserAccessibility.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -403,5 +404,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstDefUserAccessibility)
+TIRVANTA_TEST_MAIN(TstDefUserAccessibility)
 #include "tst_defuseraccessibility.moc"

@@ -2,6 +2,7 @@
 // window against the real database: checks and their messages, saves,
 // deletes and new passwords with their log entries, the grid, rights and the
 // keyboard switches.
+#include "TestMain.h"
 #include "ChangePass.h"
 #include "DefUsers.h"
 #include "General.h"
@@ -700,5 +701,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstDefUsers)
+TIRVANTA_TEST_MAIN(TstDefUsers)
 #include "tst_defusers.moc"

@@ -1,6 +1,7 @@
 // The group window and its two pickers against the real server: the
 // protected group, check boxes and the header menu, failures that put the
 // grid back, the pickers, empty rows, the current group, and rights gating.
+#include "TestMain.h"
 #include "DefGroups.h"
 #include "FacilitiesList.h"
 #include "General.h"
@@ -870,5 +871,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstGroupsWindow)
+TIRVANTA_TEST_MAIN(TstGroupsWindow)
 #include "tst_groupswindow.moc"
