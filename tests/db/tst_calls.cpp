@@ -212,6 +212,23 @@ private Q_SLOTS:
         QCOMPARE(column(set, "ID"), ids);
     }
 
+    // The catalogue may hold a name with blanks after it (typed so, or from an
+    // older program); the page's condition, typed without them, still finds it.
+    void storedNameWithTrailingBlanks()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extension (extensionid, extensionname, extensioncode, extensioncatid) VALUES (6, 'پشتیبانی  ', 106, 1);
+            INSERT INTO calls (id, calldatetime, calltype, extension, trunk, dialednumber, secduration, cost, command) VALUES
+                (13, '2024-05-01 13:00:00', 1, 106, 5, '22110000', 20, 0, '');
+        )SQL"));
+        const auto cleanup = qScopeGuard([] {
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 13; DELETE FROM extension WHERE extensionid = 6;"));
+        });
+        auto set = TCalls().GetBy(dayStart(), dayEnd(), QStringLiteral("(E.ExtensionName = N'پشتیبانی')"));
+        QVERIFY2(set->isOpen(), set->lastError() ? qPrintable(set->lastError()->message()) : "");
+        QCOMPARE(column(set, "ID"), QStringLiteral("13"));
+    }
+
     void refusedConditions_data()
     {
         QTest::addColumn<QString>("criteria");
