@@ -119,7 +119,10 @@ QString TAsterisk_cdr::GetLast()
         const QVariant last = sp.execScalar();
         if (!last.isNull())
             return last.toString();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // A month back is a sound start when the record cannot be read; the
+        // reason still goes to the log.
+        qWarning("last Asterisk record not read: %s", qPrintable(e.message()));
     }
     // "/" in the format is the program's date separator.
     QString format = QStringLiteral("yyyy/MM/dd HH:mm:ss");

@@ -231,7 +231,11 @@ void TDefAddressBookFrm::OKBtnClick()
         SetEditMode(false);
         DataMode = 0;
         close();
+    } catch (const std::exception &e) {
+        // The window answers as it always has; the reason goes to the log.
+        qWarning("address-book entry not saved: %s", e.what());
     } catch (...) {
+        qWarning("address-book entry not saved: unknown error");
     }
 }
 
