@@ -513,7 +513,8 @@ private Q_SLOTS:
 
     // Nobody gives a right he does not hold: the verdict on one change to a
     // group's rights. The actor (mina, in sales) holds 200 read, write and
-    // print and 210 print; support holds 200 read and 210 read and print.
+    // print and 210 print; support holds 200 read and 210 read and print,
+    // and an empty row of 220 where the case names it.
     void rightsMayChange_data()
     {
         QTest::addColumn<bool>("protectedGroup");
@@ -525,6 +526,7 @@ private Q_SLOTS:
         QTest::newRow("a kind he holds") << false << 200 << 2 << true << "mina" << 0;
         QTest::newRow("a kind he lacks") << false << 200 << 3 << true << "mina" << 2;
         QTest::newRow("a kind he holds on another facility only") << false << 210 << 2 << true << "mina" << 2;
+        QTest::newRow("a kind on a facility he holds nothing on") << false << 220 << 1 << true << "mina" << 2;
         QTest::newRow("a kind the row holds already") << false << 210 << 1 << true << "mina" << 0;
         QTest::newRow("taking a kind he lacks away") << false << 210 << 1 << false << "mina" << 0;
         QTest::newRow("a column where he holds each kind the rows lack") << false << 0 << 5 << true << "mina" << 0;
@@ -552,6 +554,8 @@ private Q_SLOTS:
         else
             TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES (%1, 200, true, true, false, false, true), "
                                         "(%1, 210, false, false, false, false, true)").arg(sales));
+        if (facility == 220)
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 220)").arg(support));
         TGroupsPermissions r;
         r.GroupID = protectedGroup ? admins : support;
         r.FacilityID = facility;
