@@ -65,9 +65,8 @@ CREATE TABLE usergroups (
     -- changes it): the server finds it by this flag, whatever its name.
     isprotected boolean    NOT NULL DEFAULT false
 );
-CREATE UNIQUE INDEX usergroups_one_protected ON usergroups (isprotected) WHERE isprotected;
--- The protected group is known by its name, so no two groups may share one
--- (blanks around it and letter case aside).
+-- No two groups share a name (blanks around it and letter case aside): the
+-- lists show nothing else to tell them apart.
 CREATE UNIQUE INDEX usergroups_groupname_key ON usergroups (lower(btrim(groupname)));
 
 CREATE TABLE groupspersons (
@@ -122,7 +121,10 @@ SELECT g.groupid, f.facilityid, true, true, true, true, true
 FROM usergroups g, facilities f WHERE g.groupname = 'مدیر سیستم';
 
 -- ---------------------------------------------------------------------------
--- The protected group's id; NULL in a database without one.
+-- The protected group: at most one group carries the flag. protected_group()
+-- gives its id, NULL in a database without one.
+CREATE UNIQUE INDEX usergroups_one_protected ON usergroups (isprotected) WHERE isprotected;
+
 CREATE FUNCTION protected_group() RETURNS integer
 LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
     SELECT groupid FROM usergroups WHERE isprotected;

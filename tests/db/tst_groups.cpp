@@ -435,8 +435,8 @@ private Q_SLOTS:
         QVERIFY(!outside.UserUtils.Reports.pModify && !outside.UserUtils.Groups.pWrite);
     }
 
-    // The protected group is known by its name: no second group may have it,
-    // nor any other name that a group has, blanks and letter case aside.
+    // No group may take the protected group's name, nor any other name that
+    // a group has, blanks and letter case aside.
     void namesAreUnique_data()
     {
         QTest::addColumn<int>("id"); // 0 a new group, else the group renamed
