@@ -287,8 +287,8 @@ $$;
 -- "@Status" True gives, False takes away. 0 yes; 1 no, it is the protected
 -- group and he is not a member of it; 2 no, it gives a right he does not
 -- hold (a kind a row does not hold yet, on a facility where he lacks it; a
--- row on a facility he holds no right on). Taking away is judged by the
--- change itself (the protected group keeps its rights on 100 to 104).
+-- row on a facility he holds no right on). What the protected group keeps
+-- is not judged here: the procedures that take rights away refuse it.
 CREATE FUNCTION "SP_GroupsPermissions_MayChange"("@GroupID" integer, "@FacilityID" integer,
     "@PermitType" integer, "@Status" boolean, "@Pid" integer, OUT "@Result" integer)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
