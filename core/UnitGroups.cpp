@@ -42,6 +42,24 @@ void declareGroup(StoredProc &sp, int groupId)
 {
     sp.addParam(GroupIDParam, FieldType::Integer, ParamDir::In, 0, groupId);
 }
+
+void declareKind(StoredProc &sp, int permitType, bool status)
+{
+    sp.addParam(QStringLiteral("@PermitType"), FieldType::Integer, ParamDir::In, 0, permitType);
+    sp.addParam(QStringLiteral("@Status"), FieldType::Boolean, ParamDir::In, 0, status);
+}
+
+// The "@Result" of a may-change question, after the inputs `declare` adds;
+// -1 when the call fails or answers nothing.
+int verdict(const QString &procName, const std::function<void(StoredProc &)> &declare)
+{
+    QVariant result;
+    const bool ran = run(procName, [&](StoredProc &sp) {
+        declare(sp);
+        sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
+    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    return ran && !result.isNull() ? result.toInt() : -1;
+}
 } // namespace
 
 // ---- TGroupsPermissions ----------------------------------------------------
@@ -74,7 +92,7 @@ bool TGroupsPermissions::Insert()
 
 bool TGroupsPermissions::Update()
 {
-    return run(QStringLiteral("SP_GroupsPermissions_Update"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPermissions_Update"), [&](StoredProc &sp) {
         declareKey(sp, *this);
         declareFlags(sp, *this, ParamDir::In);
     });
@@ -82,21 +100,29 @@ bool TGroupsPermissions::Update()
 
 bool TGroupsPermissions::UpdateAll(int _PermitType, bool _Status)
 {
-    return run(QStringLiteral("SP_GroupsPermissions_UpdateAll"), [&](StoredProc &sp) {
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPermissions_UpdateAll"), [&](StoredProc &sp) {
         declareGroup(sp, GroupID);
-        sp.addParam(QStringLiteral("@PermitType"), FieldType::Integer, ParamDir::In, 0, _PermitType);
-        sp.addParam(QStringLiteral("@Status"), FieldType::Boolean, ParamDir::In, 0, _Status);
+        declareKind(sp, _PermitType, _Status);
+    });
+}
+
+bool TGroupsPermissions::UpdateKind(int _PermitType, bool _Status)
+{
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPermissions_UpdateKind"), [&](StoredProc &sp) {
+        declareKey(sp, *this);
+        declareKind(sp, _PermitType, _Status);
     });
 }
 
 bool TGroupsPermissions::Delete()
 {
-    return run(QStringLiteral("SP_GroupsPermissions_Delete"), [&](StoredProc &sp) { declareKey(sp, *this); });
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPermissions_Delete"), [&](StoredProc &sp) { declareKey(sp, *this); });
 }
 
 bool TGroupsPermissions::DeleteByGroup()
 {
-    return run(QStringLiteral("SP_GroupsPermissions_DeleteByGroup"), [&](StoredProc &sp) { declareGroup(sp, GroupID); });
+    return runNotingState(LastSqlState, QStringLiteral("SP_GroupsPermissions_DeleteByGroup"),
+                          [&](StoredProc &sp) { declareGroup(sp, GroupID); });
 }
 
 bool TGroupsPermissions::CopyTo(int _ToGroupID)
@@ -104,6 +130,24 @@ bool TGroupsPermissions::CopyTo(int _ToGroupID)
     return run(QStringLiteral("SP_GroupsPermissions_CopyTo"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@FromGroupID"), FieldType::Integer, ParamDir::In, 0, GroupID);
         sp.addParam(QStringLiteral("@ToGroupID"), FieldType::Integer, ParamDir::In, 0, _ToGroupID);
+    });
+}
+
+int TGroupsPermissions::MayChange(int _ActorPid, int _PermitType, bool _Status)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_MayChange"), [&](StoredProc &sp) {
+        declareKey(sp, *this);
+        declareKind(sp, _PermitType, _Status);
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, _ActorPid);
+    });
+}
+
+int TGroupsPermissions::MayCopy(int _ToGroupID, int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_MayCopy"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@FromGroupID"), FieldType::Integer, ParamDir::In, 0, GroupID);
+        sp.addParam(QStringLiteral("@ToGroupID"), FieldType::Integer, ParamDir::In, 0, _ToGroupID);
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, _ActorPid);
     });
 }
 
@@ -137,13 +181,10 @@ std::unique_ptr<StoredProc> TGroupsPersons::GetWithFacility(int _FacilityID)
 
 int TGroupsPersons::MayChange(int _ActorPid)
 {
-    QVariant result;
-    const bool ran = run(QStringLiteral("SP_GroupsPersons_MayChange"), [&](StoredProc &sp) {
+    return verdict(QStringLiteral("SP_GroupsPersons_MayChange"), [&](StoredProc &sp) {
         declareGroup(sp, GroupID);
-        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
-        sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
-    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
-    return ran && !result.isNull() ? result.toInt() : -1;
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, _ActorPid);
+    });
 }
 
 bool TGroupsPersons::Delete()

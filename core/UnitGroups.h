@@ -26,6 +26,10 @@ public:
     bool Deleting = false;
     bool Modify = false;
     bool Printing = false;
+    // The SQLSTATE of the last failed change (empty after one that ran):
+    // LockOutState when it would have taken from the protected group a right
+    // it keeps.
+    QString LastSqlState;
 
     bool Load(); // a facility without a row loads as five False flags
     std::unique_ptr<StoredProc> GetAll();     // "FacilityName", the five flags, "FacilityID"
@@ -35,10 +39,22 @@ public:
     // One kind of right on every row of the group: 1 read, 2 write, 3 delete,
     // 4 modify, 5 print.
     bool UpdateAll(int _PermitType, bool _Status);
+    // One kind of right on this row; the other four stay as stored.
+    bool UpdateKind(int _PermitType, bool _Status);
     bool Delete();
     bool DeleteByGroup();
     // Gives group _ToGroupID every right this group holds; it loses none of its own.
     bool CopyTo(int _ToGroupID);
+
+    // Whether the person _ActorPid may make a change to this group's rights:
+    // _PermitType 1 to 5 one kind on the row of FacilityID (0: on every row),
+    // 0 the row itself; _Status True gives, False takes away. 0 yes; 1 no, it
+    // is the protected group and he is not in it; 2 no, it gives a right he
+    // does not hold himself; -1 error.
+    int MayChange(int _ActorPid, int _PermitType, bool _Status);
+    // Whether he may copy this group's rights into _ToGroupID: 0, 1, 2 and -1
+    // as MayChange, judged on the group that receives them.
+    int MayCopy(int _ToGroupID, int _ActorPid);
 };
 
 class TGroupsPersons

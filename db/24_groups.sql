@@ -22,11 +22,24 @@
 --   person or facility; a second membership or rights row) raise.
 -- * A group name that another group has (blanks around it and letter case
 --   aside) raises unique_violation.
--- * Removing the last active member of "مدیر سیستم" raises (SQLSTATE TV001).
--- * Whether a user may change a group's members, or copy its rights into
---   another group, is answered by "SP_GroupsPersons_MayChange": the
---   program's one login cannot tell who acts, so the program asks before it
---   changes anything.
+-- * The protected group "مدیر سیستم" is the group flagged so
+--   (protected_group()), whatever it is called now.
+-- * Removing the last active member of the protected group raises (SQLSTATE
+--   TV001), and so does taking from it any right on the facilities that
+--   administer users, groups and rights (100 to 104): whoever holds those
+--   can mend everything else, and without them nobody but the database's
+--   superuser can.
+-- * Nobody gives a right he does not hold himself, and only a member of the
+--   protected group changes its members or rights. The program's one login
+--   cannot tell who acts, so the program asks before it changes anything:
+--   "SP_GroupsPersons_MayChange" for a group's members (or copying its
+--   rights elsewhere), "SP_GroupsPermissions_MayChange" for a right, a
+--   column of rights or a rights row, "SP_GroupsPermissions_MayCopy" for a
+--   copy into a group. They judge facility by facility and kind by kind,
+--   against the rights the actor holds through his groups now.
+-- * "SP_GroupsPermissions_UpdateKind" changes one kind of right on one row
+--   and leaves the other four as they are stored, so that a window showing
+--   a row another administrator has changed since puts nothing back.
 
 -- A person id sent as text, as an integer; anything but a whole number raises.
 CREATE FUNCTION group_member_pid(pid text) RETURNS integer
@@ -36,6 +49,46 @@ BEGIN
         RAISE EXCEPTION 'a person id must be a whole number' USING ERRCODE = '22P02';
     END IF;
     RETURN btrim(pid)::integer;
+END $$;
+
+-- The rights a person holds through his groups, one row per facility, the
+-- five kinds as an array in their order (1 read … 5 print).
+CREATE FUNCTION person_rights(person integer)
+RETURNS TABLE (facilityid integer, held boolean[])
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT r.facilityid, ARRAY[bool_or(r.reading), bool_or(r.writing), bool_or(r.deleting),
+                               bool_or(r.modify), bool_or(r.printing)]
+    FROM groupspersons m JOIN groupspermissions r ON r.groupid = m.groupid
+    WHERE m.pid = person
+    GROUP BY r.facilityid;
+$$;
+
+-- True when `wanted` holds a kind of right that `held` does not. A facility
+-- the person holds no row for comes as NULL: he holds nothing there.
+CREATE FUNCTION lacks_right(held boolean[], wanted boolean[]) RETURNS boolean
+LANGUAGE sql IMMUTABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM generate_subscripts(wanted, 1) k
+                   WHERE wanted[k] AND NOT coalesce(held[k], false));
+$$;
+
+CREATE FUNCTION is_member(grp integer, person integer) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM groupspersons WHERE groupid = grp AND pid = person);
+$$;
+
+-- Raises when the change would take from the protected group a right on
+-- 100 to 104: `facility` is the row that loses one, NULL every row of the
+-- group.
+CREATE FUNCTION refuse_protected_rights_loss(grp integer, facility integer) RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF grp = protected_group()
+       AND EXISTS (SELECT 1 FROM groupspermissions
+                   WHERE groupid = grp AND facilityid BETWEEN 100 AND 104
+                     AND (facility IS NULL OR facilityid = facility)) THEN
+        RAISE EXCEPTION 'the group "مدیر سیستم" keeps every right on the facilities 100 to 104'
+              USING ERRCODE = 'TV001';
+    END IF;
 END $$;
 
 -- ---------------------------------------------------------------------------
@@ -136,8 +189,7 @@ $$;
 CREATE FUNCTION refuse_member_removal(grp integer, person integer) RETURNS void
 LANGUAGE plpgsql VOLATILE SET search_path = tirvanta, pg_temp AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM usergroups WHERE groupid = grp AND groupname = 'مدیر سیستم')
-       AND last_active_admin(person) THEN
+    IF grp = protected_group() AND last_active_admin(person) THEN
         PERFORM refuse_lockout();
     END IF;
 END $$;
@@ -171,7 +223,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp A
 BEGIN
     IF EXISTS (SELECT 1 FROM usergroups g JOIN groupspersons m ON m.groupid = g.groupid
                JOIN personnel p ON p.pid = m.pid
-               WHERE g.groupid = "@GroupID" AND g.groupname = 'مدیر سیستم' AND p.accountstatus) THEN
+               WHERE g.groupid = "@GroupID" AND g.isprotected AND p.accountstatus) THEN
         PERFORM refuse_lockout();
     END IF;
     DELETE FROM groupspersons WHERE groupid = "@GroupID";
@@ -183,22 +235,11 @@ END $$;
 -- it is the protected group "مدیر سیستم" and he is not a member of it.
 CREATE FUNCTION "SP_GroupsPersons_MayChange"("@GroupID" integer, "@Pid" integer, OUT "@Result" integer)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    WITH own AS (
-        SELECT r.facilityid, bool_or(r.reading) AS reading, bool_or(r.writing) AS writing,
-               bool_or(r.deleting) AS deleting, bool_or(r.modify) AS modify, bool_or(r.printing) AS printing
-        FROM groupspersons m JOIN groupspermissions r ON r.groupid = m.groupid
-        WHERE m.pid = "@Pid"
-        GROUP BY r.facilityid)
     SELECT CASE
-        WHEN EXISTS (SELECT 1 FROM groupspermissions g LEFT JOIN own o ON o.facilityid = g.facilityid
+        WHEN EXISTS (SELECT 1 FROM groupspermissions g LEFT JOIN person_rights("@Pid") o USING (facilityid)
                      WHERE g.groupid = "@GroupID"
-                       AND ((g.reading AND NOT coalesce(o.reading, false))
-                         OR (g.writing AND NOT coalesce(o.writing, false))
-                         OR (g.deleting AND NOT coalesce(o.deleting, false))
-                         OR (g.modify AND NOT coalesce(o.modify, false))
-                         OR (g.printing AND NOT coalesce(o.printing, false)))) THEN 2
-        WHEN EXISTS (SELECT 1 FROM usergroups WHERE groupid = "@GroupID" AND groupname = 'مدیر سیستم')
-             AND NOT EXISTS (SELECT 1 FROM groupspersons WHERE groupid = "@GroupID" AND pid = "@Pid") THEN 1
+                       AND lacks_right(o.held, ARRAY[g.reading, g.writing, g.deleting, g.modify, g.printing])) THEN 2
+        WHEN "@GroupID" = protected_group() AND NOT is_member("@GroupID", "@Pid") THEN 1
         ELSE 0 END;
 $$;
 
@@ -240,11 +281,70 @@ LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     INSERT INTO groupspermissions (groupid, facilityid) VALUES ("@GroupID", "@FacilityID");
 $$;
 
+-- May the person make this change to the group's rights? "@PermitType" 1 to
+-- 5 is one kind of right on the row of "@FacilityID" (0: on every row of the
+-- group, as the header menu does), 0 the row itself (added or removed);
+-- "@Status" True gives, False takes away. 0 yes; 1 no, it is the protected
+-- group and he is not a member of it; 2 no, it gives a right he does not
+-- hold (a kind a row does not hold yet, on a facility where he lacks it; a
+-- row on a facility he holds no right on). What the protected group keeps
+-- is not judged here: the procedures that take rights away refuse it.
+CREATE FUNCTION "SP_GroupsPermissions_MayChange"("@GroupID" integer, "@FacilityID" integer,
+    "@PermitType" integer, "@Status" boolean, "@Pid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    kind integer := "@PermitType";
+BEGIN
+    IF kind IS NULL OR kind NOT BETWEEN 0 AND 5 THEN
+        RAISE EXCEPTION 'the kind of right must be 0 to 5' USING ERRCODE = '22023';
+    END IF;
+    IF "@GroupID" = protected_group() AND NOT is_member("@GroupID", "@Pid") THEN
+        "@Result" := 1;
+    ELSIF NOT coalesce("@Status", false) THEN
+        "@Result" := 0;
+    ELSIF kind = 0 THEN
+        "@Result" := CASE WHEN EXISTS (SELECT 1 FROM person_rights("@Pid") o
+                                       WHERE o.facilityid = "@FacilityID" AND true = ANY (o.held))
+                          THEN 0 ELSE 2 END;
+    ELSE
+        "@Result" := CASE WHEN EXISTS (
+            SELECT 1 FROM groupspermissions g LEFT JOIN person_rights("@Pid") o USING (facilityid)
+            WHERE g.groupid = "@GroupID" AND ("@FacilityID" = 0 OR g.facilityid = "@FacilityID")
+              AND NOT (ARRAY[g.reading, g.writing, g.deleting, g.modify, g.printing])[kind]
+              AND NOT coalesce(o.held[kind], false)) THEN 2 ELSE 0 END;
+    END IF;
+END $$;
+
+-- May the person copy the rights of one group into another? 0 yes; 1 no,
+-- the target is the protected group and he is not a member of it; 2 no, the
+-- target would gain a right that he does not hold.
+CREATE FUNCTION "SP_GroupsPermissions_MayCopy"("@FromGroupID" integer, "@ToGroupID" integer,
+    "@Pid" integer, OUT "@Result" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT CASE
+        WHEN "@ToGroupID" = protected_group() AND NOT is_member("@ToGroupID", "@Pid") THEN 1
+        WHEN EXISTS (
+            SELECT 1 FROM groupspermissions s
+            LEFT JOIN groupspermissions t ON t.groupid = "@ToGroupID" AND t.facilityid = s.facilityid
+            LEFT JOIN person_rights("@Pid") o ON o.facilityid = s.facilityid
+            WHERE s.groupid = "@FromGroupID"
+              AND lacks_right(o.held, ARRAY[s.reading AND NOT coalesce(t.reading, false),
+                                            s.writing AND NOT coalesce(t.writing, false),
+                                            s.deleting AND NOT coalesce(t.deleting, false),
+                                            s.modify AND NOT coalesce(t.modify, false),
+                                            s.printing AND NOT coalesce(t.printing, false)])) THEN 2
+        ELSE 0 END;
+$$;
+
 CREATE FUNCTION "SP_GroupsPermissions_Update"("@GroupID" integer, "@FacilityID" integer,
     "@Reading" boolean, "@Writing" boolean, "@Deleting" boolean, "@Modify" boolean, "@Printing" boolean)
 RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 BEGIN
+    IF NOT (coalesce("@Reading", false) AND coalesce("@Writing", false) AND coalesce("@Deleting", false)
+            AND coalesce("@Modify", false) AND coalesce("@Printing", false)) THEN
+        PERFORM refuse_protected_rights_loss("@GroupID", "@FacilityID");
+    END IF;
     UPDATE groupspermissions
        SET reading = coalesce("@Reading", false), writing = coalesce("@Writing", false),
            deleting = coalesce("@Deleting", false), modify = coalesce("@Modify", false),
@@ -267,6 +367,9 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM usergroups WHERE groupid = "@GroupID") THEN
         RAISE EXCEPTION 'no such group' USING ERRCODE = 'P0002';
     END IF;
+    IF NOT status THEN
+        PERFORM refuse_protected_rights_loss("@GroupID", NULL);
+    END IF;
     UPDATE groupspermissions
        SET reading  = CASE WHEN "@PermitType" = 1 THEN status ELSE reading END,
            writing  = CASE WHEN "@PermitType" = 2 THEN status ELSE writing END,
@@ -276,17 +379,48 @@ BEGIN
      WHERE groupid = "@GroupID";
 END $$;
 
+-- One kind of right (1 read … 5 print) on one row; the other four stay as
+-- they are stored.
+CREATE FUNCTION "SP_GroupsPermissions_UpdateKind"("@GroupID" integer, "@FacilityID" integer,
+    "@PermitType" integer, "@Status" boolean)
+RETURNS void
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    status boolean := coalesce("@Status", false);
+BEGIN
+    IF "@PermitType" IS NULL OR "@PermitType" NOT BETWEEN 1 AND 5 THEN
+        RAISE EXCEPTION 'the kind of right must be 1 to 5' USING ERRCODE = '22023';
+    END IF;
+    IF NOT status THEN
+        PERFORM refuse_protected_rights_loss("@GroupID", "@FacilityID");
+    END IF;
+    UPDATE groupspermissions
+       SET reading  = CASE WHEN "@PermitType" = 1 THEN status ELSE reading END,
+           writing  = CASE WHEN "@PermitType" = 2 THEN status ELSE writing END,
+           deleting = CASE WHEN "@PermitType" = 3 THEN status ELSE deleting END,
+           modify   = CASE WHEN "@PermitType" = 4 THEN status ELSE modify END,
+           printing = CASE WHEN "@PermitType" = 5 THEN status ELSE printing END
+     WHERE groupid = "@GroupID" AND facilityid = "@FacilityID";
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no such rights row' USING ERRCODE = 'P0002';
+    END IF;
+END $$;
+
 CREATE FUNCTION "SP_GroupsPermissions_Delete"("@GroupID" integer, "@FacilityID" integer)
 RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    PERFORM refuse_protected_rights_loss("@GroupID", "@FacilityID");
     DELETE FROM groupspermissions WHERE groupid = "@GroupID" AND facilityid = "@FacilityID";
-$$;
+END $$;
 
 CREATE FUNCTION "SP_GroupsPermissions_DeleteByGroup"("@GroupID" integer)
 RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    PERFORM refuse_protected_rights_loss("@GroupID", NULL);
     DELETE FROM groupspermissions WHERE groupid = "@GroupID";
-$$;
+END $$;
 
 CREATE FUNCTION "SP_GroupsPermissions_CopyTo"("@FromGroupID" integer, "@ToGroupID" integer)
 RETURNS void

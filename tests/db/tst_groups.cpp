@@ -436,8 +436,8 @@ private Q_SLOTS:
         QVERIFY(!outside.UserUtils.Reports.pModify && !outside.UserUtils.Groups.pWrite);
     }
 
-    // The protected group is known by its name: no second group may have it,
-    // nor any other name that a group has, blanks and letter case aside.
+    // No group may take the protected group's name, nor any other name that
+    // a group has, blanks and letter case aside.
     void namesAreUnique_data()
     {
         QTest::addColumn<int>("id"); // 0 a new group, else the group renamed
@@ -478,6 +478,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("verdict");
         const QString same = QStringLiteral("(200, true, false, false, false, false), (210, true, false, false, false, true)");
         QTest::newRow("holds all the group holds") << same << false << false << 0;
+        // The group gains a delete right on 220, where the actor holds no row at all.
+        QTest::newRow("lacks a delete right on a facility he holds nothing on") << same + QStringLiteral("+220d") << false << false << 2;
         QTest::newRow("holds more") << QStringLiteral("(200, true, true, true, true, true), (210, true, true, true, true, true)")
                                     << false << false << 0;
         QTest::newRow("lacks one kind on one facility")
@@ -497,6 +499,10 @@ private Q_SLOTS:
         QFETCH(bool, actorIsAdmin);
         QFETCH(int, verdict);
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2)").arg(sales).arg(p3));
+        if (held.endsWith(QStringLiteral("+220d"))) {
+            held.chop(5);
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES (%1, 220, false, false, true, false, false)").arg(support));
+        }
         if (held == QStringLiteral("ALL"))
             TestDb::exec(QStringLiteral("INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities").arg(sales));
         else if (!held.isEmpty())
@@ -504,6 +510,187 @@ private Q_SLOTS:
         TGroupsPersons m;
         m.GroupID = protectedGroup ? admins : support;
         QCOMPARE(m.MayChange(actorIsAdmin ? 1 : p3), verdict);
+    }
+
+    // Nobody gives a right he does not hold: the verdict on one change to a
+    // group's rights. The actor (mina, in sales) holds 200 read, write and
+    // print and 210 print; support holds 200 read and 210 read and print,
+    // and an empty row of 220 where the case names it.
+    void rightsMayChange_data()
+    {
+        QTest::addColumn<bool>("protectedGroup");
+        QTest::addColumn<int>("facility"); // 0 every row
+        QTest::addColumn<int>("kind");     // 0 the row itself
+        QTest::addColumn<bool>("status");
+        QTest::addColumn<QString>("actor"); // "mina", "all" (every right, in no protected group), "admin"
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("a kind he holds") << false << 200 << 2 << true << "mina" << 0;
+        QTest::newRow("a kind he lacks") << false << 200 << 3 << true << "mina" << 2;
+        QTest::newRow("a kind he holds on another facility only") << false << 210 << 2 << true << "mina" << 2;
+        QTest::newRow("a kind on a facility he holds nothing on") << false << 220 << 1 << true << "mina" << 2;
+        QTest::newRow("a kind the row holds already") << false << 210 << 1 << true << "mina" << 0;
+        QTest::newRow("taking a kind he lacks away") << false << 210 << 1 << false << "mina" << 0;
+        QTest::newRow("a column where he holds each kind the rows lack") << false << 0 << 5 << true << "mina" << 0;
+        QTest::newRow("a column with one row he lacks it on") << false << 0 << 2 << true << "mina" << 2;
+        QTest::newRow("a column taken away") << false << 0 << 1 << false << "mina" << 0;
+        QTest::newRow("a row where he holds some right") << false << 210 << 0 << true << "mina" << 0;
+        QTest::newRow("a row where he holds none") << false << 101 << 0 << true << "mina" << 2;
+        QTest::newRow("removing a row") << false << 200 << 0 << false << "mina" << 0;
+        QTest::newRow("protected group, taking away, not a member") << true << 200 << 1 << false << "mina" << 1;
+        QTest::newRow("protected group, every right, not a member") << true << 0 << 1 << true << "all" << 1;
+        QTest::newRow("protected group, a member") << true << 200 << 1 << false << "admin" << 0;
+        QTest::newRow("no such kind") << false << 200 << 6 << true << "mina" << -1;
+    }
+    void rightsMayChange()
+    {
+        QFETCH(bool, protectedGroup);
+        QFETCH(int, facility);
+        QFETCH(int, kind);
+        QFETCH(bool, status);
+        QFETCH(QString, actor);
+        QFETCH(int, verdict);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2)").arg(sales).arg(p3));
+        if (actor == QStringLiteral("all"))
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities").arg(sales));
+        else
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES (%1, 200, true, true, false, false, true), "
+                                        "(%1, 210, false, false, false, false, true)").arg(sales));
+        if (facility == 220)
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 220)").arg(support));
+        TGroupsPermissions r;
+        r.GroupID = protectedGroup ? admins : support;
+        r.FacilityID = facility;
+        QCOMPARE(r.MayChange(actor == QStringLiteral("admin") ? 1 : p3, kind, status), verdict);
+    }
+
+    // A copy is judged on what the receiving group gains. The actor (mina)
+    // holds 200 read; support holds 200 read and 210 read and print.
+    void rightsMayCopy_data()
+    {
+        QTest::addColumn<QString>("target"); // rights rows the receiving group (sales) holds
+        QTest::addColumn<bool>("intoProtected");
+        QTest::addColumn<bool>("actorIsAdmin");
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("gains what he lacks") << QString() << false << false << 2;
+        QTest::newRow("holds already what he lacks") << "(210, true, false, false, false, true)" << false << false << 0;
+        QTest::newRow("holds it on another facility only") << "(220, true, false, false, false, true)" << false << false << 2;
+        QTest::newRow("into the protected group, not a member") << QString() << true << false << 1;
+        QTest::newRow("into the protected group, a member") << QString() << true << true << 0;
+    }
+    void rightsMayCopy()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, intoProtected);
+        QFETCH(bool, actorIsAdmin);
+        QFETCH(int, verdict);
+        const int own = addGroup(QStringLiteral("مینا"));
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "INSERT INTO groupspermissions VALUES (%1, 200, true, false, false, false, false)").arg(own).arg(p3));
+        if (!target.isEmpty())
+            TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES ") + target.replace(QStringLiteral("("), QStringLiteral("(%1, ").arg(sales)));
+        TGroupsPermissions r;
+        r.GroupID = support;
+        QCOMPARE(r.MayCopy(intoProtected ? admins : sales, actorIsAdmin ? 1 : p3), verdict);
+    }
+
+    // The protected group keeps every right on 100 to 104, whatever its name:
+    // each way of taking one away is refused with the lock-out state and
+    // changes nothing; its other rights change as any group's.
+    void protectedRightsStay_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("renamed"); // renamed first by a direct call
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("one row's flags, 101 without read") << "update 101" << false << true;
+        QTest::newRow("one kind, 104 modify") << "kind 104" << false << true;
+        QTest::newRow("one kind, 104 modify, after a rename") << "kind 104" << true << true;
+        QTest::newRow("a whole column") << "all" << true << true;
+        QTest::newRow("the row of 100") << "delete 100" << false << true;
+        QTest::newRow("every row") << "delete all" << true << true;
+        QTest::newRow("one kind, 200 modify") << "kind 200" << true << false;
+        QTest::newRow("the row of 220") << "delete 220" << false << false;
+    }
+    void protectedRightsStay()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, renamed);
+        QFETCH(bool, refused);
+        const auto restore = qScopeGuard([this] {
+            TestDb::exec(QStringLiteral("UPDATE usergroups SET groupname = 'مدیر سیستم' WHERE groupid = %1;"
+                                        "INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities "
+                                        "ON CONFLICT (groupid, facilityid) DO UPDATE SET reading = true, writing = true, "
+                                        "deleting = true, modify = true, printing = true").arg(admins));
+        });
+        if (renamed) {
+            TGroups g;
+            g.GroupID = admins;
+            g.GroupName = QStringLiteral("مدیران");
+            QVERIFY(g.Update());
+        }
+        const QStringList before = snapshot();
+        TGroupsPermissions r;
+        r.GroupID = admins;
+        r.FacilityID = call.section(u' ', 1).toInt();
+        r.Reading = false;
+        r.Writing = r.Deleting = r.Modify = r.Printing = true;
+        bool done = false;
+        if (call.startsWith(QStringLiteral("update")))
+            done = r.Update();
+        else if (call.startsWith(QStringLiteral("kind")))
+            done = r.UpdateKind(4, false);
+        else if (call == QStringLiteral("all"))
+            done = r.UpdateAll(1, false);
+        else if (call == QStringLiteral("delete all"))
+            done = r.DeleteByGroup();
+        else
+            done = r.Delete();
+        QCOMPARE(done, !refused);
+        QCOMPARE(r.LastSqlState, refused ? LockOutState : QString());
+        if (refused)
+            QCOMPARE(snapshot(), before);
+        else
+            QVERIFY(snapshot() != before);
+    }
+
+    // The server knows the protected group by its flag: renamed by a direct
+    // call it keeps its guards, and a group that takes its old name gains none.
+    void protectedGroupByKey()
+    {
+        const auto restore = qScopeGuard([this] {
+            TestDb::exec(QStringLiteral("DELETE FROM groupspersons WHERE groupid = %2; DELETE FROM usergroups WHERE groupid = %2;"
+                                        "UPDATE usergroups SET groupname = 'مدیر سیستم' WHERE groupid = %1").arg(admins).arg(sales));
+        });
+        TGroups g;
+        g.GroupID = admins;
+        g.GroupName = QStringLiteral("مدیران");
+        QVERIFY(g.Update());
+        g.GroupID = sales;
+        g.GroupName = QStringLiteral("مدیر سیستم");
+        QVERIFY(g.Update());
+        // mina holds every right in a group of her own, and sits alone in the twin.
+        const int own = addGroup(QStringLiteral("همه"));
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %3), (%2, %3);"
+                                    "INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities")
+                         .arg(own).arg(sales).arg(p3));
+
+        TGroupsPersons members;
+        members.GroupID = admins;
+        QCOMPARE(members.MayChange(p3), 1);
+        members.Pid = QStringLiteral("1");
+        QVERIFY(!members.Delete());
+        QCOMPARE(members.LastSqlState, LockOutState);
+        TGroupsPermissions rights;
+        rights.GroupID = admins;
+        rights.FacilityID = 200;
+        QCOMPARE(rights.MayChange(p3, 1, false), 1);
+        QCOMPARE(rights.MayCopy(admins, p3), 1);
+
+        members.GroupID = sales;
+        QCOMPARE(members.MayChange(p3), 0);
+        members.Pid = QString::number(p3);
+        QVERIFY(members.Delete());
+        QCOMPARE(::members(sales), QStringList());
+        QCOMPARE(::members(admins), QStringList{QStringLiteral("Administrator")});
     }
 
     // Nothing leaves the protected group without an active member: removing,

@@ -35,6 +35,11 @@ const QString NotWithinRightsText = QStringLiteral("این گروه مجوزها
 const QString NotWithinRightsCopyText = QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به انتقال مجوزهای آن نمیباشید.");
 const QString ProtectedMembersText = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر اعضای آن میباشند.");
 const QString LockOutText = QStringLiteral("گروه «مدیر سیستم» بدون عضو فعال نمیماند؛ این كار انجام نشد.");
+const QString ProtectedRightsText = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر مجوزهای آن میباشند.");
+const QString NotHeldText = QStringLiteral("مجوزی را كه خود ندارید نمیتوانید به گروهی بدهید.");
+const QString NotHeldFacilitiesText = QStringLiteral("شما بر این امكانات هیچ مجوزی ندارید و مجاز به افزودن آنها نمیباشید: %1");
+const QString KeepsRightsText =
+    QStringLiteral("گروه «مدیر سیستم» همه مجوزهای مدیریت سیستم، كاربران و گروهها را نگه میدارد؛ این كار انجام نشد.");
 
 // The activity log's words for the five kinds of right, by rights-grid column.
 const QString KindTexts[] = {QStringLiteral("خواندن "), QStringLiteral("اضافه "), QStringLiteral("حذف "),
@@ -415,13 +420,29 @@ void TDefGroupsFrm::AddPermissionActionExecute()
     list->exec();
     if (DlgResult != 1)
         return;
-    for (const QString &facility : list->CheckedIDs()) {
+    // A row gives nothing yet, but only a facility the user holds some right
+    // on is one he could give anything on.
+    const QStringList ids = list->CheckedIDs();
+    const QStringList names = list->CheckedNames();
+    QStringList granted, refused;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const int verdict = rightsChangeVerdict(ids.at(i).toInt(), 0, true);
+        if (verdict == 2)
+            refused << names.value(i);
+        else if (verdict == 0)
+            granted << ids.at(i);
+        else
+            return void(rightsVerdict(verdict)); // the protected group, or a failure: nothing is added
+    }
+    for (const QString &facility : granted) {
         tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
         tmpGroup.Permissions.FacilityID = facility.toInt();
         if (tmpGroup.Permissions.Insert())
             log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن مجوز ") + facility);
     }
     LoadGroupPermissions();
+    if (!refused.isEmpty())
+        ShowMsg(NotHeldFacilitiesText.arg(refused.join(QStringLiteral("، "))), MsgOkOnly, IconError);
 }
 
 void TDefGroupsFrm::DelPermissionActionExecute()
@@ -434,14 +455,19 @@ void TDefGroupsFrm::DelPermissionActionExecute()
         return;
     }
     const int row = grid->currentRow() >= 0 ? grid->currentRow() : 0;
+    const QString facility = GroupGrid::text(grid, row, FacilityIDCol);
+    if (!mayChangeRights(facility.toInt(), 0, false))
+        return;
     ShowMsg(DeleteQuestion, MsgOkCancel, IconQuestion);
     if (DlgResult != 1)
         return;
-    const QString facility = GroupGrid::text(grid, row, FacilityIDCol);
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
     tmpGroup.Permissions.FacilityID = facility.toInt();
-    if (!tmpGroup.Permissions.Delete())
+    if (!tmpGroup.Permissions.Delete()) {
+        if (tmpGroup.Permissions.LastSqlState == LockOutState)
+            ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
         return;
+    }
     log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف مجوز ") + facility);
     Busy busy(m_loading);
     if (grid->rowCount() < 2)
@@ -458,12 +484,16 @@ void TDefGroupsFrm::DelAllFacilitiesSBtnClick()
         ShowMsg(QStringLiteral("مجاز به حذف مجوزهای این گروه نمیباشید."), MsgOkOnly, IconError);
         return;
     }
+    if (!mayChangeRights(0, 0, false))
+        return;
     ShowMsg(QStringLiteral("آیا همه مجوزهای این گروه حذف گردند؟"), MsgOkCancel, IconQuestion);
     if (DlgResult != 1)
         return;
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
     if (tmpGroup.Permissions.DeleteByGroup())
         LoadGroupPermissions();
+    else if (tmpGroup.Permissions.LastSqlState == LockOutState)
+        ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
 }
 
 void TDefGroupsFrm::PermissionChanged(int row, int column)
@@ -474,27 +504,46 @@ void TDefGroupsFrm::PermissionChanged(int row, int column)
     QTableWidgetItem *box = grid->item(row, column);
     if (!GroupGrid::hasCheckBox(box))
         return;
+    const bool status = box->checkState() == Qt::Checked;
     const auto putBack = [&] {
         Busy busy(m_loading);
-        box->setCheckState(box->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        box->setCheckState(status ? Qt::Unchecked : Qt::Checked);
     };
     if (!m_canEditRights || !hasGroup()) {
         putBack();
         return;
     }
+    const int facility = GroupGrid::text(grid, row, FacilityIDCol).toInt();
+    const int kind = column - 1;
+    if (!mayChangeRights(facility, kind, status, putBack))
+        return;
+    // Only the kind clicked is sent: the other boxes of the row may show what
+    // another administrator has changed since.
     TGroupsPermissions &rights = tmpGroup.Permissions;
     rights.GroupID = tmpGroup.GroupID;
-    rights.FacilityID = GroupGrid::text(grid, row, FacilityIDCol).toInt();
+    rights.FacilityID = facility;
+    if (!rights.UpdateKind(kind, status)) {
+        putBack();
+        refusedChange(rights.LastSqlState);
+        return;
+    }
+    log(LogChanged, QString::number(tmpGroup.GroupID) + QStringLiteral(" | تغییر مجوز ") + KindTexts[column - ReadingCol]
+                        + QString::number(facility));
+    showStoredRow(row);
+}
+
+void TDefGroupsFrm::showStoredRow(int row)
+{
+    QTableWidget *grid = ui->AdvGridListPermissions;
+    TGroupsPermissions stored;
+    stored.GroupID = tmpGroup.GroupID;
+    stored.FacilityID = GroupGrid::text(grid, row, FacilityIDCol).toInt();
+    if (!stored.Load())
+        return;
+    Busy busy(m_loading);
     for (int c = ReadingCol; c <= PrintingCol; ++c)
         if (GroupGrid::hasCheckBox(grid->item(row, c)))
-            flagOf(rights, c) = grid->item(row, c)->checkState() == Qt::Checked;
-    if (rights.Update()) {
-        log(LogChanged, QString::number(tmpGroup.GroupID) + QStringLiteral(" | تغییر مجوز ") + KindTexts[column - ReadingCol]
-                            + QString::number(rights.FacilityID));
-    } else {
-        putBack();
-        failed();
-    }
+            grid->item(row, c)->setCheckState(flagOf(stored, c) ? Qt::Checked : Qt::Unchecked);
 }
 
 void TDefGroupsFrm::PermissionHeaderClicked(int column)
@@ -510,6 +559,8 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
     const int column = PopupMenu2->property("tag").toInt();
     if (!isKindColumn(column) || !m_canEditRights || !hasGroup())
         return;
+    if (!mayChangeRights(0, column - 1, status))
+        return;
     QTableWidget *grid = ui->AdvGridListPermissions;
     {
         Busy busy(m_loading);
@@ -519,8 +570,8 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
     }
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
     if (!tmpGroup.Permissions.UpdateAll(column - 1, status)) {
-        failed();
         LoadGroupPermissions();
+        refusedChange(tmpGroup.Permissions.LastSqlState);
     }
 }
 
@@ -533,8 +584,11 @@ void TDefGroupsFrm::TransferToItemClick()
     m_selectGroup->exec();
     if (DlgResult != 1)
         return;
+    const int target = SearchValue.CodeVal.toInt();
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (!tmpGroup.Permissions.CopyTo(SearchValue.CodeVal.toInt())) {
+    if (!rightsVerdict(tmpGroup.Permissions.MayCopy(target, actor())))
+        return;
+    if (!tmpGroup.Permissions.CopyTo(target)) {
         failed();
         LoadGroupPermissions();
     }
@@ -575,7 +629,7 @@ bool TDefGroupsFrm::mayChange(int groupId, bool copy)
 {
     TGroupsPersons members;
     members.GroupID = groupId;
-    const int verdict = members.MayChange(CurUser ? CurUser->Pid : 0);
+    const int verdict = members.MayChange(actor());
     if (verdict == 0 || (copy && verdict == 1))
         return true;
     if (verdict < 0)
@@ -585,6 +639,59 @@ bool TDefGroupsFrm::mayChange(int groupId, bool copy)
     else
         ShowMsg(copy ? NotWithinRightsCopyText : NotWithinRightsText, MsgOkOnly, IconError);
     return false;
+}
+
+int TDefGroupsFrm::actor() const
+{
+    return CurUser ? CurUser->Pid : 0;
+}
+
+// Nobody gives a right he does not hold, and the protected group's rights
+// change only by its members: the database judges the change on the rights
+// stored now (see TGroupsPermissions::MayChange for the arguments).
+int TDefGroupsFrm::rightsChangeVerdict(int facility, int kind, bool status)
+{
+    TGroupsPermissions change;
+    change.GroupID = tmpGroup.GroupID;
+    change.FacilityID = facility;
+    return change.MayChange(actor(), kind, status);
+}
+
+// As above, and says why not; `before` runs first (it puts a box back
+// before the message covers the grid).
+bool TDefGroupsFrm::mayChangeRights(int facility, int kind, bool status, const std::function<void()> &before)
+{
+    const int verdict = rightsChangeVerdict(facility, kind, status);
+    if (verdict == 0)
+        return true;
+    if (before)
+        before();
+    return rightsVerdict(verdict);
+}
+
+bool TDefGroupsFrm::rightsVerdict(int verdict)
+{
+    switch (verdict) {
+    case 0:
+        return true;
+    case 1:
+        ShowMsg(ProtectedRightsText, MsgOkOnly, IconError);
+        break;
+    case 2:
+        ShowMsg(NotHeldText, MsgOkOnly, IconError);
+        break;
+    default:
+        failed();
+    }
+    return false;
+}
+
+void TDefGroupsFrm::refusedChange(const QString &sqlState)
+{
+    if (sqlState == LockOutState)
+        ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
+    else
+        failed();
 }
 
 // The list holds every group: a name another group has (blanks around it

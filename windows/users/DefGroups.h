@@ -5,10 +5,14 @@
 //
 // The current group is always the selected row of the group list: every
 // member and rights command, picker, check box and header command acts on
-// the group that is shown. The protected group "مدیر سیستم" is judged by the
-// name the database holds for it: it cannot be renamed, and its rights rows
-// cannot be removed here. Group names are unique, so no other group can take
-// its name.
+// the group that is shown. The protected group "مدیر سیستم" is judged here by
+// the name the database holds for it: it cannot be renamed, and its rights
+// rows cannot be removed here. Group names are unique, so no other group can
+// take its name. Who may change members and rights is asked of the database,
+// which knows the protected group by its flag: nobody gives a right he does
+// not hold himself, only its members change the protected group, and it
+// keeps its rights on users, groups and rights whatever is asked. A check
+// box sends only the kind clicked and then shows its row as stored.
 //
 // Rights (of CurUser, taken when the window is created): 102 the group list,
 // 104 the members, 103 the rights rows; the rights grid's check boxes and its
@@ -19,6 +23,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -90,6 +95,14 @@ private:
     void log(int action, const QString &text);
     void failed();
     bool mayChange(int groupId, bool copy);
+    int actor() const;
+    int rightsChangeVerdict(int facility, int kind, bool status);
+    bool mayChangeRights(int facility, int kind, bool status, const std::function<void()> &before = {});
+    // True for 0; else says why the change is refused.
+    bool rightsVerdict(int verdict);
+    // A change the database refused: the protected group's rights, or a failure.
+    void refusedChange(const QString &sqlState);
+    void showStoredRow(int row);
     bool refuseTakenName(const QString &name, int ownId);
 
     std::unique_ptr<Ui::TDefGroupsFrm> ui;

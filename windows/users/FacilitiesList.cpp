@@ -78,6 +78,17 @@ QStringList TFacilitiesListFrm::CheckedIDs() const
     return ids;
 }
 
+QStringList TFacilitiesListFrm::CheckedNames() const
+{
+    QStringList names;
+    for (int i = 0; i < ui->ChkListBoxNames->count(); ++i) {
+        const QListWidgetItem *item = ui->ChkListBoxNames->item(i);
+        if (item->checkState() == Qt::Checked)
+            names << item->text();
+    }
+    return names;
+}
+
 void TFacilitiesListFrm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {

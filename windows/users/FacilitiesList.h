@@ -31,6 +31,8 @@ public:
 
     // The ids of the ticked entries, in list order.
     QStringList CheckedIDs() const;
+    // Their names, in the same order.
+    QStringList CheckedNames() const;
 
     QMenu *popupMenu() const { return m_popup; }
 

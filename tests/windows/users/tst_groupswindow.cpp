@@ -35,6 +35,10 @@ const QString Support = QStringLiteral("پشتیبانی");
 const QString Sales = QStringLiteral("فروش");
 const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات.");
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
+const QString ProtectedRights = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر مجوزهای آن میباشند.");
+const QString NotHeld = QStringLiteral("مجوزی را كه خود ندارید نمیتوانید به گروهی بدهید.");
+const QString KeepsRights =
+    QStringLiteral("گروه «مدیر سیستم» همه مجوزهای مدیریت سیستم، كاربران و گروهها را نگه میدارد؛ این كار انجام نشد.");
 
 template <typename T = QWidget>
 T *child(QObject *parent, const QString &name)
@@ -132,6 +136,14 @@ QStringList membersOf(int group)
                                        "WHERE m.groupid = %1 ORDER BY 1").arg(group));
 }
 
+// Every membership and rights row with its flags, to show that refused
+// commands stored nothing.
+QStringList everything()
+{
+    return TestDb::rows(QStringLiteral("SELECT 'm', groupid, pid::text FROM groupspersons UNION ALL "
+                                       "SELECT 'r', groupid, t::text FROM groupspermissions t ORDER BY 1, 2, 3"));
+}
+
 // The window's activity-log entries, action and text.
 QStringList logged()
 {
@@ -227,6 +239,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("DELETE FROM groupspersons; DELETE FROM groupspermissions; DELETE FROM usergroups; DELETE FROM logging;"
                                     "DELETE FROM personnel WHERE pid NOT IN (1, %1, %2, %3)").arg(sara).arg(reza).arg(tester));
         admins = newGroup(Admins);
+        TestDb::exec(QStringLiteral("UPDATE usergroups SET isprotected = true WHERE groupid = %1").arg(admins));
         support = newGroup(Support);
         sales = newGroup(Sales);
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, 1), (%2, %3), (%2, %4);"
@@ -719,6 +732,8 @@ private Q_SLOTS:
                                                  << QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به انتقال مجوزهای آن نمیباشید.");
         QTest::newRow("himself into a group within his rights") << "tester" << Sales << "AddUserAction" << QString();
         QTest::newRow("administrator into the protected group") << "admin" << Admins << "AddUserAction" << QString();
+        QTest::newRow("every right, but no member, into the protected group")
+            << "tester with every right" << Admins << "AddUserAction" << QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر اعضای آن میباشند.");
     }
     void membersWithinOwnRights()
     {
@@ -731,7 +746,10 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "INSERT INTO groupspermissions VALUES (%1, 104, true, true, true, false, false)")
                          .arg(own).arg(tester));
-        if (actor == QStringLiteral("tester")) {
+        if (actor == QStringLiteral("tester with every right"))
+            TestDb::exec(QStringLiteral("DELETE FROM groupspermissions WHERE groupid = %1;"
+                                        "INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities").arg(own));
+        if (actor.startsWith(QStringLiteral("tester"))) {
             CurUser->Pid = tester;
             grant(QString(), QString(), QStringLiteral("wd"));
             if (command == QStringLiteral("TransferToItem"))
@@ -808,9 +826,22 @@ private Q_SLOTS:
     }
 
     // The protected group keeps an active member: its last one is neither
-    // removed alone nor with every member.
+    // removed alone nor with every member, also once a direct call renamed it.
+    void lastActiveAdministratorStays_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("as named at set-up") << false;
+        QTest::newRow("renamed by a direct call") << true;
+    }
     void lastActiveAdministratorStays()
     {
+        QFETCH(bool, renamed);
+        if (renamed) {
+            TGroups g;
+            g.GroupID = admins;
+            g.GroupName = QStringLiteral("مدیران");
+            QVERIFY(g.Update());
+        }
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "UPDATE personnel SET accountstatus = false WHERE pid = %2").arg(admins).arg(sara));
         TDefGroupsFrm frm;
@@ -832,6 +863,169 @@ private Q_SLOTS:
         QCOMPARE(membersOf(admins), QStringList({QStringLiteral("Administrator"), QStringLiteral("sara")}));
         QCOMPARE(cells(users).size(), 2);
         QCOMPARE(logged(), QStringList{QStringLiteral("2|")});
+    }
+
+    // A rights editor (group rights read, add, delete and modify, group
+    // members read and modify; no user administration and not in the
+    // protected group) tries every way the window offers to give his own
+    // group the rights on users: rows added, boxes ticked, whole columns
+    // selected, a richer group's rights copied. Each is refused with a
+    // message; nothing is stored, and his rights at the next sign-in hold
+    // nothing on users.
+    void rightsEditorCannotRaiseHimself()
+    {
+        const QString ownName = QStringLiteral("ویرایشگران");
+        const int own = newGroup(ownName);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "INSERT INTO groupspermissions VALUES (%1, 103, true, true, true, true, false), "
+                                    "(%1, 104, true, false, false, true, false)").arg(own).arg(tester));
+        CurUser->Pid = tester;
+        grant(QString(), QStringLiteral("wdm"), QStringLiteral("m"));
+        TDefGroupsFrm frm;
+        frm.resize(900, 560);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        selectGroup(&frm, ownName);
+        QTableWidget *g = rightsGrid(&frm);
+        ModalScript modal;
+
+        QStringList before = everything();
+        modal.add(pick({QStringLiteral("کاربران"), QStringLiteral("مدیریت سیستم"), QStringLiteral("پشتیبان گیری")}));
+        modal.add(modal.okAfterShot(QStringLiteral("RightsRowsRefused")));
+        action(&frm, "AddPermissionAction")->trigger();
+        QCOMPARE(modal.messageTexts(), QStringList{QStringLiteral("شما بر این امكانات هیچ مجوزی ندارید و مجاز به افزودن آنها نمیباشید: "
+                                                                  "مدیریت سیستم، کاربران، پشتیبان گیری")});
+        QCOMPARE(everything(), before);
+        QCOMPARE(g->rowCount(), 2);
+
+        // A row on users that holds nothing yet (left by another administrator).
+        TestDb::exec(QStringLiteral("INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 101)").arg(own));
+        frm.LoadGroupPermissions();
+        before = everything();
+        const int users = rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("101"));
+        for (int c = TDefGroupsFrm::ReadingCol; c <= TDefGroupsFrm::PrintingCol; ++c) {
+            modal.add(c == TDefGroupsFrm::ReadingCol ? modal.okAfterShot(QStringLiteral("RightRefused")) : modal.ok());
+            clickCell(g, users, c);
+        }
+        QCOMPARE(cells(g).at(users), QStringLiteral("کاربران|-|-|-|-|-"));
+        auto *menu = child<QMenu>(&frm, QStringLiteral("PopupMenu2"));
+        for (int c = TDefGroupsFrm::ReadingCol; c <= TDefGroupsFrm::PrintingCol; ++c) {
+            modal.add(modal.ok());
+            clickHeader(g, c);
+            menu->actions().at(0)->trigger();
+            menu->hide();
+        }
+        QCOMPARE(cells(g).at(users), QStringLiteral("کاربران|-|-|-|-|-"));
+
+        selectGroup(&frm, Admins);
+        modal.add(modal.ok());
+        action(&frm, "TransferToItem")->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(modal.messageTexts().mid(1), QStringList(10, NotHeld)
+                                                  << QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به انتقال مجوزهای آن نمیباشید."));
+        for (const auto &m : modal.messages)
+            QCOMPARE(m.icon, 1);
+        QCOMPARE(everything(), before);
+        QCOMPARE(logged(), QStringList{QStringLiteral("2|")});
+
+        TUsers again;
+        again.UserID = QStringLiteral("tester");
+        again.GetUserUtils();
+        const TPermission &userRights = again.UserUtils.DefUser;
+        QVERIFY(!userRights.pRead && !userRights.pWrite && !userRights.pDelete && !userRights.pModify && !userRights.pPrint);
+    }
+
+    // The protected group keeps every right on 100 to 104 (the database
+    // refuses, the window says so and shows what is stored), and only its
+    // members change its rights, even one who holds every right.
+    void protectedGroupRights_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message"); // empty: done
+        QTest::newRow("read column, select none") << true << "header 2" << KeepsRights;
+        QTest::newRow("modify of group members") << true << "box 104 5" << KeepsRights;
+        QTest::newRow("read of call data") << true << "box 200 2" << QString();
+        QTest::newRow("read of call data, not a member") << false << "box 200 2" << ProtectedRights;
+        QTest::newRow("a copy into it, not a member") << false << "copy" << ProtectedRights;
+    }
+    void protectedGroupRights()
+    {
+        QFETCH(bool, member);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        if (!member) {
+            const int own = newGroup(QStringLiteral("همه"));
+            TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                        "INSERT INTO groupspermissions SELECT %1, facilityid, true, true, true, true, true FROM facilities")
+                             .arg(own).arg(tester));
+            CurUser->Pid = tester;
+        }
+        TDefGroupsFrm frm;
+        frm.resize(900, 560);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QTableWidget *g = rightsGrid(&frm);
+        const QStringList shown = cells(g);
+        const QStringList before = everything();
+        ModalScript modal;
+        if (command == QStringLiteral("copy")) {
+            selectGroup(&frm, Sales);
+            modal.add([](QWidget *picker) {
+                QTableWidget *groups = grid(picker, "AdvGridListGroups");
+                emit groups->cellDoubleClicked(rowWith(groups, TSelectGroupFrm::ColName, Admins), TSelectGroupFrm::ColName);
+            });
+        }
+        if (!message.isEmpty())
+            modal.add(modal.okAfterShot(QStringLiteral("ProtectedRights-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        const QStringList words = command.split(u' ');
+        if (words.first() == QStringLiteral("header")) {
+            clickHeader(g, words.at(1).toInt());
+            child<QMenu>(&frm, QStringLiteral("PopupMenu2"))->actions().at(1)->trigger();
+        } else if (words.first() == QStringLiteral("box")) {
+            clickCell(g, rowWith(g, TDefGroupsFrm::FacilityIDCol, words.at(1)), words.at(2).toInt());
+        } else {
+            action(&frm, "TransferToItem")->trigger();
+        }
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY(modal.messages.isEmpty());
+            QCOMPARE(TestDb::scalar(QStringLiteral("SELECT t::text FROM groupspermissions t WHERE groupid = %1 AND facilityid = 200").arg(admins)),
+                     QStringLiteral("(%1,200,f,t,t,t,t)").arg(admins));
+            return;
+        }
+        QCOMPARE(modal.messageTexts(), QStringList{message});
+        QCOMPARE(modal.messages[0].icon, 1);
+        QCOMPARE(everything(), before);
+        if (command != QStringLiteral("copy"))
+            QCOMPARE(cells(g), shown);
+    }
+
+    // Two copies of the program show the same row. One takes add, delete and
+    // modify away; the other, whose grid still shows them, then takes print
+    // away: only print changes, and its row then shows what is stored.
+    void staleGridPutsNothingBack()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES (%1, 101, true, true, true, true, true)").arg(support));
+        TDefGroupsFrm first, second;
+        for (TDefGroupsFrm *frm : {&first, &second}) {
+            frm->show();
+            QVERIFY(QTest::qWaitForWindowExposed(frm));
+            selectGroup(frm, Support);
+        }
+        QTableWidget *stale = rightsGrid(&first);
+        QTableWidget *fresh = rightsGrid(&second);
+        const int row = rowWith(fresh, TDefGroupsFrm::FacilityIDCol, QStringLiteral("101"));
+        for (int c = TDefGroupsFrm::ReadingCol + 1; c <= TDefGroupsFrm::ReadingCol + 3; ++c)
+            clickCell(fresh, row, c);
+        QCOMPARE(rightsOf(support).first(), QStringLiteral("101|t|f|f|f|t"));
+        QCOMPARE(cells(stale).at(row), QStringLiteral("کاربران|+|+|+|+|+"));
+
+        clickCell(stale, row, TDefGroupsFrm::PrintingCol);
+        QCOMPARE(rightsOf(support).first(), QStringLiteral("101|t|f|f|f|f"));
+        QCOMPARE(cells(stale).at(row), QStringLiteral("کاربران|+|-|-|-|-"));
     }
 
     // The demo groups load (twice, as the demo may be loaded again) and show;
