@@ -661,6 +661,7 @@ void TMainFrm::buildStatusBar()
     for (int i = 0; i < StatusPanels; ++i) {
         auto *label = new QLabel(ui->MainStatusBar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setTextFormat(Qt::PlainText); // the user's name is stored text, never markup
         label->setAlignment(Panels[i].alignment);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
