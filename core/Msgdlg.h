@@ -37,6 +37,8 @@ public:
     // otherwise OK and Cancel) and the icon kind (1 error, 2 information,
     // 3 stop, 4 question, other none). A long text wraps and the box grows
     // to show all of it, up to the screen's height; beyond that it scrolls.
+    // The text is shown as given, as plain text: messages carry names and
+    // values people typed, which must never be read as markup.
     void Prepare(const QString &text, int buttons, int icon);
 
     int ReturnVal = 0; // 1 confirmed, 0 cancelled or closed

@@ -50,9 +50,10 @@ const TPermission *TFacility::byCode(int code) const
     return const_cast<TFacility *>(this)->byCode(code);
 }
 
-// "@UserID" and "@AccountStatus" only for the whole account: a person's own
-// read leaves them alone. A NULL gender reads as male, a NULL status as inactive.
-static bool readPersonInto(TPerson &person, QString *userId, bool *accountStatus)
+// "@UserID", "@AccountStatus" and the row's version only for the whole
+// account: a person's own read leaves them alone. A NULL gender reads as
+// male, a NULL status as inactive.
+static bool readPersonInto(TPerson &person, QString *userId, bool *accountStatus, int *rowVersion)
 {
     return DataCall::run(
         QStringLiteral("SP_Personnel_Get"),
@@ -65,6 +66,7 @@ static bool readPersonInto(TPerson &person, QString *userId, bool *accountStatus
             sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::Out);
             sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::Out);
             sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::Out, 20);
+            sp.addParam(QStringLiteral("@RowVersion"), FieldType::Integer, ParamDir::Out);
         },
         [&](const StoredProc &sp) {
             if (userId)
@@ -78,17 +80,19 @@ static bool readPersonInto(TPerson &person, QString *userId, bool *accountStatus
                 *accountStatus = boolOut(sp, QStringLiteral("@AccountStatus"));
             person.TelNumber = textOut(sp, QStringLiteral("@TelNumber"));
             person.FLName = fullName(person.FirstName, person.LastName);
+            if (rowVersion)
+                *rowVersion = intOut(sp, QStringLiteral("@RowVersion"));
         });
 }
 
 bool TPerson::LoadPersonInfo()
 {
-    return readPersonInto(*this, nullptr, nullptr);
+    return readPersonInto(*this, nullptr, nullptr, nullptr);
 }
 
 bool TUsers::LoadInfo()
 {
-    return readPersonInto(*this, &UserID, &AccountStatus);
+    return readPersonInto(*this, &UserID, &AccountStatus, &RowVersion);
 }
 
 int TUsers::Validate(const QString &UID, const QString &UPass, bool LoadFlag)
@@ -190,7 +194,23 @@ bool TUsers::Update()
         sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::In, 80, EMail);
         sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::In, 0, Gender);
         sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::In, 20, TelNumber);
+        sp.addParam(QStringLiteral("@RowVersion"), FieldType::Integer, ParamDir::In, 0,
+                    RowVersion > 0 ? QVariant(RowVersion) : QVariant());
     });
+}
+
+int TUsers::MayChange(int _ActorPid)
+{
+    QVariant result;
+    const bool ran = DataCall::run(
+        QStringLiteral("SP_Personnel_MayChange"),
+        [&](StoredProc &sp) {
+            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
+            sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
+            sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
+        },
+        [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    return ran && !result.isNull() ? result.toInt() : -1;
 }
 
 bool TUsers::Delete()

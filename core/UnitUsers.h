@@ -10,10 +10,12 @@
 class StoredProc;
 
 // SQLSTATEs that the people and group procedures answer with when they
-// refuse: a user id or group name that another row has, and a change that
-// would leave the protected group "مدیر سیستم" without an active member.
+// refuse: a user id or group name that another row has, a change that
+// would leave the protected group "مدیر سیستم" without an active member, and
+// a save over a row that was changed since it was read.
 inline const QString TakenState = QStringLiteral("23505");
 inline const QString LockOutState = QStringLiteral("TV001");
+inline const QString StaleState = QStringLiteral("TV002");
 
 struct TPermission
 {
@@ -76,8 +78,11 @@ public:
     TFacility UserUtils;
     bool AccountStatus = true;
     TPerson *Parent = nullptr; // never set or used
+    // The version of the row LoadInfo read; Update saves over that version
+    // only (0: none read, and Update is refused).
+    int RowVersion = 0;
     // The SQLSTATE of the last failed Insert, Update or Delete (empty after
-    // one that ran): TakenState, LockOutState.
+    // one that ran): TakenState, LockOutState, StaleState.
     QString LastSqlState;
 
     // 1 valid, 0 wrong user id or password (Pid becomes 0), -1 error.
@@ -89,7 +94,12 @@ public:
     // 0 changed, 1 too short, 2 used before, -1 error.
     int ChangePass(const QString &NewPass);
     bool Insert();
+    // Refused with StaleState when the row changed since LoadInfo read it.
     bool Update();
+    // Whether the person _ActorPid may give this account (Pid) a new
+    // password, change its user id, deactivate or delete it: 0 yes; 1 no, it
+    // belongs to the protected group and he does not; -1 error.
+    int MayChange(int _ActorPid);
     // False also when the database refuses (the user has records).
     bool Delete();
     // 0 inactive, 1 active, 2 all.

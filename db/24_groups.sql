@@ -20,8 +20,9 @@
 -- * A key that no row has: a read gives NULL outputs, an update raises,
 --   a delete does nothing. Inserts the tables refuse (an unknown group,
 --   person or facility; a second membership or rights row) raise.
--- * A group name that another group has (blanks around it and letter case
---   aside) raises unique_violation.
+-- * A group name that looks like another group's (name_key in 20_users.sql:
+--   blanks, look-alike letters and letter case aside) raises
+--   unique_violation; a name is stored trimmed.
 -- * The protected group "مدیر سیستم" is the group flagged so
 --   (protected_group()), whatever it is called now.
 -- * Removing the last active member of the protected group raises (SQLSTATE
@@ -102,20 +103,20 @@ $$;
 CREATE FUNCTION "SP_Groups_Insert"(OUT "@GroupID" integer, "@GroupName" text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 BEGIN
-    IF btrim(coalesce("@GroupName", '')) = '' THEN
+    IF name_key(coalesce("@GroupName", '')) = '' THEN
         RAISE EXCEPTION 'a group needs a name' USING ERRCODE = '23502';
     END IF;
-    INSERT INTO usergroups (groupname) VALUES ("@GroupName") RETURNING groupid INTO "@GroupID";
+    INSERT INTO usergroups (groupname) VALUES (name_trim("@GroupName")) RETURNING groupid INTO "@GroupID";
 END $$;
 
 CREATE FUNCTION "SP_Groups_Update"("@GroupID" integer, "@GroupName" text)
 RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 BEGIN
-    IF btrim(coalesce("@GroupName", '')) = '' THEN
+    IF name_key(coalesce("@GroupName", '')) = '' THEN
         RAISE EXCEPTION 'a group needs a name' USING ERRCODE = '23502';
     END IF;
-    UPDATE usergroups SET groupname = "@GroupName" WHERE groupid = "@GroupID";
+    UPDATE usergroups SET groupname = name_trim("@GroupName") WHERE groupid = "@GroupID";
     IF NOT FOUND THEN
         RAISE EXCEPTION 'no such group' USING ERRCODE = 'P0002';
     END IF;

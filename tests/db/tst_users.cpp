@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "StoredProc.h"
 #include "TestDb.h"
+#include "UnitGroups.h"
 #include "UnitRelatedDBs.h"
 #include "UnitUsers.h"
 
@@ -69,6 +70,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::newRow("seeded administrator") << "Administrator" << AdminPassword << 1;
         QTest::newRow("user id in other letter case") << "ADMINISTRATOR" << AdminPassword << 1;
+        // One user can look like this, the unique key says: found by it.
+        QTest::newRow("user id among blanks") << QStringLiteral("\u00A0Administrator \t") << AdminPassword << 1;
         QTest::newRow("password in other letter case") << "Administrator" << AdminPassword.toLower() << 0;
         QTest::newRow("wrong password") << "Administrator" << "nope" << 0;
         QTest::newRow("unknown user") << "nobody" << AdminPassword << 0;
@@ -257,6 +260,119 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE pid = %1").arg(pid)), QStringLiteral("0"));
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnelpasswords WHERE pid = %1").arg(pid)), QStringLiteral("0"));
         QVERIFY(!del.Delete()); // no longer there
+    }
+
+    // Names that look alike are one name: blanks of any kind, characters that
+    // draw nothing, the Arabic yeh and kaf and letter case do not tell them
+    // apart. A name is stored trimmed.
+    void lookAlikeNames_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored"); // empty: refused as taken
+        QTest::newRow("user id, trailing blank") << false << QStringLiteral("Administrator ") << QString();
+        QTest::newRow("user id, no-break space and tab") << false << QStringLiteral("\u00A0Administrator\t") << QString();
+        QTest::newRow("user id, zero-width non-joiner") << false << QStringLiteral("Admin\u200Cistrator") << QString();
+        QTest::newRow("user id, Arabic kaf and yeh") << false << QStringLiteral("\u0643\u0627\u0631\u0628\u0631\u064A") << QString();
+        QTest::newRow("user id, another one") << false << QStringLiteral("\u2003Administrator2\u00A0")
+                                              << QStringLiteral("Administrator2");
+        QTest::newRow("group, Arabic yeh") << true << QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645")
+                                           << QString();
+        QTest::newRow("group, no-break space inside") << true << QStringLiteral("مدیر\u00A0سیستم") << QString();
+        QTest::newRow("group, zero-width joiner and blanks") << true << QStringLiteral(" مدیر  سیستم\u200D ") << QString();
+        QTest::newRow("group, another one") << true << QStringLiteral("\tمدیر سیستم ۲ ") << QStringLiteral("مدیر سیستم ۲");
+    }
+    void lookAlikeNames()
+    {
+        QFETCH(bool, group);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        static const bool persianUser = addUser(QStringLiteral("کاربری"), QStringLiteral("Persian-1")) > 0;
+        QVERIFY(persianUser);
+        const QString table = group ? QStringLiteral("usergroups") : QStringLiteral("personnel");
+        const QString column = group ? QStringLiteral("groupname") : QStringLiteral("userid");
+        const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(table);
+        const int before = TestDb::scalar(count).toInt();
+        QString state;
+        bool added = false;
+        int key = 0;
+        if (group) {
+            TGroups g;
+            g.GroupName = name;
+            added = g.Insert();
+            state = g.LastSqlState;
+            key = g.GroupID;
+        } else {
+            TUsers u;
+            u.UserID = name;
+            u.Password = QStringLiteral("Twin-1234");
+            added = u.Insert();
+            state = u.LastSqlState;
+            key = u.Pid;
+        }
+        QCOMPARE(added, !stored.isEmpty());
+        if (stored.isEmpty()) {
+            QCOMPARE(state, TakenState);
+            QCOMPARE(TestDb::scalar(count).toInt(), before);
+        } else {
+            QCOMPARE(TestDb::scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                                        .arg(column, table, group ? QStringLiteral("groupid") : QStringLiteral("pid"))
+                                        .arg(key)),
+                     stored);
+        }
+    }
+
+    // Two readers of one person: the first one's save stands; the second's is
+    // refused (StaleState) and changes nothing until it reads the row again.
+    // A new password does not make the row stale; a save without a version
+    // read is refused.
+    void saveOverAChangedRowIsRefused()
+    {
+        const int pid = addUser(QStringLiteral("twice"), QStringLiteral("Twice-1"));
+        const QString row = QStringLiteral("SELECT userid, firstname, emailaddr, telnumber FROM personnel WHERE pid = %1").arg(pid);
+        TUsers a, b;
+        a.Pid = b.Pid = pid;
+        QVERIFY(a.LoadInfo() && b.LoadInfo());
+        QCOMPARE(a.ChangePass(QStringLiteral("Twice-22")), 0);
+        a.EMail = QStringLiteral("first@example.org");
+        a.TelNumber = QStringLiteral("021-111");
+        QVERIFY(a.Update());
+        const QStringList afterFirst = TestDb::rows(row);
+        QCOMPARE(afterFirst, QStringList{QStringLiteral("twice|علی|first@example.org|021-111")});
+
+        b.FirstName = QStringLiteral("بهرام");
+        QVERIFY(!b.Update());
+        QCOMPARE(b.LastSqlState, StaleState);
+        QCOMPARE(TestDb::rows(row), afterFirst);
+
+        QVERIFY(b.LoadInfo());
+        b.FirstName = QStringLiteral("بهرام");
+        b.UserID = QStringLiteral(" twice2\u00A0");
+        QVERIFY(b.Update());
+        QCOMPARE(TestDb::rows(row), QStringList{QStringLiteral("twice2|بهرام|first@example.org|021-111")});
+
+        TUsers unread = b;
+        unread.RowVersion = 0;
+        QVERIFY(!unread.Update());
+        QCOMPARE(unread.LastSqlState, StaleState);
+    }
+
+    // An account of the protected group changes only by one of its members.
+    void protectedAccountsChangeOnlyByTheirGroup()
+    {
+        const int plain = addUser(QStringLiteral("plain"), QStringLiteral("Plain-12"));
+        const int other = addUser(QStringLiteral("other"), QStringLiteral("Other-12"));
+        const int deputy = addUser(QStringLiteral("deputy"), QStringLiteral("Deputy-1"));
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups "
+                                    "WHERE groupname = 'مدیر سیستم'").arg(deputy));
+        const struct { int target, actor, verdict; } cases[] = {
+            {1, plain, 1}, {deputy, plain, 1}, {1, 0, 1}, {1, deputy, 0}, {deputy, 1, 0}, {plain, other, 0}, {plain, plain, 0},
+        };
+        for (const auto &c : cases) {
+            TUsers u;
+            u.Pid = c.target;
+            QCOMPARE(u.MayChange(c.actor), c.verdict);
+        }
     }
 
     void unknownPersonReadsAsNulls()

@@ -481,6 +481,14 @@ void TMainFrm::AppException(std::exception_ptr error)
     }
 }
 
+// The standard error box, its text shown as given: an error's text is never markup.
+static void errorBox(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, AppTitle, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void TMainFrm::showException(std::exception_ptr error)
 {
     try {
@@ -499,13 +507,13 @@ void TMainFrm::showException(std::exception_ptr error)
             }
             return;
         }
-        QMessageBox::critical(this, AppTitle, e.message());
+        errorBox(this, e.message());
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
-        QMessageBox::critical(this, AppTitle, QString::fromUtf8(e.what()));
+        errorBox(this, QString::fromUtf8(e.what()));
     } catch (...) {
-        QMessageBox::critical(this, AppTitle, QStringLiteral("Unexpected error"));
+        errorBox(this, QStringLiteral("Unexpected error"));
     }
 }
 
@@ -661,6 +669,7 @@ void TMainFrm::buildStatusBar()
     for (int i = 0; i < StatusPanels; ++i) {
         auto *label = new QLabel(ui->MainStatusBar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setTextFormat(Qt::PlainText); // the user's name is stored text, never markup
         label->setAlignment(Panels[i].alignment);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);

@@ -23,6 +23,10 @@ const QString UserIdTakenText = QStringLiteral("شناسه كاربری «%1» �
 const QString LastAdminText =
     QStringLiteral("این كاربر تنها عضو فعال گروه «مدیر سیستم» است و غیرفعال یا حذف نمیگردد.");
 const QString OwnAccountText = QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.");
+const QString ProtectedAccountText = QStringLiteral(
+    "این كاربر عضو گروه «مدیر سیستم» است؛ كلمه رمز، شناسه، فعال بودن و حذف او را تنها اعضای همین گروه تغییر میدهند.");
+const QString StaleText = QStringLiteral(
+    "اطلاعات این كاربر پس از نمایش، از جای دیگری تغییر كرده است و ثبت نشد. اطلاعات تازه نمایش داده شد؛ در صورت نیاز دوباره ویرایش نمایید.");
 
 // The message for a save the database refused, by its SQLSTATE.
 QString saveFailedText(const TUsers &user)
@@ -31,6 +35,8 @@ QString saveFailedText(const TUsers &user)
         return UserIdTakenText.arg(user.UserID.trimmed());
     if (user.LastSqlState == LockOutState)
         return LastAdminText;
+    if (user.LastSqlState == StaleState)
+        return StaleText;
     return SaveFailedText;
 }
 const QColor InactiveColour(250, 211, 211);
@@ -412,6 +418,10 @@ void TDefUsersFrm::OkBtnClick()
 {
     if (m_viewing || !ValidateInput())
         return;
+    // What the save would do to the account itself, judged against the
+    // stored user before the editor is copied over it.
+    const bool touchesAccount = EditMode == 1
+        && (ui->EditUserID->text().trimmed() != tmpUser.UserID || (tmpUser.AccountStatus && !ui->ChkBoxStatus->isChecked()));
     tmpUser.UserID = ui->EditUserID->text();
     tmpUser.Password = ui->EditPass->text();
     tmpUser.FirstName = ui->EditFName->text();
@@ -427,6 +437,7 @@ void TDefUsersFrm::OkBtnClick()
         const bool saved = tmpUser.Insert();
         tmpUser.Password.clear();
         if (saved) {
+            reloadStored(); // the id as stored (trimmed) and the row's version
             logEntry(3, textA(tmpUser));
             const QTableWidgetItem *first = g->item(0, ColPid);
             int row = 0;
@@ -439,6 +450,7 @@ void TDefUsersFrm::OkBtnClick()
             paintRow(row, tmpUser.AccountStatus);
             g->setCurrentCell(row, ColUserID);
             g->scrollToItem(g->item(row, ColUserID));
+            ui->EditUserID->setText(tmpUser.UserID);
             ui->EditPass->clear();
             ui->EditPassConfirm->clear();
             m_userLoaded = true;
@@ -451,26 +463,61 @@ void TDefUsersFrm::OkBtnClick()
             m_userLoaded = false;
         }
     } else if (EditMode == 1) {
-        if (tmpUser.Update()) {
+        const int row = g->currentRow();
+        if (touchesAccount && !mayChangeAccount(SaveFailedText)) {
+            // The editor keeps what was typed; what is stored stays.
+            if (!reloadStored())
+                m_userLoaded = false;
+        } else if (tmpUser.Update()) {
+            reloadStored();
             logEntry(4, textA(tmpUser));
-            const int row = g->currentRow();
+            ui->EditUserID->setText(tmpUser.UserID);
             const QSignalBlocker block(g);
             fillRow(row, tmpUser);
             paintRow(row, tmpUser.AccountStatus);
+        } else if (tmpUser.LastSqlState == StaleState) {
+            // Changed elsewhere since it was shown: nothing is saved, and
+            // the editor and the row show the user as now stored.
+            ShowMsg(StaleText, MsgOkOnly, IconError);
+            ShowUser(tmpUser.Pid);
+            if (m_userLoaded) {
+                const QSignalBlocker block(g);
+                fillRow(row, tmpUser);
+                paintRow(row, tmpUser.AccountStatus);
+            }
         } else {
             ShowMsg(saveFailedText(tmpUser), MsgOkOnly, IconError);
             // The editor keeps what was typed (Edit tries again); the guard of
             // Delete and the new password go by what is stored.
-            TUsers stored;
-            stored.Pid = tmpUser.Pid;
-            if (stored.LoadInfo() && !stored.UserID.isEmpty())
-                tmpUser = stored;
-            else
+            if (!reloadStored())
                 m_userLoaded = false;
         }
     }
     SetViewMode(true);
     ui->gbPassword->hide();
+}
+
+// tmpUser as stored now; false (tmpUser kept) when it cannot be read.
+bool TDefUsersFrm::reloadStored()
+{
+    TUsers stored;
+    stored.Pid = tmpUser.Pid;
+    if (!stored.LoadInfo() || stored.UserID.isEmpty())
+        return false;
+    tmpUser = stored;
+    return true;
+}
+
+// An administrator's account is taken over by no one outside the protected
+// group: its password, user id, state and existence change only by a
+// member. The database judges by the memberships stored now.
+bool TDefUsersFrm::mayChangeAccount(const QString &failedText)
+{
+    const int verdict = tmpUser.MayChange(CurUser ? CurUser->Pid : 0);
+    if (verdict == 0)
+        return true;
+    ShowMsg(verdict == 1 ? ProtectedAccountText : failedText, MsgOkOnly, IconError);
+    return false;
 }
 
 void TDefUsersFrm::CancelBtnClick()
@@ -494,6 +541,8 @@ void TDefUsersFrm::DelBtnClick()
         ShowMsg(QStringLiteral("مجاز به حذف این كاربر نمیباشید."), MsgOkOnly, IconError);
         return;
     }
+    if (!mayChangeAccount(SaveFailedText))
+        return;
     ShowMsg(QStringLiteral("مورد انتخاب شده حذف گردد؟"), MsgOkCancel, IconQuestion);
     if (DlgResult != 1)
         return;
@@ -531,6 +580,8 @@ void TDefUsersFrm::DelBtnClick()
 void TDefUsersFrm::ResetPasswordActionExecute()
 {
     if (!m_viewing || !m_userLoaded || selectedPid() == 0)
+        return;
+    if (!mayChangeAccount(PasswordRules::changeResultText(-1)))
         return;
     ShowMsg(QStringLiteral("آیا با تغییر كلمه رمز كاربر موافق هستید؟"), MsgOkCancel, IconQuestion);
     if (DlgResult != 1)

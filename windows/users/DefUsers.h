@@ -9,6 +9,11 @@
 // person: a new user's row is selected once it is saved, the row selected
 // after a delete is shown, and a user that cannot be read leaves the editor
 // empty with Edit, Delete and the new password unavailable.
+//
+// A member of the protected group "مدیر سیستم" gets a new password, a new
+// user id, is deactivated or deleted only by a member of it. A save over a
+// user that was changed elsewhere since it was shown is refused, said, and
+// the user shown as stored.
 
 #include "ImageModuleUnit.h"
 #include "UnitUsers.h"
@@ -75,6 +80,9 @@ private:
     void setUserLoaded(bool loaded);
     void updateCommands();
     void moveFocusFrom(QWidget *edit);
+    bool reloadStored();
+    // Refused with a message (failedText when the database cannot answer).
+    bool mayChangeAccount(const QString &failedText);
 
     std::unique_ptr<Ui::TDefUsersFrm> ui;
     TUsers tmpUser;

@@ -512,6 +512,40 @@ private Q_SLOTS:
         QVERIFY(script.finished());
         QVERIFY(script.unexpected.isEmpty());
     }
+
+    // An office address typed as markup reaches the main window as the
+    // characters typed, in the label's own small black type: no red heading.
+    void officeAddressShownAsTyped()
+    {
+        const QString markup = QStringLiteral("<h1><font color=red>Tehran</font></h1>");
+        TMainFrm frm;
+        frm.resize(1280, 800);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        ModalScript script;
+        script.add([&](QWidget *w) {
+            edit(w, "EdtOfficeAddress")->setText(markup);
+            click(w, "OKBtn");
+        });
+        frm.windows()->open("OptionsAction");
+        QVERIFY(script.finished());
+        auto *label = child<QLabel>(&frm, "LbOfficeAddress");
+        QCOMPARE(label->text(), markup);
+        QTest::qWait(50);
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            frm.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/OfficeAddressMarkup.png"));
+        const QImage shown = label->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        QCOMPARE(red, 0);
+        // One line of the label's own font, the whole markup in it.
+        QVERIFY(label->sizeHint().height() < 2 * label->fontMetrics().height());
+        QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(markup));
+    }
 };
 
 TIRVANTA_TEST_MAIN(TstSettingsWindows)

@@ -184,6 +184,32 @@ private Q_SLOTS:
         QCOMPARE(boxSize, QSize(332, 118));
     }
 
+    // A message that carries a typed name shows it as typed: markup in it is
+    // text, drawn in the box's own type and colour.
+    void messageShowsMarkupAsText()
+    {
+        const QString text = QStringLiteral("گروهی با نام «<h1><font color=red>X</font></h1>» وجود دارد.");
+        QImage shown;
+        QString label;
+        onModal([&] {
+            label = DialogFrm->MemoDlg()->text();
+            shown = DialogFrm->MemoDlg()->grab().toImage();
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                DialogFrm->grab().save(screenshotDir() + QStringLiteral("/MsgdlgMarkup.png"));
+            key(DialogFrm->OKBtn(), Qt::Key_Return);
+        });
+        ShowMsg(text, 1, 1);
+        QCOMPARE(label, text);
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        QCOMPARE(red, 0);
+        QVERIFY(DialogFrm->MemoDlg()->sizeHint().width() >= DialogFrm->MemoDlg()->fontMetrics().horizontalAdvance(QStringLiteral("<font color=red>")));
+    }
+
     void inputBox_data()
     {
         QTest::addColumn<int>("entryType");

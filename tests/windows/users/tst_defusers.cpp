@@ -45,6 +45,11 @@ const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات ك�
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString HistoryRefusal = QStringLiteral("به علت وجود سابقه در سیستم، مجاز به حذف این كاربر نمیباشد. برای از كار انداختن مجوز ورود از بخش مربوطه استفاده نمایید.");
 const QString ChangePassSignature = QStringLiteral("\"SP_Personnel_ChangePass\"(text, text)");
+const QString ResetQuestion = QStringLiteral("آیا با تغییر كلمه رمز كاربر موافق هستید؟");
+const QString ProtectedAccount = QStringLiteral(
+    "این كاربر عضو گروه «مدیر سیستم» است؛ كلمه رمز، شناسه، فعال بودن و حذف او را تنها اعضای همین گروه تغییر میدهند.");
+const QString Stale = QStringLiteral(
+    "اطلاعات این كاربر پس از نمایش، از جای دیگری تغییر كرده است و ثبت نشد. اطلاعات تازه نمایش داده شد؛ در صورت نیاز دوباره ویرایش نمایید.");
 
 struct NewUser
 {
@@ -402,21 +407,41 @@ private Q_SLOTS:
         QCOMPARE(frm.currentUser().Pid, grid->item(grid->currentRow(), TDefUsersFrm::ColPid)->text().toInt());
     }
 
-    // A user id taken in another letter case is a failed insert: the message,
-    // back to viewing with the typed values, and nothing to change or delete.
+    // A user id that looks like a taken one (another letter case, blanks of
+    // any kind around it, Arabic letters for Persian ones) is a failed
+    // insert: the message, back to viewing with the typed values, and nothing
+    // to change or delete.
+    void duplicateUserIdFails_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("shown"); // in the message
+        QTest::newRow("other letter case") << QStringLiteral("BOSS") << QStringLiteral("BOSS");
+        QTest::newRow("trailing blank") << QStringLiteral("Administrator ") << QStringLiteral("Administrator");
+        QTest::newRow("no-break space") << QStringLiteral("\u00A0Administrator") << QStringLiteral("Administrator");
+        QTest::newRow("Arabic kaf and yeh") << QStringLiteral("\u0643\u064A\u0627\u0646") << QStringLiteral("\u0643\u064A\u0627\u0646");
+    }
     void duplicateUserIdFails()
     {
+        QFETCH(QString, userId);
+        QFETCH(QString, shown);
+        static const int persian = ProgramFixture::addUser(QStringLiteral("کیان"), QStringLiteral("Kian#2024"),
+                                                           QStringLiteral("کیان"), QStringLiteral("مهر"), false);
+        QVERIFY(persian > 0);
         TDefUsersFrm frm;
         frm.show();
         const int rows = frm.grid()->rowCount();
         const int adds = ProgramFixture::logEntries(m_boss, 101, 3);
+        const QString people = QStringLiteral("SELECT count(*) FROM personnel");
+        const QString before = TestDb::scalar(people);
         ModalScript script;
         script.add(script.ok());
-        addUser(frm, {QStringLiteral("BOSS"), QStringLiteral("Boss#9999"), {}});
-        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("شناسه كاربری «BOSS» قبلا ثبت شده است؛ شناسه دیگری انتخاب نمایید.")});
+        addUser(frm, {userId, QStringLiteral("Boss#9999"), {}});
+        QCOMPARE(script.messageTexts(),
+                 QStringList{QStringLiteral("شناسه كاربری «%1» قبلا ثبت شده است؛ شناسه دیگری انتخاب نمایید.").arg(shown)});
         QCOMPARE(script.messages[0].icon, 1);
+        QCOMPARE(TestDb::scalar(people), before);
         QCOMPARE(frm.grid()->rowCount(), rows);
-        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), QStringLiteral("BOSS"));
+        QCOMPARE(edit(&frm, QStringLiteral("EditUserID"))->text(), userId);
         QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->isReadOnly());
         QVERIFY(!button(&frm, QStringLiteral("EditBtn"))->isEnabled());
         QVERIFY(!button(&frm, QStringLiteral("DelBtn"))->isEnabled());
@@ -425,58 +450,158 @@ private Q_SLOTS:
         QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 3), adds);
     }
 
-    // Nobody locks the program out: the signed-in user keeps his own account
-    // active, and the last active member of the protected group stays active
-    // and stays. Refused with a message; nothing stored.
-    void noLockOut_data()
+    // Nobody locks himself out: the signed-in user keeps his own account
+    // active. Refused with a message; nothing stored. (The last active
+    // member of the protected group is kept by the database; through this
+    // window only a member changes a member, and he would be changing his
+    // own account.)
+    void ownAccountStaysActive()
     {
-        QTest::addColumn<QString>("userId");
-        QTest::addColumn<bool>("remove"); // else deactivate
-        QTest::addColumn<QStringList>("messages");
-        const QString lastAdmin = QStringLiteral("این كاربر تنها عضو فعال گروه «مدیر سیستم» است و غیرفعال یا حذف نمیگردد.");
-        QTest::newRow("own account") << "boss" << false
-                                     << QStringList{QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.")};
-        QTest::newRow("last administrator deactivated") << "keeper" << false << QStringList{lastAdmin};
-        QTest::newRow("last administrator deleted") << "keeper" << true << QStringList{DeleteQuestion, lastAdmin};
-    }
-    void noLockOut()
-    {
-        QFETCH(QString, userId);
-        QFETCH(bool, remove);
-        QFETCH(QStringList, messages);
-        // keeper is the protected group's one active member: Administrator is
-        // inactive and boss out of the group.
-        const int keeper = ProgramFixture::addUser(QStringLiteral("keeper"), QStringLiteral("Keep#2024"), QStringLiteral("نگهبان"),
-                                                   QStringLiteral("سیستم"));
-        TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = false WHERE userid = 'Administrator';"
-                                    "DELETE FROM groupspersons WHERE pid = %1").arg(m_boss));
-        const auto restore = qScopeGuard([&] {
-            TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = true WHERE userid = 'Administrator';"
-                                        "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups "
-                                        "WHERE groupname = 'مدیر سیستم'; DELETE FROM personnel WHERE pid = %2").arg(m_boss).arg(keeper));
-        });
         const QString people = QStringLiteral("SELECT pid, userid, accountstatus FROM personnel ORDER BY pid");
         const QStringList before = TestDb::rows(people);
-        const int logged = ProgramFixture::logEntries(m_boss, 101, remove ? 5 : 4);
+        const int logged = ProgramFixture::logEntries(m_boss, 101, 4);
         TDefUsersFrm frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
-        select(frm, userId);
+        select(frm, QStringLiteral("boss"));
         ModalScript script;
-        for (int i = 0; i + 1 < messages.size(); ++i)
-            script.add(script.ok());
-        script.add(script.okAfterShot(QStringLiteral("UserLockOut-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
-        if (remove) {
+        script.add(script.okAfterShot(QStringLiteral("UserLockOut-own-account")));
+        button(&frm, QStringLiteral("EditBtn"))->click();
+        child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(false);
+        button(&frm, QStringLiteral("OkBtn"))->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.")});
+        QCOMPARE(script.messages.last().icon, 1);
+        QCOMPARE(TestDb::rows(people), before);
+        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 4), logged);
+    }
+
+    // An administrator's account is not taken over: a user administrator
+    // outside the protected group (every right on users, 101) neither gives
+    // a member a new password nor changes his user id, deactivates or
+    // deletes him; each try ends with the message and nothing stored. A
+    // member of the group may.
+    void protectedAccounts_data()
+    {
+        QTest::addColumn<bool>("member"); // the actor is in the protected group
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("target"); // empty: a member of the test's own
+        QTest::addColumn<QStringList>("messages");
+        const QStringList refused{ProtectedAccount};
+        QTest::newRow("reset Administrator's password") << false << "reset" << "Administrator" << refused;
+        QTest::newRow("rename Administrator") << false << "rename" << "Administrator" << refused;
+        QTest::newRow("deactivate Administrator") << false << "deactivate" << "Administrator" << refused;
+        QTest::newRow("delete a member") << false << "delete" << "" << refused;
+        QTest::newRow("member resets Administrator's password") << true << "reset" << "Administrator"
+                                                                << QStringList{ResetQuestion, Changed};
+        QTest::newRow("member renames a member") << true << "rename" << "" << QStringList{};
+        QTest::newRow("member deletes a member") << true << "delete" << "" << QStringList{DeleteQuestion};
+    }
+    void protectedAccounts()
+    {
+        QFETCH(bool, member);
+        QFETCH(QString, act);
+        QFETCH(QString, target);
+        QFETCH(QStringList, messages);
+        static int serial = 0;
+        const QString actor = QStringLiteral("clerk%1").arg(++serial);
+        const QString password = QStringLiteral("Clerk#2024");
+        const int actorPid = ProgramFixture::addUser(actor, password, QStringLiteral("کارمند"), QStringLiteral("اداری"), member);
+        if (!member)
+            TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('کاربران %1');"
+                                        "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %2 FROM usergroups "
+                                        "WHERE groupname = 'کاربران %1';"
+                                        "INSERT INTO groupspermissions SELECT groupid, 101, true, true, true, true, true "
+                                        "FROM usergroups WHERE groupname = 'کاربران %1'").arg(serial).arg(actorPid));
+        if (target.isEmpty()) {
+            target = QStringLiteral("deputy%1").arg(serial);
+            ProgramFixture::addUser(target, QStringLiteral("Deputy#2024"), QStringLiteral("معاون"), QStringLiteral("مدیر"));
+        }
+        signInAs(actor, password);
+        QVERIFY(CurUser->UserUtils.DefUser.pModify && CurUser->UserUtils.DefUser.pDelete);
+
+        const QString stored = QStringLiteral("SELECT pid, userid, accountstatus, passwordhash FROM personnel ORDER BY pid");
+        const QStringList before = TestDb::rows(stored);
+        TDefUsersFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        select(frm, target);
+        ModalScript script;
+        if (member) {
+            if (act == QStringLiteral("reset")) {
+                script.add(script.ok());
+                script.add(typeNewPassword(QStringLiteral("Taken#2024")));
+            }
+            for (int i = act == QStringLiteral("reset") ? 1 : 0; i < messages.size(); ++i)
+                script.add(script.ok());
+        } else {
+            script.add(script.okAfterShot(QStringLiteral("ProtectedAccount-") + act));
+        }
+        if (act == QStringLiteral("reset")) {
+            action(&frm, QStringLiteral("ResetPasswordAction"))->trigger();
+        } else if (act == QStringLiteral("delete")) {
             button(&frm, QStringLiteral("DelBtn"))->click();
         } else {
             button(&frm, QStringLiteral("EditBtn"))->click();
-            child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(false);
+            if (act == QStringLiteral("rename"))
+                edit(&frm, QStringLiteral("EditUserID"))->setText(target + QStringLiteral("x"));
+            else
+                child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(false);
             button(&frm, QStringLiteral("OkBtn"))->click();
         }
         QCOMPARE(script.messageTexts(), messages);
-        QCOMPARE(script.messages.last().icon, 1);
-        QCOMPARE(TestDb::rows(people), before);
-        QCOMPARE(ProgramFixture::logEntries(m_boss, 101, remove ? 5 : 4), logged);
+        QVERIFY(script.unexpected.isEmpty());
+        QCOMPARE(TestDb::rows(stored) == before, !member);
+        if (!member) {
+            QCOMPARE(script.messages[0].icon, 1);
+            QVERIFY(!frm.resetPasswordWindow()); // no password was asked for
+        }
+        if (member && act == QStringLiteral("reset")) {
+            TUsers check;
+            QCOMPARE(check.Validate(target, QStringLiteral("Taken#2024"), false), 1);
+        }
+    }
+
+    // Two copies edit one user: the first copy's save stands; the second,
+    // whose editor still shows the row as it was, is refused with a message
+    // and shows the row as stored; after that it saves. Neither copy blanks
+    // what the other stored.
+    void twoCopiesEditOneUser()
+    {
+        const int pid = ProgramFixture::addUser(QStringLiteral("shared"), QStringLiteral("Shared#2024"), QStringLiteral("پری"),
+                                                QStringLiteral("نوری"), false);
+        const QString row = QStringLiteral("SELECT firstname, emailaddr, telnumber FROM personnel WHERE pid = %1").arg(pid);
+        TDefUsersFrm a, b;
+        a.show();
+        b.show();
+        select(a, QStringLiteral("shared"));
+        select(b, QStringLiteral("shared"));
+        ModalScript script;
+
+        auto save = [](TDefUsersFrm &frm, const char *field, const QString &text) {
+            button(&frm, QStringLiteral("EditBtn"))->click();
+            edit(&frm, QLatin1String(field))->setText(text);
+            button(&frm, QStringLiteral("OkBtn"))->click();
+        };
+        save(a, "EditEmailAddr", QStringLiteral("pari@example.org"));
+        save(a, "EditTelNumber", QStringLiteral("021-777")); // a copy's own save leaves it current
+        QVERIFY(script.messages.isEmpty());
+        const QStringList first{QStringLiteral("پری|pari@example.org|021-777")};
+        QCOMPARE(TestDb::rows(row), first);
+
+        script.add(script.okAfterShot(QStringLiteral("UserChangedMeanwhile")));
+        save(b, "EditFName", QStringLiteral("پریسا"));
+        QCOMPARE(script.messageTexts(), QStringList{Stale});
+        QCOMPARE(script.messages[0].icon, 1);
+        QCOMPARE(TestDb::rows(row), first);
+        QVERIFY(edit(&b, QStringLiteral("EditUserID"))->isReadOnly());
+        QCOMPARE(edit(&b, QStringLiteral("EditFName"))->text(), QStringLiteral("پری"));
+        QCOMPARE(edit(&b, QStringLiteral("EditEmailAddr"))->text(), QStringLiteral("pari@example.org"));
+        const int bRow = rowOf(b.grid(), QStringLiteral("shared"));
+        QCOMPARE(b.grid()->item(bRow, TDefUsersFrm::ColTelNumber)->text(), QStringLiteral("021-777"));
+
+        save(b, "EditFName", QStringLiteral("پریسا"));
+        QCOMPARE(script.messages.size(), 1);
+        QCOMPARE(TestDb::rows(row), QStringList{QStringLiteral("پریسا|pari@example.org|021-777")});
     }
 
     // A user with records in the activity log is not deleted.

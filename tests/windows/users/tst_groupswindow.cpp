@@ -796,6 +796,10 @@ private Q_SLOTS:
         QTest::newRow("new, a listed name") << "NewGroupAction" << QStringLiteral(" فروش ") << taken.arg(Sales);
         QTest::newRow("new, in other letter case") << "NewGroupAction" << QStringLiteral("HELPDESK") << taken.arg(QStringLiteral("Helpdesk"));
         QTest::newRow("rename to the protected name") << "RenameItem" << Admins << taken.arg(Admins);
+        // Look-alikes: the Arabic yeh, a zero-width non-joiner.
+        QTest::newRow("new, the protected name with the Arabic yeh") << "NewGroupAction" << QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645") << taken.arg(QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645"));
+        QTest::newRow("rename, a listed name with a zero-width non-joiner")
+            << "RenameItem" << QStringLiteral("فرو\u200Cش") << taken.arg(QStringLiteral("فرو\u200Cش"));
         QTest::newRow("new, a name given meanwhile") << "NewGroupAction" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
         QTest::newRow("rename, a name given meanwhile") << "RenameItem" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
     }
