@@ -331,13 +331,13 @@ void TMainFrm::createPages()
     traffic->setObjectName(QStringLiteral("TrafficChartPage"));
     placePage(ui->opChartReports, traffic);
     traffic->useFrameActions({ui->ChartReportsAction, ui->PrintChartAction});
-    connect(traffic, &TrafficChartPage::showRequested, this, [=] { bringForward(ui->opChartReports); });
+    connect(traffic, &TrafficChartPage::showRequested, this, [this, bringForward] { bringForward(ui->opChartReports); });
     auto *survey = new SurveyPage(this);
     survey->setObjectName(QStringLiteral("SurveyPage"));
     placePage(ui->opSurveyReports, survey);
     survey->useFrameAction(ui->ReportSurveyAction);
     survey->setChartMenu(traffic->PopupMenuChart); // its commands act on the traffic chart
-    connect(survey, &SurveyPage::showRequested, this, [=] { bringForward(ui->opSurveyReports); });
+    connect(survey, &SurveyPage::showRequested, this, [this, bringForward] { bringForward(ui->opSurveyReports); });
     survey->setGridMenu(stats->popupMenu()); // the result grids' menu: export, grouping
     connect(ui->ExportExcelAction, &QAction::triggered, this, &TMainFrm::ExportExcelActionExecute);
 }
