@@ -124,7 +124,7 @@ struct Figure
     QString name;
     int rows = 0;
     double ours = 0, plain = 0;
-    QByteArray sum;
+    QByteArray sum{};
     int agreed = 0, runs = 0;
 };
 
