@@ -3,6 +3,7 @@
 // their messages and no log row, the theme's way to the main window, and a
 // backup folder that must never reach a shell.
 #include "TestMain.h"
+#include "Widgets.h"
 #include "AboutUnit.h"
 #include "Application.h"
 #include "AsteriskSettingsUnit.h"
@@ -535,13 +536,7 @@ private Q_SLOTS:
         if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
             frm.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/OfficeAddressMarkup.png"));
         const QImage shown = label->grab().toImage();
-        int red = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor c = shown.pixelColor(x, y);
-                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
-            }
-        QCOMPARE(red, 0);
+        QCOMPARE(redPixels(shown), 0);
         // One line of the label's own font, the whole markup in it.
         QVERIFY(label->sizeHint().height() < 2 * label->fontMetrics().height());
         QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(markup));

@@ -2,6 +2,7 @@
 // keyboard under the offscreen platform; entry filters for typed and pasted
 // text; the theme module.
 #include "TestMain.h"
+#include "Widgets.h"
 #include "AppCursor.h"
 #include "Clock.h"
 #include "DateChoose.h"
@@ -200,13 +201,7 @@ private Q_SLOTS:
         });
         ShowMsg(text, 1, 1);
         QCOMPARE(label, text);
-        int red = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor c = shown.pixelColor(x, y);
-                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
-            }
-        QCOMPARE(red, 0);
+        QCOMPARE(redPixels(shown), 0);
         QVERIFY(DialogFrm->MemoDlg()->sizeHint().width() >= DialogFrm->MemoDlg()->fontMetrics().horizontalAdvance(QStringLiteral("<font color=red>")));
     }
 
