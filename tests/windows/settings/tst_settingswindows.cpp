@@ -41,15 +41,6 @@ namespace {
 
 constexpr int Pid = 9;
 
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
 QLineEdit *edit(QObject *w, const QString &name) { return child<QLineEdit>(w, name); }
 void click(QObject *w, const QString &name) { child<QPushButton>(w, name)->click(); }
 
