@@ -54,6 +54,16 @@ CREATE TRIGGER calls_perday_truncate AFTER TRUNCATE ON calls
 -- the same three figures per number class (city / intercity / mobile), which
 -- the invoices need. A day is calldatetime::date, as in callsperday. Rows
 -- whose counts fall to zero are removed, so a row means "calls that day".
+--
+-- These 21 columns change together, in every place that names them: this
+-- table (the other three copy it), calls_sums_count below, calls_line_days,
+-- and the four readers calls_ext_sums, calls_trunk_sums, calls_ext_days and
+-- calls_trunk_days, which differ only in their tables and line column. The
+-- readers stay four plain SQL functions, each naming its own table and line,
+-- so that the planner inlines them into their callers and takes a line's
+-- condition to that table's index. tests/db/tst_callsums.cpp holds each sum
+-- table, and the reports and invoices that read them, against a recount of
+-- the calls.
 CREATE TABLE callsextday (
     day            date    NOT NULL,
     extension      integer NOT NULL,
