@@ -189,7 +189,7 @@ public:
     // order. Time-out 5 s.
     ResultSet CheckReceiveCall();
     // Statistics tables: columns with Persian headers, meant to be shown as
-    // they come (see db/40_calls.sql for each type's columns).
+    // they come (see db/45_callstats.sql for each type's columns).
     ResultSet GetReports(const QDateTime &StartDate, const QDateTime &EndDate, unsigned short ReportType);
     // One extension (the object's Extension) / one trunk (the object's Trunk),
     // one row per Persian day of the range.
