@@ -59,7 +59,9 @@ struct ProcParam
     QVariant value;    // a null QVariant is NULL
 };
 
-// The parts of a stored connection string. Values are taken as they stand.
+// The parts of a stored connection string. A value holding ";" or starting
+// with a quote is written in double quotes (a quote inside doubled) and read
+// back whole; every other value stands as it is.
 struct ConnectionInfo
 {
     QString password;
