@@ -89,7 +89,10 @@ public:
 
     void setConnectionString(const QString &connectionString) { m_connectionString = connectionString; }
     QString connectionString() const { return m_connectionString; }
-    // Seconds; 0 means no limit.
+    // Seconds; 0 means no limit. The server ends a command that runs longer
+    // (a database error); an answer that has not come a few seconds after
+    // that (a silent link, a stalled server) ends the call on this side: the
+    // connection is dropped and the call fails as a broken connection.
     void setTimeout(int seconds) { m_timeout = seconds; }
     int timeout() const { return m_timeout; }
     void setProcName(const QString &name);
