@@ -98,6 +98,7 @@ bool TUsers::LoadInfo()
 int TUsers::Validate(const QString &UID, const QString &UPass, bool LoadFlag)
 {
     QVariant pid;
+    std::optional<DbError> error;
     const bool ran = DataCall::run(
         QStringLiteral("SP_Personnel_Validate"),
         [&](StoredProc &sp) {
@@ -105,7 +106,14 @@ int TUsers::Validate(const QString &UID, const QString &UPass, bool LoadFlag)
             sp.addParam(QStringLiteral("@Password"), FieldType::WideString, ParamDir::In, 40, UPass);
             sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::Out);
         },
-        [&](const StoredProc &sp) { pid = sp.paramValue(QStringLiteral("@Pid")); });
+        [&](const StoredProc &sp) { pid = sp.paramValue(QStringLiteral("@Pid")); },
+        &error);
+    // An id or password longer than any account can hold is simply a wrong
+    // one: the command refuses it before anything is sent.
+    if (!ran && error && error->kind() == DbError::Kind::Parameter) {
+        Pid = 0;
+        return 0;
+    }
     if (!ran)
         return -1;
     Pid = pid.toInt();

@@ -16,7 +16,9 @@ BEGIN
   END IF;
 END $$;
 ALTER ROLE tirvanta_app WITH LOGIN PASSWORD :'app_password';
--- The program calls the SP_ functions by their bare names.
+-- The program calls the SP_ functions by their bare names. It sets the same
+-- path on each of its connections as well, since the login may change its
+-- own default; this one serves other clients signing in as the login.
 ALTER ROLE tirvanta_app SET search_path = tirvanta, pg_temp;
 -- The owner creates the functions that run as the search and backup roles.
 GRANT tirvanta_search TO tirvanta_owner;

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -28,16 +31,58 @@ DbError::DbError(Kind kind, const QString &message, const QString &sqlState)
 // ---------------------------------------------------------------------------
 // Connection strings
 
+namespace {
+
+// A value that holds ";" (or starts with a quote) cannot stand bare: it is
+// enclosed in double quotes, a double quote inside it doubled, as such
+// connection strings quote. Every other value stands as it is.
+QString quoteValue(const QString &value)
+{
+    if (!value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\''))
+        return value;
+    return u'"' + QString(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
 ConnectionInfo ConnectionInfo::parse(const QString &connectionString)
 {
     ConnectionInfo info;
-    const auto items = connectionString.split(u';', Qt::SkipEmptyParts);
-    for (const QString &item : items) {
-        const int eq = item.indexOf(u'=');
-        if (eq < 0)
+    const QString &s = connectionString;
+    const qsizetype n = s.size();
+    auto itemEnd = [&](qsizetype from) {
+        const qsizetype semicolon = s.indexOf(u';', from);
+        return semicolon < 0 ? n : semicolon;
+    };
+    for (qsizetype at = 0; at < n;) {
+        const qsizetype eq = s.indexOf(u'=', at);
+        if (eq < 0 || eq > itemEnd(at)) { // an item without a value
+            at = itemEnd(at) + 1;
             continue;
-        const QString key = item.left(eq).trimmed().toLower();
-        const QString value = item.mid(eq + 1);
+        }
+        const QString key = s.mid(at, eq - at).trimmed().toLower();
+        QString value;
+        at = eq + 1;
+        if (at < n && (s[at] == u'"' || s[at] == u'\'')) {
+            // Quoted: up to the lone closing quote; a doubled one is the quote itself.
+            const QChar quote = s[at++];
+            for (; at < n; ++at) {
+                if (s[at] != quote) {
+                    value += s[at];
+                } else if (at + 1 < n && s[at + 1] == quote) {
+                    value += quote;
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+            at = itemEnd(at) + 1;
+        } else {
+            const qsizetype end = itemEnd(at);
+            value = s.mid(at, end - at);
+            at = end + 1;
+        }
         if (key == u"password")
             info.password = value;
         else if (key == u"user id")
@@ -56,8 +101,9 @@ ConnectionInfo ConnectionInfo::parse(const QString &connectionString)
 QString ConnectionInfo::build(const QString &password, const QString &userId, const QString &database,
                               const QString &server)
 {
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + password + QStringLiteral(";Persist Security Info=True;User ID=") + userId
-        + QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";Data Source=") + server;
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + quoteValue(password)
+        + QStringLiteral(";Persist Security Info=True;User ID=") + quoteValue(userId)
+        + QStringLiteral(";Initial Catalog=") + quoteValue(database) + QStringLiteral(";Data Source=") + quoteValue(server);
 }
 
 // ---------------------------------------------------------------------------
@@ -198,6 +244,24 @@ PooledConnection connect(const ConnectionInfo &info, const QString &applicationN
     values.push_back("10");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
+    // The program calls its functions by bare name and reads dates and bytes
+    // in one form: settings a role may give itself (ALTER ROLE … SET) must not
+    // change what every workstation runs or reads. Options sent at sign-in
+    // override the role's and the database's own.
+    keys.push_back("options");
+    values.push_back("-c search_path=tirvanta,pg_temp -c DateStyle=ISO -c bytea_output=hex");
+    // A link that dies while a connection lies idle (a dropped VPN, a pulled
+    // cable) is found within about 20 s instead of the system's two hours.
+    keys.push_back("keepalives");
+    values.push_back("1");
+    keys.push_back("keepalives_idle");
+    values.push_back("10");
+    keys.push_back("keepalives_interval");
+    values.push_back("5");
+    keys.push_back("keepalives_count");
+    values.push_back("2");
+    keys.push_back("tcp_user_timeout");
+    values.push_back("20000");
     // An empty field must never fall back to the environment's PG* defaults
     // or a password file: the stored connection string is the whole truth.
     keys.push_back("passfile");
@@ -226,6 +290,50 @@ bool idleAndOpen(PGconn *conn)
         return false;
     pollfd watch{PQsocket(conn), POLLIN, 0};
     return poll(&watch, 1, 0) == 0;
+}
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// How long past a command's own time-out the program still waits for its
+// answer: while the server can speak, its own time-out (statement_timeout,
+// the same number of seconds) ends the command first and says so.
+constexpr auto AnswerGrace = std::chrono::seconds(3);
+
+// The whole answer to the request just sent, as PQexec gives it (the last
+// result, or the first error); nullptr with `late` set when it has not all
+// come by `deadline`. A link that breaks meanwhile gives libpq's error result.
+PGresult *awaitAnswer(PGconn *conn, const Deadline &deadline, bool &late)
+{
+    PGresult *answer = nullptr;
+    for (;;) {
+        while (PQisBusy(conn) && PQsocket(conn) >= 0) {
+            int wait = -1;
+            if (deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+                if (left <= 0) {
+                    PQclear(answer);
+                    late = true;
+                    return nullptr;
+                }
+                wait = int(std::min<long long>(left, INT_MAX));
+            }
+            pollfd watch{PQsocket(conn), POLLIN, 0};
+            const int ready = poll(&watch, 1, wait);
+            if (ready < 0 && errno != EINTR)
+                break;
+            if (ready > 0 && !PQconsumeInput(conn))
+                break; // the link broke: the next result says so
+        }
+        PGresult *next = PQgetResult(conn);
+        if (!next)
+            return answer;
+        if (answer && PQresultStatus(answer) == PGRES_FATAL_ERROR) {
+            PQclear(next);
+        } else {
+            PQclear(answer);
+            answer = next;
+        }
+    }
 }
 
 bool isConnectionState(const QString &sqlState)
@@ -494,6 +602,29 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
         if (!reused)
             pc = connect(info, app);
 
+        // Every answer must come within the command's time-out: a link that
+        // stays up but carries nothing back (a relay that stalls, a half-dead
+        // VPN) would otherwise hold the caller for as long as TCP does. The
+        // connection is then dropped (the server has ended the work by its own
+        // time-out already, or cannot be told) and the call reported as a
+        // broken connection: it may well have been done, so it is not resent.
+        const Deadline deadline = m_timeout > 0
+            ? Deadline(std::chrono::steady_clock::now() + std::chrono::seconds(m_timeout) + AnswerGrace)
+            : Deadline();
+        auto exchange = [&](bool sent) {
+            if (!sent)
+                return PQmakeEmptyPGresult(pc.conn, PGRES_FATAL_ERROR);
+            bool late = false;
+            PGresult *answer = awaitAnswer(pc.conn, deadline, late);
+            if (late) {
+                PQfinish(pc.conn);
+                throw DbError(DbError::Kind::Connection,
+                              QStringLiteral("the server did not answer within %1 s").arg(m_timeout));
+            }
+            return answer ? answer : PQmakeEmptyPGresult(pc.conn, PGRES_FATAL_ERROR);
+        };
+        auto exec = [&](const char *text) { return exchange(PQsendQuery(pc.conn, text)); };
+
         // A cursor result lives only inside its transaction.
         const bool cursor = keepResult && m_cursorResult;
         QByteArray prelude;
@@ -502,7 +633,7 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
         if (cursor)
             prelude += "BEGIN";
         if (!prelude.isEmpty()) {
-            PGresult *r = PQexec(pc.conn, prelude.constData());
+            PGresult *r = exec(prelude.constData());
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
             PQclear(r);
             if (!ok) {
@@ -518,17 +649,25 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
             pc.timeout = m_timeout;
         }
 
-        PGresult *res = PQexecParams(pc.conn, statement.constData(), int(values.size()), types.data(),
-                                     values.data(), lengths.data(), formats.data(), 0);
+        PGresult *res = exchange(PQsendQueryParams(pc.conn, statement.constData(), int(values.size()), types.data(),
+                                                   values.data(), lengths.data(), formats.data(), 0));
         ExecStatusType status = PQresultStatus(res);
         if (cursor) {
             if (status == PGRES_TUPLES_OK && PQntuples(res) == 1 && PQnfields(res) == 1 && !PQgetisnull(res, 0, 0)) {
                 const QByteArray fetch = "FETCH ALL FROM " + quoteIdent(QString::fromUtf8(PQgetvalue(res, 0, 0))).toUtf8();
                 PQclear(res);
-                res = PQexec(pc.conn, fetch.constData());
+                res = exec(fetch.constData());
                 status = PQresultStatus(res);
             }
-            PQclear(PQexec(pc.conn, status == PGRES_TUPLES_OK ? "COMMIT" : "ROLLBACK"));
+            // Ended before the result is judged: a late COMMIT must not leak it.
+            PGresult *end = nullptr;
+            try {
+                end = exec(status == PGRES_TUPLES_OK ? "COMMIT" : "ROLLBACK");
+            } catch (const DbError &) {
+                PQclear(res);
+                throw;
+            }
+            PQclear(end);
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QString sqlState = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));

@@ -59,7 +59,9 @@ struct ProcParam
     QVariant value;    // a null QVariant is NULL
 };
 
-// The parts of a stored connection string. Values are taken as they stand.
+// The parts of a stored connection string. A value holding ";" or starting
+// with a quote is written in double quotes (a quote inside doubled) and read
+// back whole; every other value stands as it is.
 struct ConnectionInfo
 {
     QString password;
@@ -87,7 +89,10 @@ public:
 
     void setConnectionString(const QString &connectionString) { m_connectionString = connectionString; }
     QString connectionString() const { return m_connectionString; }
-    // Seconds; 0 means no limit.
+    // Seconds; 0 means no limit. The server ends a command that runs longer
+    // (a database error); an answer that has not come a few seconds after
+    // that (a silent link, a stalled server) ends the call on this side: the
+    // connection is dropped and the call fails as a broken connection.
     void setTimeout(int seconds) { m_timeout = seconds; }
     int timeout() const { return m_timeout; }
     void setProcName(const QString &name);

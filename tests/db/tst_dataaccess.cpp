@@ -9,19 +9,22 @@
 #include <libpq-fe.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 // One action through the program's login: a row in test_actions, its id back.
-int recordAction(const QString &connection, const QString &tag)
+int recordAction(const QString &connection, const QString &tag, int timeout = StoredProc::DefaultTimeout)
 {
     StoredProc sp(connection);
+    sp.setTimeout(timeout);
     sp.setProcName(QStringLiteral("SP_Test_Record"));
     sp.addParam(QStringLiteral("@Tag"), FieldType::WideString, ParamDir::In, 20, tag);
     sp.addParam(QStringLiteral("@Id"), FieldType::Integer, ParamDir::Out);
@@ -52,9 +55,9 @@ struct LoginSession
     bool connected() const { return PQstatus(conn) == CONNECTION_OK; }
     QString error() const { return QString::fromUtf8(PQerrorMessage(conn)); }
     // The SQLSTATE of a statement; "" when it succeeds.
-    QString run(const char *sql)
+    QString run(const QByteArray &sql)
     {
-        PGresult *r = PQexec(conn, sql);
+        PGresult *r = PQexec(conn, sql.constData());
         const QString state = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK
             ? QString()
             : QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
@@ -287,6 +290,46 @@ private Q_SLOTS:
         QCOMPARE(timesRecorded(QStringLiteral("after")), 1);
     }
 
+    // A link that stays up but carries nothing back: the call ends after its
+    // own time-out as a broken connection, whatever the link does; the server
+    // did the work, which is not sent again. Once the link is back, the next
+    // call works on a new connection.
+    void silentLinkEndsTheCall()
+    {
+        ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
+        const ConnectionInfo info = ConnectionInfo::parse(ConnStr[0]);
+        const QString viaRelay = ConnectionInfo::build(info.password, info.userId, info.database,
+                                                       QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        constexpr int timeout = 1;
+        QVERIFY(recordAction(viaRelay, QStringLiteral("warm"), timeout) > 0); // pooled, its time-out already set
+
+        relay.withhold();
+        std::optional<DbError> failure;
+        bool answered = false;
+        std::unique_ptr<QThread> call(QThread::create([&] {
+            try {
+                recordAction(viaRelay, QStringLiteral("silent"), timeout);
+                answered = true;
+            } catch (const DbError &e) {
+                failure = e;
+            }
+        }));
+        call->start();
+        // Only a guard against a call that never ends: far beyond the time-out.
+        const bool ended = call->wait(QDeadlineTimer(60000));
+        relay.resume();
+        call->wait();
+        QVERIFY2(ended, "the call waited on a silent link past its time-out");
+        QVERIFY(!answered);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), DbError::Kind::Connection);
+        QCOMPARE(timesRecorded(QStringLiteral("silent")), 1);
+
+        QVERIFY(recordAction(viaRelay, QStringLiteral("back"), timeout) > 0);
+        QCOMPARE(timesRecorded(QStringLiteral("back")), 1);
+        QCOMPARE(timesRecorded(QStringLiteral("silent")), 1);
+    }
+
     // A pooled connection the server ended while it lay idle is found broken
     // before anything is sent on it: the command goes out once, on a new one.
     void endedIdleConnectionIsReplaced()
@@ -352,6 +395,52 @@ private Q_SLOTS:
         QVERIFY(!denied.lastError()->message().contains(QStringLiteral("S3cret-Pw")));
     }
 
+    // Settings the shared login gives itself reach every workstation: none of
+    // them may change what the program calls or how it reads the answers.
+    void loginSettingsLeaveTheProgramAlone()
+    {
+        LoginSession self(TestDb::name());
+        QVERIFY2(self.connected(), qPrintable(self.error()));
+        const QByteArray scope = "ALTER ROLE CURRENT_USER IN DATABASE " + TestDb::name().toUtf8();
+        QCOMPARE(self.run(scope + " SET search_path = public"), QString());
+        QCOMPARE(self.run(scope + " SET DateStyle = 'SQL, DMY'"), QString());
+        QCOMPARE(self.run(scope + " SET bytea_output = 'escape'"), QString());
+        const auto restore = qScopeGuard([&] {
+            self.run(scope + " RESET ALL");
+            StoredProc::releaseIdleConnections();
+        });
+        StoredProc::releaseIdleConnections(); // the settings apply to new sessions
+        try {
+            outputsAndNulls();
+            if (QTest::currentTestFailed())
+                return;
+            queryReadsRowsByName();
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+    // The login may run nothing beyond its own functions: neither large
+    // objects nor the extensions' functions.
+    void loginCallsNoOtherFunction_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::newRow("lo_create") << QByteArray("SELECT lo_create(0)");
+        QTest::newRow("lo_from_bytea") << QByteArray("SELECT lo_from_bytea(0, '\\x00')");
+        QTest::newRow("lo_unlink") << QByteArray("SELECT lo_unlink(1)");
+        QTest::newRow("crypt") << QByteArray("SELECT public.crypt('a', '$2a$06$abcdefghijklmnopqrstuu')");
+        QTest::newRow("gen_salt") << QByteArray("SELECT public.gen_salt('bf')");
+        QTest::newRow("digest") << QByteArray("SELECT public.digest('a', 'sha256')");
+        QTest::newRow("similarity") << QByteArray("SELECT public.similarity('a', 'b')");
+    }
+    void loginCallsNoOtherFunction()
+    {
+        QFETCH(QByteArray, sql);
+        LoginSession login(TestDb::name());
+        QVERIFY2(login.connected(), qPrintable(login.error()));
+        QCOMPARE(login.run(sql), QStringLiteral("42501"));
+    }
+
     void loginRoleRunsNoTableStatement()
     {
         // The program's login has no table rights: only the SP_ functions.
@@ -405,6 +494,62 @@ private Q_SLOTS:
         QCOMPARE(info.port, QStringLiteral("5433"));
         QCOMPARE(info.userId, QStringLiteral("u"));
         QCOMPARE(info.database, QStringLiteral("d"));
+    }
+
+    // A value may hold any character: each comes back whole, and none can
+    // reach into the next field.
+    void connectionStringValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written"); // as it stands in the string
+        QTest::newRow("plain") << QStringLiteral("Pa$$w0rd") << QStringLiteral("Pa$$w0rd");
+        QTest::newRow("semicolon") << QStringLiteral("ab;cd") << QStringLiteral("\"ab;cd\"");
+        QTest::newRow("a field inside") << QStringLiteral("x;User ID=postgres") << QStringLiteral("\"x;User ID=postgres\"");
+        QTest::newRow("quote and semicolon") << QStringLiteral("a\";b") << QStringLiteral("\"a\"\";b\"");
+        QTest::newRow("leading double quote") << QStringLiteral("\"q") << QStringLiteral("\"\"\"q\"");
+        QTest::newRow("leading single quote") << QStringLiteral("\x27q\x27") << QStringLiteral("\"\x27q\x27\"");
+        QTest::newRow("equals and spaces") << QStringLiteral(" a=b ") << QStringLiteral(" a=b ");
+        QTest::newRow("quote inside") << QStringLiteral("a\"b") << QStringLiteral("a\"b");
+        QTest::newRow("Persian") << QStringLiteral("رمز;۱۲") << QStringLiteral("\"رمز;۱۲\"");
+    }
+    void connectionStringValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        const QString asPassword = ConnectionInfo::build(value, QStringLiteral("u"), QStringLiteral("d"), QStringLiteral("h,1"));
+        QCOMPARE(asPassword, QStringLiteral("Provider=SQLOLEDB.1;Password=") + written
+                                 + QStringLiteral(";Persist Security Info=True;User ID=u;Initial Catalog=d;Data Source=h,1"));
+        const ConnectionInfo a = ConnectionInfo::parse(asPassword);
+        QCOMPARE(a.password, value);
+        QCOMPARE(a.userId, QStringLiteral("u"));
+        QCOMPARE(a.database, QStringLiteral("d"));
+        QCOMPARE(a.server, QStringLiteral("h"));
+        const ConnectionInfo b = ConnectionInfo::parse(ConnectionInfo::build(QStringLiteral("p"), value, value, QStringLiteral("h")));
+        QCOMPARE(b.password, QStringLiteral("p"));
+        QCOMPARE(b.userId, value);
+        QCOMPARE(b.database, value);
+        QCOMPARE(b.server, QStringLiteral("h"));
+    }
+
+    // A login whose password holds ";" and quotes signs in with it.
+    void passwordWithSemicolonSignsIn()
+    {
+        const QString password = QStringLiteral("se;mi\"co'lon");
+        TestDb::exec(QStringLiteral(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 't_semicolon_login') THEN "
+            "CREATE ROLE t_semicolon_login LOGIN; END IF; END $$;"
+            "GRANT USAGE ON SCHEMA tirvanta TO t_semicolon_login;"
+            "GRANT EXECUTE ON FUNCTION \"SP_Test_List\"(integer) TO t_semicolon_login;"));
+        // The password's own quote doubled, as SQL wants it; the statement is the test's, not the program's.
+        TestDb::exec(QStringLiteral("ALTER ROLE t_semicolon_login PASSWORD '%1'").arg(QString(password).replace(u'\x27', QStringLiteral("\x27\x27"))));
+        TestDb::exec(QStringLiteral("GRANT CONNECT ON DATABASE ") + TestDb::name() + QStringLiteral(" TO t_semicolon_login"));
+        StoredProc sp(ConnectionInfo::build(password, QStringLiteral("t_semicolon_login"), TestDb::name(),
+                                            qEnvironmentVariable("TIRVANTA_DB_SERVER")));
+        sp.setProcName(QStringLiteral("SP_Test_List"));
+        sp.addParam(QStringLiteral("@N"), FieldType::Integer, ParamDir::In, 0, 2);
+        if (!sp.tryOpen())
+            QFAIL(qPrintable(sp.lastError()->message()));
+        QCOMPARE(sp.recordCount(), 2);
     }
 
     void relatedDatabases()

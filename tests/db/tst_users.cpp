@@ -77,9 +77,11 @@ private Q_SLOTS:
         QTest::newRow("unknown user") << "nobody" << AdminPassword << 0;
         QTest::newRow("empty") << "" << "" << 0;
         QTest::newRow("inactive account") << "sleeper" << "Sleep-1" << 0;
-        QTest::newRow("over-long user id") << QString(21, u'a') << "x" << -1;
+        // No account holds these: wrong ones, not a failure to reach the server.
+        QTest::newRow("over-long user id") << QString(21, u'a') << "x" << 0;
+        QTest::newRow("over-long password") << "Administrator" << AdminPassword + QString(41, u'x') << 0;
         // Refused, not cut at the NUL into the right password.
-        QTest::newRow("right password, a NUL, more") << "Administrator" << AdminPassword + QChar(0) + QStringLiteral("anything") << -1;
+        QTest::newRow("right password, a NUL, more") << "Administrator" << AdminPassword + QChar(0) + QStringLiteral("anything") << 0;
     }
     void signIn()
     {

@@ -194,6 +194,35 @@ private Q_SLOTS:
         QCOMPARE(DlgResult, 0);
     }
 
+    // No account holds an id over 20 characters or a password over 40: such
+    // an entry is a wrong one, not a server out of reach.
+    void overlongEntryIsWrong_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("id of 21") << QStringLiteral("Parisa") + QString(15, u'x') << Password;
+        QTest::newRow("id of 21, Persian") << QString(21, QChar(0x067E)) << Password;
+        QTest::newRow("password of 41") << QStringLiteral("Parisa") << Password + QString(41 - Password.size(), u'9');
+    }
+    void overlongEntryIsWrong()
+    {
+        QFETCH(QString, userId);
+        QFETCH(QString, password);
+        ModalScript modal;
+        modal.add([&](QWidget *w) {
+            userEdit(w)->setText(userId);
+            passwordEdit(w)->setText(password);
+            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+            QCOMPARE(passwordEdit(w)->text(), QString());
+            w->close();
+        });
+        modal.add(modal.ok());
+        LoginFrm->exec();
+        QCOMPARE(modal.messageTexts(), QStringList{Wrong});
+        QCOMPARE(DlgResult, 0);
+        QCOMPARE(CurUser->Pid, 0);
+    }
+
     // A workstation clock days behind the server: a notice, and the sign-in goes on.
     void dateNotice()
     {
