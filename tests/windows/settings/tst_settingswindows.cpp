@@ -211,10 +211,17 @@ private Q_SLOTS:
         TSettingsFrm w;
         w.show();
         const QString before = TestDb::scalar(QStringLiteral("SELECT officeaddress FROM sysparams"));
-        edit(&w, "EdtOfficeAddress")->setText(QString(201, u'ا')); // longer than the column
+        edit(&w, "EdtOfficeAddress")->setText(QStringLiteral("آدرس تازه"));
+        TestDb::exec(QStringLiteral(R"SQL(
+            CREATE FUNCTION tirvanta.refuse_row() RETURNS trigger LANGUAGE plpgsql AS
+                $$ BEGIN RAISE EXCEPTION 'refused'; END $$;
+            CREATE TRIGGER refuse BEFORE UPDATE ON tirvanta.sysparams
+                FOR EACH ROW EXECUTE FUNCTION tirvanta.refuse_row();
+        )SQL"));
         ModalScript script;
         script.add(script.ok());
         click(&w, "OKBtn");
+        TestDb::exec(QStringLiteral("DROP TRIGGER refuse ON tirvanta.sysparams; DROP FUNCTION tirvanta.refuse_row()"));
         QCOMPARE(script.messages.size(), 1);
         QCOMPARE(script.messages[0].text, QStringLiteral("خطا در ثبت اطلاعات."));
         QCOMPARE(script.messages[0].icon, 1);
