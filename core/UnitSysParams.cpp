@@ -160,7 +160,7 @@ std::unique_ptr<StoredProc> TSysParams::GetLogging_ByCriteria(const QDateTime &_
 bool TSysParams::Backup(const QString &Path, bool *Refused)
 {
     std::optional<DbError> error;
-    const bool done = DataCall::run(QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
+    const bool done = DataCall::run(DataCall::program(0), QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, Path);
     }, {}, &error);
     // The server refuses a folder it does not permit (insufficient_privilege);
