@@ -5,6 +5,7 @@
 #include "DefAddressBook.h"
 #include "DefGroups.h"
 #include "EntryDlgBox.h"
+#include "FakeUsb.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "ManageCallCosts.h"
@@ -120,6 +121,8 @@ const std::vector<Row> &rows()
 class TstFieldLimits : public QObject
 {
     Q_OBJECT
+
+    FakeUsb m_usb; // the port settings window asks for USB devices: none of the machine's
 
 private Q_SLOTS:
     void initTestCase()
