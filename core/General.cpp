@@ -39,11 +39,13 @@ void ShowMsg(const QString &Text, int Buttons, int Icon)
     DlgResult = DialogFrm->ReturnVal;
 }
 
-QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType, const QString &Caption)
+QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType, const QString &Caption,
+                 int MaxLength)
 {
     if (!EntryDlgBoxFrm)
         EntryDlgBoxFrm = new TEntryDlgBoxFrm;
     EntryDlgBoxFrm->EntryType = EntryType;
+    EntryDlgBoxFrm->EditBox()->setMaxLength(MaxLength > 0 ? MaxLength : 32767);
     EntryDlgBoxFrm->EditBox()->setText(Default);
     EntryDlgBoxFrm->LbTitle()->setText(Title);
     QString caption = Caption;
@@ -56,9 +58,9 @@ QString InputBox(const QString &Title, const QString &Default, unsigned short En
     return DlgResult == 1 ? EntryDlgBoxFrm->EditBox()->text() : QString();
 }
 
-QString InputText(const QString &Title, const QString &Default, const QString &Caption)
+QString InputText(const QString &Title, const QString &Default, const QString &Caption, int MaxLength)
 {
-    return InputBox(Title, Default, etNoDigits, Caption);
+    return InputBox(Title, Default, etNoDigits, Caption, MaxLength);
 }
 
 QString ChooseDate(const QString &Default)

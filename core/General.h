@@ -53,11 +53,13 @@ enum EntryTypes : unsigned short {
 void ShowMsg(const QString &Text, int Buttons, int Icon); // button sets and icons: MsgKinds.h
 // The one-line input box: the typed text when confirmed, else "". Caption
 // is the box's window title (what the window list shows), the command that
-// asks; empty: the title label without its colon.
+// asks; empty: the title label without its colon. MaxLength, when above 0,
+// is the most characters the edit takes (what the database keeps of the value).
 QString InputBox(const QString &Title, const QString &Default, unsigned short EntryType,
-                 const QString &Caption = QString());
+                 const QString &Caption = QString(), int MaxLength = 0);
 // InputBox in which digits cannot be typed.
-QString InputText(const QString &Title, const QString &Default, const QString &Caption = QString());
+QString InputText(const QString &Title, const QString &Default, const QString &Caption = QString(),
+                  int MaxLength = 0);
 // The Persian date picker preset to Default: the picked date, or Default when
 // the picker answers nothing. Leaves DlgResult alone. Throws EConvertError
 // when Default's year, month or day part is not a number.

@@ -65,7 +65,7 @@ void TSysParams::addRowParams(StoredProc &sp, ParamDir dir) const
     sp.addParam(QStringLiteral("@PasswordAge"), FieldType::SmallInt, dir, 0, PasswordAge);
     sp.addParam(QStringLiteral("@CentralPhoneModel"), FieldType::Integer, dir, 0, CentralPhone.Model);
     sp.addParam(QStringLiteral("@PortType"), FieldType::Word, dir, 0, CentralPhone.PortType);
-    sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, dir, 20, CentralPhone.IPAddress);
+    sp.addParam(QStringLiteral("@CentralPhoneIPAddress"), FieldType::WideString, dir, 253, CentralPhone.IPAddress);
     sp.addParam(QStringLiteral("@CentralPhonePortNo"), FieldType::Integer, dir, 0, CentralPhone.PortNo);
     sp.addParam(QStringLiteral("@CentralPhoneUserID"), FieldType::WideString, dir, 30, CentralPhone.UserID);
     sp.addParam(QStringLiteral("@CentralPhonePass"), FieldType::WideString, dir, 50, CentralPhone.Password);
@@ -160,7 +160,7 @@ std::unique_ptr<StoredProc> TSysParams::GetLogging_ByCriteria(const QDateTime &_
 bool TSysParams::Backup(const QString &Path, bool *Refused)
 {
     std::optional<DbError> error;
-    const bool done = DataCall::run(QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
+    const bool done = DataCall::run(DataCall::program(0), QStringLiteral("SP_Backup"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Path"), FieldType::WideString, ParamDir::In, 100, Path);
     }, {}, &error);
     // The server refuses a folder it does not permit (insufficient_privilege);

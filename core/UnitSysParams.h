@@ -69,13 +69,15 @@ public:
     std::unique_ptr<StoredProc> GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
                                                       const QString &_LogDesc, int _Pid);
     // Asks the database server to write a backup into Path (a folder as the
-    // server sees it).
+    // server sees it), and waits for as long as the dump takes: a real
+    // database takes minutes, so no statement time-out applies. Callers with
+    // a window run it off the interface thread; it touches no object's state.
     // Refused, when given, tells a folder the server does not permit (or a
     // path too long to send) from a dump that failed.
-    bool Backup(const QString &Path, bool *Refused = nullptr);
+    static bool Backup(const QString &Path, bool *Refused = nullptr);
     // The folder that holds every folder the server permits backups in;
-    // empty when it cannot be read.
-    QString BackupRoot();
+    // empty when it cannot be read. Touches no object's state either.
+    static QString BackupRoot();
     // Writes the stored logo to _Filename, replacing it; no logo writes
     // nothing. Throws std::runtime_error when the file cannot be written.
     void SaveLogo(const QString &_Filename);

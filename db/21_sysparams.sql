@@ -18,7 +18,7 @@ CREATE TABLE sysparams (
     passwordage           smallint,
     centralphonemodel     integer,
     porttype              integer CHECK (porttype BETWEEN 0 AND 65535),
-    centralphoneipaddress varchar(20),
+    centralphoneipaddress varchar(253), -- an IPv6 address or a whole host name
     centralphoneportno    integer,
     centralphoneuserid    varchar(30),
     centralphonepass      varchar(50),

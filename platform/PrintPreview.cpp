@@ -313,8 +313,12 @@ void PrintPreview::print()
     printer.setDocName(m_title);
     printer.setPageLayout(m_layout);
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_paint(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_printFailed = !PrintTarget::printOn(printer, m_paint);
+    // Printed, the preview has done its work; whoever showed it says
+    // whether the print went through.
+    done(m_printFailed ? QDialog::Rejected : QDialog::Accepted);
 }
 
 void PrintPreview::resizeEvent(QResizeEvent *event)

@@ -4,7 +4,8 @@
 // view, the others in the background a page at a time while the window waits
 // for the user, so a printout of any length opens at once. It opens zoomed to
 // the page width; the tool bar zooms, moves between pages and prints (the
-// printout runs again on the printer chosen, as printing straight does).
+// printout runs again on the printer chosen, as printing straight does, and
+// the preview closes).
 
 #include "PrintTarget.h"
 
@@ -51,6 +52,8 @@ public:
     void zoomIn();
     void zoomOut();
     void print();
+    // The last print from the preview failed (printer, or a file not written whole).
+    bool printFailed() const { return m_printFailed; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -80,4 +83,5 @@ private:
     QTimer *m_background = nullptr;
     ZoomMode m_zoomMode = FitToWidth;
     double m_scale = 1;
+    bool m_printFailed = false;
 };

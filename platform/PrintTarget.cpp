@@ -3,6 +3,8 @@
 #include "PrintPreview.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QPaintEngine>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
@@ -15,6 +17,8 @@
 
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 PrintTarget::Kind g_kind = PrintTarget::Kind::Preview;
@@ -31,51 +35,69 @@ void maximise(QWidget *dialog, QWidget *parent)
     dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
 }
 
-// A PDF printout that cannot be written whole (disk full, folder not
-// writable) leaves neither an empty or cut-off file nor a changed earlier
-// one: it is painted into a hidden file beside the target and renamed into
-// place only when the file ends as a complete PDF does. The PDF engine does
-// not report failed writes, hence the look at the file's end.
-bool printPdf(QPrinter &printer, const PrintTarget::PaintPages &paint)
+// The hidden file beside `target` that a PDF is painted into; empty when
+// none can be made there (a folder that is missing or not writable).
+QString reservePart(const QString &target)
 {
-    const QFileInfo target(g_pdfFile);
-    QString part;
-    {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                               + QStringLiteral(".XXXXXX.part"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return false;
-        part = reserve.fileName();
+    const QFileInfo info(target);
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part"));
+    reserve.setAutoRemove(false);
+    return reserve.open() ? reserve.fileName() : QString();
+}
+
+// The PDF engine does not report failed writes (a full disk, a file-size
+// limit): a file is whole when it ends as a PDF does and its cross-reference
+// table stands where the file says it does, which a lost piece in the middle
+// would move. Whole, it is flushed to the disk before it may replace anything.
+bool wholePdf(const QString &file)
+{
+    QFile pdf(file);
+    if (!pdf.open(QIODevice::ReadWrite) || pdf.size() < 64)
+        return false;
+    pdf.seek(pdf.size() - 64);
+    const QByteArray tail = pdf.read(64);
+    static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = end.match(QString::fromLatin1(tail));
+    if (!match.hasMatch())
+        return false;
+    const qint64 xref = match.captured(1).toLongLong();
+    if (xref <= 0 || xref >= pdf.size() || !pdf.seek(xref) || !pdf.read(4).startsWith("xref"))
+        return false;
+    return fsync(pdf.handle()) == 0;
+}
+} // namespace
+
+bool PrintTarget::printOn(QPrinter &printer, const PaintPages &paint)
+{
+    const QString target = printer.outputFileName();
+    if (target.isEmpty()) {
+        paint(&printer);
+        return printer.printerState() != QPrinter::Error;
     }
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    // A PDF file that cannot be written whole (disk full, size limit, folder
+    // not writable) leaves neither an empty or cut-off file nor a changed
+    // earlier one: it is painted into a hidden file beside the target and
+    // renamed into place only when it is whole.
+    const QString part = reservePart(target);
+    if (part.isEmpty())
+        return false;
     printer.setOutputFileName(part);
-    printer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
-    printer.setCreator(QStringLiteral("VELMORA Tirvanta"));
     paint(&printer);
-    bool complete = false;
-    if (printer.printerState() != QPrinter::Error) {
-        // Painting ends when the painter is gone; nothing remains open here.
-        QFile written(part);
-        if (written.open(QIODevice::ReadOnly) && written.size() > 16) {
-            written.seek(written.size() - 16);
-            complete = written.read(16).trimmed().endsWith("%%EOF");
-        }
-    }
-    std::error_code error;
-    if (complete) {
+    // Painting ends when the painter is gone; nothing remains open here.
+    printer.setOutputFileName(target);
+    bool done = printer.printerState() != QPrinter::Error && wholePdf(part);
+    if (done) {
         // Readable as a file the user saved is, not private as a hidden one.
         QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                         | QFileDevice::ReadOther);
-        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(g_pdfFile).toStdString(), error);
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(), error);
+        done = !error;
     }
-    if (!complete || error) {
+    if (!done)
         QFile::remove(part);
-        return false;
-    }
-    return true;
+    return done;
 }
-} // namespace
 
 PageRecorder *PageRecorder::current()
 {
@@ -119,7 +141,11 @@ bool PrintTarget::print(const QString &title, const QPageLayout &layout, const P
     case Kind::PdfFile:
         if (g_pdfFile.isEmpty())
             return false;
-        return printPdf(printer, paint);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(g_pdfFile);
+        printer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+        printer.setCreator(QStringLiteral("VELMORA Tirvanta"));
+        return printOn(printer, paint);
     case Kind::Printer:
         printer.setOutputFormat(QPrinter::NativeFormat);
         if (!printer.isValid())
@@ -142,20 +168,26 @@ bool PrintTarget::print(const QString &title, const QPageLayout &layout, const P
             PrintPreview preview(title, layout, recorder.pages(), paint, parent);
             maximise(&preview, parent);
             preview.exec();
-            return true;
+            return !preview.printFailed();
         }
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [&paint](QPrinter *p) { paint(p); });
+        // The preview paints through its own engine; printing from it paints
+        // the printer the user chose, which is where a file is kept whole.
+        bool failed = false;
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint, &failed](QPrinter *p) {
+            if (p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture)
+                paint(p);
+            else
+                failed = !printOn(*p, paint);
+        });
         // Maximised and zoomed to the page width: the page is read, not laid out.
         if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
             view->fitToWidth();
         maximise(&dialog, parent);
         dialog.exec();
-        return true;
+        return !failed;
     }
     }
-    paint(&printer);
-    return printer.printerState() != QPrinter::Error;
+    return printOn(printer, paint);
 }

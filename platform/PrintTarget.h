@@ -70,8 +70,16 @@ public:
     // Runs the printout on the current target. `title` names the document
     // (print queue, PDF title). Returns false when the printer or file could
     // not be opened, or a PDF file not written whole (then no file is left
-    // and an earlier one is as it was); the preview returns after the user
-    // has closed it.
+    // and an earlier one is as it was). The preview returns after the user
+    // has closed it, or printed from it (which closes it): false when that
+    // print failed.
     static bool print(const QString &title, const QPageLayout &layout, const PaintPages &paint,
                       QWidget *parent = nullptr);
+
+    // Runs the printout on `printer` as it stands, a printer the user chose
+    // in the print dialog included. When it writes a file (print to file),
+    // the file is written whole or not at all: painted into a hidden file
+    // beside it and renamed into place once complete. False when the printer
+    // failed or the file could not be written whole.
+    static bool printOn(QPrinter &printer, const PaintPages &paint);
 };

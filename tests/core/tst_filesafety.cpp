@@ -1,21 +1,34 @@
 // What the program does so that a failure leaves no damage behind: a PDF
-// printout that cannot be written whole leaves no file and an earlier one as
-// it was, and the program's memory (passwords) never goes into a core file.
+// printout that cannot be written whole, however it was asked for, leaves no
+// file and an earlier one as it was; a file-size limit fails a write instead
+// of ending the program; and the program's memory (passwords) never goes
+// into a core file.
 #include "TestMain.h"
 #include "CoreDumps.h"
+#include "FileSizeSignal.h"
+#include "ModalScript.h"
 #include "PrintTarget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,11 +53,27 @@ void paintPages(QPrinter *printer)
     }
 }
 
+// The same pages handed to a preview unlaid, as the report printouts do.
+void recordedPages(QPrinter *printer)
+{
+    PageRecorder *recorder = PageRecorder::current();
+    if (!recorder) {
+        paintPages(printer);
+        return;
+    }
+    for (int page = 0; page < 3; ++page)
+        recorder->addPage([page](QPaintDevice *device) {
+            QPainter p(device);
+            p.drawText(40, 40, QStringLiteral("گزارش تماسها — صفحه %1").arg(page + 1));
+        });
+}
+
+const QPageLayout A4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+
 bool printPdf(const QString &file)
 {
     PrintTarget::set(PrintTarget::Kind::PdfFile, file);
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
-    return PrintTarget::print(QStringLiteral("گزارش"), layout, paintPages);
+    return PrintTarget::print(QStringLiteral("گزارش"), A4, paintPages);
 }
 
 // Only the earlier file is left in the folder: no hidden or partial one.
@@ -53,6 +82,69 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
 }
 
+// What a tool we did not write makes of the file.
+bool pdfinfoReads(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A folder on a disk that can be filled: a small tmpfs of its own where this
+// process may mount one, or else this machine's disk with the process's
+// file-size limit standing in for the full disk.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        m_mounted = geteuid() == 0
+            && mount("tirvanta-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=512k") == 0;
+    }
+    ~SmallDisk()
+    {
+        empty();
+        if (m_mounted)
+            umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QString path() const { return m_dir.path(); }
+    bool tmpfs() const { return m_mounted; }
+
+    // Leaves room for no more than a few kilobytes in any one file.
+    void fill()
+    {
+        if (!m_mounted) {
+            getrlimit(RLIMIT_FSIZE, &m_before);
+            rlimit small = m_before;
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const QByteArray block(1024, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        ::close(fd);
+        m_filled = true;
+    }
+    void empty()
+    {
+        if (!m_mounted && m_before.rlim_cur != 0)
+            setrlimit(RLIMIT_FSIZE, &m_before);
+        if (m_filled)
+            QFile::remove(filler());
+        m_filled = false;
+    }
+
+private:
+    QString filler() const { return m_dir.filePath(QStringLiteral("filler")); }
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    bool m_filled = false;
+    rlimit m_before{};
+};
+
 } // namespace
 
 class TstFileSafety : public QObject
@@ -60,6 +152,13 @@ class TstFileSafety : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the program does at start-up: the full-disk cases stand in a
+        // file-size limit where no small disk can be mounted.
+        QVERIFY(IgnoreFileSizeSignal());
+    }
+
     void pdfWrittenWhole()
     {
         QTemporaryDir dir;
@@ -73,48 +172,156 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("report.pdf")});
     }
 
-    // Disk full, as the file-size limit makes it for this process: the print
-    // fails, and the earlier printout is untouched.
+    // Disk full: the print fails, and the earlier printout is untouched.
     void pdfCutOffLeavesNothing()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        SmallDisk disk;
+        const QString file = disk.filePath(QStringLiteral("report.pdf"));
         QVERIFY(printPdf(file));
         const QByteArray earlier = sha256(file);
 
-        rlimit before{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        disk.fill();
         const bool printed = printPdf(file);
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
-
+        disk.empty();
         QVERIFY(!printed);
         QCOMPARE(sha256(file), earlier);
-        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(filesIn(disk.path()), QStringList{QStringLiteral("report.pdf")});
 
         // No earlier file: none is left behind either.
         QFile::remove(file);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-        std::signal(SIGXFSZ, SIG_IGN);
+        disk.fill();
         const bool again = printPdf(file);
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
+        disk.empty();
         QVERIFY(!again);
-        QCOMPARE(filesIn(dir.path()), QStringList());
+        QCOMPARE(filesIn(disk.path()), QStringList());
     }
 
-    void pdfIntoAFolderThatCannotBe()
+    // The file cannot be made beside the target (its folder is a plain
+    // file), or the finished file cannot be moved into place (the target is
+    // a folder): the print fails and leaves nothing of its own behind.
+    void pdfThatCannotBePutInPlace_data()
     {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("folder is a file") << QStringLiteral("plain/report.pdf") << QStringList{QStringLiteral("plain")};
+        QTest::newRow("target is a folder") << QStringLiteral("folder") << QStringList{QStringLiteral("plain")};
+    }
+    void pdfThatCannotBePutInPlace()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, left);
         QTemporaryDir dir;
         QFile plain(dir.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        QVERIFY(!printPdf(plain.fileName() + QStringLiteral("/report.pdf")));
-        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("plain")});
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(!printPdf(dir.filePath(target)));
+        QCOMPARE(filesIn(dir.path()), left);
+        QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+    }
+
+    // The way a user makes a PDF: the preview's printer button, Qt's print
+    // dialog, print to file. The file is kept whole as the PDF target keeps
+    // it, whether the preview was handed recorded pages or paints as it goes;
+    // a full disk fails the print, the preview says so through its caller,
+    // and the earlier file stays as it was.
+    void pdfThroughThePrintDialog_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("recorded pages") << true;
+        QTest::newRow("painted as it goes") << false;
+    }
+    void pdfThroughThePrintDialog()
+    {
+        QFETCH(bool, recorded);
+        SmallDisk disk;
+        qInfo("a full disk is %s", disk.tmpfs() ? "a small tmpfs" : "the file-size limit");
+        const QString file = disk.filePath(QStringLiteral("chosen.pdf"));
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        bool printed = false;
+        const auto printFromPreview = [&] {
+            ModalScript script;
+            script.add([&](QWidget *preview) {
+                QAction *print = preview->findChild<QAction *>(QStringLiteral("PreviewPrint"));
+                const QString caption = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+                for (QAction *a : preview->findChildren<QAction *>())
+                    if (!print && a->text() == caption)
+                        print = a;
+                QVERIFY(print);
+                print->trigger();
+            });
+            script.add([&](QWidget *window) {
+                auto *dialog = qobject_cast<QPrintDialog *>(window);
+                QVERIFY(dialog);
+                // Print to file: the last printer of the list, the file named.
+                auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+                QVERIFY(printers);
+                printers->setCurrentIndex(printers->count() - 1);
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+                QVERIFY(name);
+                name->setText(file);
+                dialog->accept();
+            });
+            printed = PrintTarget::print(QStringLiteral("گزارش"), A4, recorded ? recordedPages : paintPages);
+            QVERIFY2(script.finished() && script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+        };
+
+        printFromPreview();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(printed);
+        QVERIFY(pdfinfoReads(file));
+        const QByteArray earlier = sha256(file);
+
+        disk.fill();
+        printFromPreview();
+        disk.empty();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!printed);
+        QCOMPARE(sha256(file), earlier);
+        QVERIFY(pdfinfoReads(file));
+        QCOMPARE(filesIn(disk.path()), QStringList{QStringLiteral("chosen.pdf")});
+    }
+
+    // A write past the file-size limit: a child that does not ignore the
+    // signal is ended by it (the control), one that calls the program's
+    // start-up step sees the write fail and goes on.
+    void fileSizeLimitFailsTheWrite_data()
+    {
+        QTest::addColumn<bool>("ignored");
+        QTest::newRow("control") << false;
+        QTest::newRow("ignored at start-up") << true;
+    }
+    void fileSizeLimitFailsTheWrite()
+    {
+        QFETCH(bool, ignored);
+        QTemporaryDir dir;
+        const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("big")));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (ignored && !IgnoreFileSizeSignal())
+                _exit(2);
+            const rlimit small{4096, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                _exit(3);
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0600);
+            const QByteArray block(8192, 'x');
+            const ssize_t written = ::write(fd, block.constData(), size_t(block.size()));
+            const ssize_t beyond = ::write(fd, block.constData(), size_t(block.size()));
+            _exit(written == 4096 && beyond < 0 && errno == EFBIG ? 0 : 4);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (!ignored) {
+            QVERIFY(WIFSIGNALED(status));
+            QCOMPARE(WTERMSIG(status), SIGXFSZ);
+            return;
+        }
+        QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // A child that turns core files off and then aborts leaves none, where

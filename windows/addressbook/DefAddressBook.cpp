@@ -10,12 +10,15 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyleOption>
 #include <QToolButton>
 
 namespace {
 constexpr int ClosedHeight = 275;
 constexpr int OpenHeight = 375;
+constexpr int DescriptionLength = 500; // what the database keeps of the description
 
 // The expander's arrow, drawn by the style into an icon. A tool button draws
 // its own arrow at the left edge in either direction, over the end of a
@@ -49,6 +52,15 @@ TDefAddressBookFrm::TDefAddressBookFrm(QWidget *parent)
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     for (QLineEdit *e : {ui->MobilePhoneEdit, ui->MobilePhone2Edit, ui->MobilePhone3Edit})
         e->setValidator(digits);
+    // The memo has no length of its own: it takes what the database keeps.
+    connect(ui->DescriptionMemo, &QPlainTextEdit::textChanged, this, [memo = ui->DescriptionMemo] {
+        if (memo->toPlainText().size() <= DescriptionLength)
+            return;
+        QTextCursor cut(memo->document());
+        cut.setPosition(DescriptionLength);
+        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    });
     // The e-mail address is typed in lower case.
     connect(ui->EmailEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString lower = text.toLower();

@@ -33,6 +33,7 @@ const QString HasChildrenText = QStringLiteral("به دلیل وجود زیر س
 const QString CategoryDeleteFailedText = QStringLiteral("امكان حذف میسر نمیباشد.");
 const QString CategoryTitle = QStringLiteral(":عنوان گروه");
 const QString CategoryHeader = QStringLiteral("عنوان گروه");
+constexpr int CategoryNameLength = 50; // what the database keeps of a category's name
 
 constexpr int KeyRole = Qt::UserRole + 10;
 
@@ -97,6 +98,8 @@ void TCatalogueFrm::buildFields()
         edit->setProperty("Tag", 0);
         label->setBuddy(edit);
         ui->FieldsLayout->addWidget(label, row, 0);
+        if (field.length > 0)
+            edit->setMaxLength(field.length);
         if (field.digits > 0) {
             edit->setMaxLength(field.digits);
             // Typed and pasted text alike: ASCII digits only.
@@ -559,6 +562,7 @@ bool askCategoryTitle(const QString &preset, QString &title)
     EntryDlgBoxFrm->EntryType = etFree;
     EntryDlgBoxFrm->LbTitle()->setText(CategoryTitle);
     EntryDlgBoxFrm->setWindowTitle(QString(CategoryTitle).remove(u':').trimmed());
+    EntryDlgBoxFrm->EditBox()->setMaxLength(CategoryNameLength);
     EntryDlgBoxFrm->EditBox()->setText(preset);
     EntryDlgBoxFrm->exec();
     if (DlgResult != 1)

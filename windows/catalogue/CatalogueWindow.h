@@ -43,6 +43,7 @@ public:
         QString unit;     // a unit label after the edit, or ""
         int digits = 0;   // digits only, at most this many; 0: free text
         bool enterMovesOn = false;
+        int length = 0;   // free text: at most this many characters (what the database keeps)
     };
 
     struct Design

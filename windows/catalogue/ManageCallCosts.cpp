@@ -25,8 +25,8 @@ TCatalogueFrm::Design design()
     const QString seconds = QStringLiteral("ثانیه");
     const QString rial = QStringLiteral("ریال");
     d.fields = {
-        {QStringLiteral("پیش شماره:"), QStringLiteral("EditCallCostPreCode"), {}, 0, false},
-        {QStringLiteral("عنوان:"), QStringLiteral("EditCallCostName"), {}, 0, false},
+        {QStringLiteral("پیش شماره:"), QStringLiteral("EditCallCostPreCode"), {}, 0, false, 8},
+        {QStringLiteral("عنوان:"), QStringLiteral("EditCallCostName"), {}, 0, false, 50},
         {QStringLiteral("مدت زمان اولیه:"), QStringLiteral("EditTimeDuration"), seconds, 3, false},
         {QStringLiteral("هزینه زمان اولیه:"), QStringLiteral("EditPrice"), rial, 4, false},
         {QStringLiteral("مدت زمان اضافه:"), QStringLiteral("EditExtraTime"), seconds, 3, false},

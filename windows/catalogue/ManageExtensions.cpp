@@ -21,7 +21,7 @@ TCatalogueFrm::Design design()
     d.deleteCaption = QStringLiteral("حذف خط");
     d.printCaption = QStringLiteral("چاپ ليست خطوط");
     d.fields = {
-        {QStringLiteral("نام خط داخلی:"), QStringLiteral("EditExtensionName"), {}, 0, true},
+        {QStringLiteral("نام خط داخلی:"), QStringLiteral("EditExtensionName"), {}, 0, true, 50},
         {QStringLiteral("کد خط داخلی:"), QStringLiteral("EditExtensionCode"), {}, 0, false},
     };
     return d;

@@ -21,9 +21,9 @@ TCatalogueFrm::Design design()
     d.deleteCaption = QStringLiteral("حذف خط");
     d.printCaption = QStringLiteral("چاپ ليست خطوط");
     d.fields = {
-        {QStringLiteral("نام خط شهری:"), QStringLiteral("EditTrunkName"), {}, 0, true},
+        {QStringLiteral("نام خط شهری:"), QStringLiteral("EditTrunkName"), {}, 0, true, 50},
         {QStringLiteral("کد خط شهری:"), QStringLiteral("EditTrunkCode"), {}, 0, true},
-        {QStringLiteral("شماره خط شهری:"), QStringLiteral("EditTrunkTelNumber"), {}, 0, false},
+        {QStringLiteral("شماره خط شهری:"), QStringLiteral("EditTrunkTelNumber"), {}, 0, false, 20},
     };
     return d;
 }

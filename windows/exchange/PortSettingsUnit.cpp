@@ -59,12 +59,19 @@ namespace {
 
 // An IPv4 or IPv6 address, or a host name (letters, digits and "-" in dot-
 // separated labels of at most 63 characters, none starting or ending with
-// "-"; at most 253 characters in all).
+// "-"; at most 253 characters in all). Digits and dots alone are meant as an
+// IPv4 address and must be one ("999.1.1.1" is no host).
 bool isHostAddress(const QString &text)
 {
     static const QRegularExpression blank(QStringLiteral("\\s"));
     if (text.contains(blank)) // the address parser would overlook them
         return false;
+    static const QRegularExpression dotted(QStringLiteral("^[0-9.]+$"));
+    if (dotted.match(text).hasMatch()) {
+        static const QRegularExpression ipv4(
+            QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
+        return ipv4.match(text).hasMatch();
+    }
     if (QHostAddress(text).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
         return true;
     static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
@@ -315,6 +322,13 @@ bool TPortSettingsFrm::SaveSettings()
         return false;
     }
     TCentralPhone &phone = SysParams->CentralPhone;
+    // An empty box keeps the stored number, which on the network must then
+    // be a port too (not the 0 of "none yet").
+    if (lan && portText.isEmpty() && (phone.PortNo < 1 || phone.PortNo > 65535)) {
+        ShowMsg(PortRangeText, MsgOkOnly, IconError);
+        ui->EditLANPortNo->setFocus();
+        return false;
+    }
     phone.Model = ui->cbCentralPhoneModel->currentIndex() + 1;
     if (PortTypeIndex() >= 0)
         phone.PortType = static_cast<unsigned short>(PortTypeIndex());

@@ -5,7 +5,11 @@
 #include "MsgKinds.h"
 #include "UnitSysParams.h"
 
+#include <QProgressBar>
 #include <QShowEvent>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -26,6 +30,8 @@ TSelectBackupPathFrm::TSelectBackupPathFrm(QWidget *parent)
     ui->EdtBackupPath->setText(ReadRegString(BackupPathName));
     connect(ui->OKBtn, &QPushButton::clicked, this, &TSelectBackupPathFrm::OKBtnClick);
     connect(ui->CancelBtn, &QPushButton::clicked, this, &TSelectBackupPathFrm::CancelBtnClick);
+    ui->BackupBusy->setRange(0, 0); // no measure of a dump's progress: a busy bar
+    setWorking(false);
 }
 
 TSelectBackupPathFrm::~TSelectBackupPathFrm() = default;
@@ -40,26 +46,49 @@ void TSelectBackupPathFrm::showEvent(QShowEvent *event)
     SetKeyboardLayout(2);
 }
 
+struct TSelectBackupPathFrm::Outcome
+{
+    bool done = false;
+    QString root; // the permitted root, when the folder was refused
+};
+
 void TSelectBackupPathFrm::OKBtnClick()
 {
+    if (m_working)
+        return;
     const QString path = ui->EdtBackupPath->text();
     if (path.isEmpty()) {
         ShowMsg(EmptyPathText, MsgOkOnly, IconStop);
         ui->EdtBackupPath->setFocus();
         return;
     }
+    WriteRegString(BackupPathName, path);
     // The server refuses a folder outside its permitted root, of other than
     // plain characters, or longer than the procedure takes; the path is
     // never cut and never reaches a shell here.
-    BusyCursor();
-    bool refused = false;
-    const bool done = SysParams && SysParams->Backup(path, &refused);
-    WriteRegString(BackupPathName, path);
-    const QString root = !done && refused ? SysParams->BackupRoot() : QString();
-    NormalCursor();
-    if (!done) {
+    auto outcome = std::make_shared<Outcome>();
+    const bool signedIn = SysParams != nullptr;
+    QThread *worker = QThread::create([path, outcome, signedIn] {
+        bool refused = false;
+        outcome->done = signedIn && TSysParams::Backup(path, &refused);
+        if (!outcome->done && refused)
+            outcome->root = TSysParams::BackupRoot();
+    });
+    worker->setObjectName(QStringLiteral("BackupWorker"));
+    // The thread outlives a window closed with the program; it ends with the dump.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, outcome] { backupEnded(*outcome); });
+    setWorking(true);
+    worker->start();
+}
+
+void TSelectBackupPathFrm::backupEnded(const Outcome &outcome)
+{
+    setWorking(false);
+    if (!outcome.done) {
         // A refused folder is answered with the one the server accepts.
-        ShowMsg(root.isEmpty() ? FailedText : FailedText + u'\n' + RefusedText.arg(root), MsgOkOnly, IconError);
+        ShowMsg(outcome.root.isEmpty() ? FailedText : FailedText + u'\n' + RefusedText.arg(outcome.root), MsgOkOnly,
+                IconError);
         ui->EdtBackupPath->setFocus();
         return;
     }
@@ -67,7 +96,28 @@ void TSelectBackupPathFrm::OKBtnClick()
     accept();
 }
 
+void TSelectBackupPathFrm::setWorking(bool working)
+{
+    m_working = working;
+    ui->BackupBusy->setVisible(working);
+    ui->LblWorking->setVisible(working);
+    ui->EdtBackupPath->setReadOnly(working);
+    ui->OKBtn->setEnabled(!working);
+    ui->CancelBtn->setEnabled(!working);
+    if (working)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
 void TSelectBackupPathFrm::CancelBtnClick()
 {
     reject();
+}
+
+// Neither the close box nor Esc leaves a backup unreported.
+void TSelectBackupPathFrm::reject()
+{
+    if (!m_working)
+        QDialog::reject();
 }

@@ -2,6 +2,10 @@
 // The backup window: a database backup into a typed folder, a folder as the
 // database server sees it (the server checks it against its permitted root).
 // The folder is remembered in the user's "BackupPath". Modal; sets no DlgResult.
+//
+// A dump of a real database takes minutes: it runs off the interface thread,
+// and meanwhile the window shows that it is working, takes no second request
+// and does not close; the program goes on painting and refreshing.
 
 #include "ImageModuleUnit.h"
 
@@ -26,14 +30,23 @@ public:
     explicit TSelectBackupPathFrm(QWidget *parent = nullptr);
     ~TSelectBackupPathFrm() override;
 
+    // A backup is being written.
+    bool working() const { return m_working; }
+
 public Q_SLOTS:
     void OKBtnClick();
     void CancelBtnClick();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    struct Outcome;
+    void setWorking(bool working);
+    void backupEnded(const Outcome &outcome);
+
+    bool m_working = false;
     std::unique_ptr<Ui::TSelectBackupPathFrm> ui;
     TFormStyler AdvFormStyler1{this};
 };

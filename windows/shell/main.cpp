@@ -1,11 +1,13 @@
 #include "Application.h"
 #include "CoreDumps.h"
+#include "FileSizeSignal.h"
 #include "Startup.h"
 
 int main(int argc, char *argv[])
 {
     // Before any password is read or typed.
     DisableCoreDumps();
+    IgnoreFileSizeSignal();
     TApplication app(argc, argv);
     LoadQtTranslations();
     try {

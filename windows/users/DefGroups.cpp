@@ -28,6 +28,7 @@ constexpr int LogChanged = 4;
 constexpr int LogDeleted = 5;
 
 const QString NameTitle = QStringLiteral("عنوان گروه:");
+constexpr int GroupNameLength = 50; // what the database keeps of a group's name
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString SaveFailedText = QStringLiteral("خطا در ثبت اطلاعات.");
 const QString NameTakenText = QStringLiteral("گروهی با نام «%1» وجود دارد؛ نام دیگری انتخاب نمایید.");
@@ -258,7 +259,7 @@ void TDefGroupsFrm::RenameItemClick()
         ShowMsg(QStringLiteral("مجاز به تغییر نام این گروه نمیباشید."), MsgOkOnly, IconError);
         return;
     }
-    const QString answer = InputText(NameTitle, tmpGroup.GroupName, ui->RenameItem->text());
+    const QString answer = InputText(NameTitle, tmpGroup.GroupName, ui->RenameItem->text(), GroupNameLength);
     if (answer.isEmpty() || refuseTakenName(answer, tmpGroup.GroupID))
         return;
     TGroups renamed;
@@ -279,7 +280,7 @@ void TDefGroupsFrm::RenameItemClick()
 
 void TDefGroupsFrm::NewGroupActionExecute()
 {
-    const QString answer = InputText(NameTitle, QString(), ui->NewGroupAction->text());
+    const QString answer = InputText(NameTitle, QString(), ui->NewGroupAction->text(), GroupNameLength);
     if (answer.isEmpty() || refuseTakenName(answer, 0))
         return;
     TGroups group;

@@ -502,10 +502,20 @@ private Q_SLOTS:
         e->close();
     }
 
-    // A store that fails says so and keeps everything typed for another try.
+    // A store that fails (the server refuses the row) says so and keeps
+    // everything typed for another try.
     void failedStoresKeepWhatWasTyped()
     {
-        const QString tooLong(31, u'ن');
+        const auto refuse = [](bool on) {
+            TestDb::exec(on ? QStringLiteral(R"SQL(
+                CREATE FUNCTION tirvanta.refuse_row() RETURNS trigger LANGUAGE plpgsql AS
+                    $$ BEGIN RAISE EXCEPTION 'refused'; END $$;
+                CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON tirvanta.addressbook
+                    FOR EACH ROW EXECUTE FUNCTION tirvanta.refuse_row();
+            )SQL")
+                            : QStringLiteral("DROP TRIGGER refuse ON tirvanta.addressbook; DROP FUNCTION tirvanta.refuse_row()"));
+        };
+        const QString typed = QStringLiteral("نگار");
         TManageAddressBookFrm w;
         w.show();
         bool keptAfterAdd = false, openAfterAdd = false;
@@ -513,11 +523,12 @@ private Q_SLOTS:
             ModalScript script;
             script.add([&](QWidget *win) {
                 auto *first = child<QLineEdit>(win, "FirstNameEdit");
-                first->setText(tooLong);
+                first->setText(typed);
+                refuse(true);
                 child<QPushButton>(win, "OKBtn")->click(); // the message below answers
-                keptAfterAdd = first->text() == tooLong;
+                refuse(false);
+                keptAfterAdd = first->text() == typed;
                 openAfterAdd = win->isVisible() && child<QPushButton>(win, "OKBtn")->isEnabled();
-                first->setText(QStringLiteral("کوتاه"));
                 child<QPushButton>(win, "OKBtn")->click();
             });
             script.add(script.ok());
@@ -528,18 +539,20 @@ private Q_SLOTS:
             QVERIFY(keptAfterAdd);
             QVERIFY(openAfterAdd);
         }
-        QCOMPARE(column(w.grid(TManageAddressBookFrm::PublicPage), 1), QStringList{QStringLiteral("کوتاه")});
+        QCOMPARE(column(w.grid(TManageAddressBookFrm::PublicPage), 1), QStringList{typed});
 
         // The same for a change.
         w.grid(TManageAddressBookFrm::PublicPage)->setCurrentCell(0, 1);
         bool keptAfterEdit = false;
+        const QString address = QStringLiteral("خیابان نخست، کوچه دوم");
         ModalScript change;
         change.add([&](QWidget *win) {
-            auto *tel = child<QLineEdit>(win, "BusinessAddressEdit");
-            tel->setText(QString(101, u'x'));
+            auto *where = child<QLineEdit>(win, "BusinessAddressEdit");
+            where->setText(address);
+            refuse(true);
             child<QPushButton>(win, "OKBtn")->click();
-            keptAfterEdit = tel->text().size() == 101;
-            keptAfterEdit = keptAfterEdit && win->isVisible();
+            refuse(false);
+            keptAfterEdit = where->text() == address && win->isVisible();
             child<QPushButton>(win, "CancelBtn")->click();
         });
         change.add(change.ok());

@@ -275,6 +275,9 @@ private Q_SLOTS:
         QTest::newRow("IPv4, lowest port") << "192.168.1.20" << "1";
         QTest::newRow("IPv6, highest port") << "fe80::1" << "65535";
         QTest::newRow("host name") << "pbx-2.office.lan" << "5038";
+        // Longer than the 20 characters once stored.
+        QTest::newRow("IPv6 in full") << "2001:0db8:85a3:0000:0000:8a2e:0370:7334" << "5038";
+        QTest::newRow("host name of 29") << "exchange-01.branch.example.ir" << "23";
     }
     void networkValuesStored()
     {
@@ -315,8 +318,13 @@ private Q_SLOTS:
                                                        << untouched;
         QTest::newRow("host name label ending in -") << "pbx-.office" << "23" << false << true << badAddress << "0|0||0||"
                                                      << untouched;
-        QTest::newRow("address longer than stored") << QString(21, u'1') << "23" << false << true
-                                                    << TPortSettingsFrm::SaveFailedText << "0|0||0||" << untouched;
+        QTest::newRow("port 65536") << "127.0.0.2" << "65536" << true << true << range << "0|0||0||" << untouched;
+        QTest::newRow("empty port on the network, none stored") << "127.0.0.2" << "" << true << true << range
+                                                                << "0|0||0||" << untouched;
+        // Digits and dots alone are an IPv4 address or nothing.
+        QTest::newRow("IPv4 out of range") << "999.1.1.1" << "23" << true << true << badAddress << "0|0||0||" << untouched;
+        QTest::newRow("digits longer than an address") << QString(21, u'1') << "23" << false << true << badAddress
+                                                       << "0|0||0||" << untouched;
         QTest::newRow("system file out of reach") << "127.0.0.2" << "23" << false << false << TPortSettingsFrm::SaveFailedText
                                                   << "0|0|127.0.0.2|23||" << untouched;
     }

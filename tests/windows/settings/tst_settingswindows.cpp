@@ -29,10 +29,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -204,10 +207,17 @@ private Q_SLOTS:
         TSettingsFrm w;
         w.show();
         const QString before = TestDb::scalar(QStringLiteral("SELECT officeaddress FROM sysparams"));
-        edit(&w, "EdtOfficeAddress")->setText(QString(201, u'ا')); // longer than the column
+        edit(&w, "EdtOfficeAddress")->setText(QStringLiteral("آدرس تازه"));
+        TestDb::exec(QStringLiteral(R"SQL(
+            CREATE FUNCTION tirvanta.refuse_row() RETURNS trigger LANGUAGE plpgsql AS
+                $$ BEGIN RAISE EXCEPTION 'refused'; END $$;
+            CREATE TRIGGER refuse BEFORE UPDATE ON tirvanta.sysparams
+                FOR EACH ROW EXECUTE FUNCTION tirvanta.refuse_row();
+        )SQL"));
         ModalScript script;
         script.add(script.ok());
         click(&w, "OKBtn");
+        TestDb::exec(QStringLiteral("DROP TRIGGER refuse ON tirvanta.sysparams; DROP FUNCTION tirvanta.refuse_row()"));
         QCOMPARE(script.messages.size(), 1);
         QCOMPARE(script.messages[0].text, QStringLiteral("خطا در ثبت اطلاعات."));
         QCOMPARE(script.messages[0].icon, 1);
@@ -389,7 +399,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         click(&w, "OKBtn");
-        QCOMPARE(script.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(script.messages.size(), 1, 60000);
         QCOMPARE(script.messages[0].text, QStringLiteral("ایجاد فایل پشتیبان تمام شد."));
         QCOMPARE(script.messages[0].icon, 2);
         QVERIFY(!w.isVisible());
@@ -426,13 +436,71 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         click(&w, "OKBtn");
-        QCOMPARE(script.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(script.messages.size(), 1, 60000);
         QCOMPARE(script.messages[0].text, message);
         QCOMPARE(script.messages[0].icon, icon);
         QVERIFY(w.isVisible());
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x"))));
         QVERIFY(QDir(folder).isEmpty());
         QDir(folder).removeRecursively();
+    }
+
+    // A dump that takes longer than the 30 seconds any other call may take
+    // (pg_dump behind a wrapper that first waits 35 s) is written all the
+    // same; meanwhile the window shows that it works, stays open and takes
+    // no second request, and the program's event loop keeps running.
+    void slowBackupKeepsTheWindowWorking()
+    {
+        const QString folder = backupFolder(QStringLiteral("slow dump"));
+        const QString tools = backupFolder(QStringLiteral("slow tools"));
+        const QString pgdump = TestDb::scalar(QStringLiteral("SELECT pgdump FROM backupconfig"));
+        const QString wrapper = tools + QStringLiteral("/pg_dump");
+        {
+            QFile script(wrapper);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nsleep 35\nexec '" + QFile::encodeName(pgdump) + "' \"$@\"\n");
+        }
+        QVERIFY(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        TestDb::exec(QStringLiteral("UPDATE backupconfig SET pgdump = '%1'").arg(wrapper));
+        const auto restore = qScopeGuard([&] {
+            TestDb::exec(QStringLiteral("UPDATE backupconfig SET pgdump = '%1'").arg(pgdump));
+            QDir(folder).removeRecursively();
+            QDir(tools).removeRecursively();
+        });
+
+        TSelectBackupPathFrm w;
+        w.show();
+        edit(&w, "EdtBackupPath")->setText(folder);
+        ModalScript script;
+        script.add(script.ok());
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(100);
+        click(&w, "OKBtn");
+        // Back before the dump is, working.
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        QVERIFY(w.working());
+        QVERIFY(child<QProgressBar>(&w, "BackupBusy")->isVisible());
+        QVERIFY(!child<QPushButton>(&w, "OKBtn")->isEnabled());
+        QVERIFY(script.messages.isEmpty());
+        w.reject(); // Esc or the close box
+        QVERIFY(w.isVisible());
+        ticks = 0;
+        QTest::qWait(1000);
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks))); // the event loop runs meanwhile
+        QVERIFY(script.messages.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(script.messages.size(), 1, 120000);
+        QCOMPARE(script.messages[0].text, QStringLiteral("ایجاد فایل پشتیبان تمام شد."));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.working());
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1);
+        QFile dump(folder + u'/' + files[0]);
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QCOMPARE(dump.read(5), QByteArray("PGDMP"));
     }
 
     // ---- about -------------------------------------------------------------
