@@ -928,53 +928,6 @@ private Q_SLOTS:
         info.waitForFinished();
         QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("842 x 595"))); // A4 landscape
     }
-
-    // Pictures of the windows at 1280 × 800 for a person to look at (set
-    // TIRVANTA_SCREENSHOT_DIR and run under a real X server).
-    void screenshots()
-    {
-        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        TImportAddressBookFrm imp;
-        imp.show();
-        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xlsx")));
-        ModalScript script;
-        script.add(script.ok());
-        imp.ContactType = 1;
-        child<QPushButton>(&imp, "ConfirmBtn")->click();
-        addEntry(me, 0, QStringLiteral("بهرام"), QStringLiteral("افشار"), QStringLiteral("09123330000"));
-
-        TManageAddressBookFrm w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.grid(TManageAddressBookFrm::PublicPage)->setCurrentCell(0, 1);
-        QVERIFY(w.grab().save(dir + QStringLiteral("/ManageAddressBook.png")));
-
-        auto *entry = new TDefAddressBookFrm(&w);
-        entry->NewEntry();
-        entry->show();
-        QVERIFY(QTest::qWaitForWindowExposed(entry));
-        QVERIFY(entry->grab().save(dir + QStringLiteral("/DefAddressBookNew.png")));
-        entry->FillEditBoxes(cell(w.grid(TManageAddressBookFrm::PublicPage), 0, 9).toInt());
-        entry->EditEntry();
-        QTest::qWait(50);
-        QVERIFY(entry->grab().save(dir + QStringLiteral("/DefAddressBookEdit.png")));
-        entry->close();
-
-        TImportAddressBookFrm shown;
-        shown.show();
-        QVERIFY(shown.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xls")));
-        QVERIFY(QTest::qWaitForWindowExposed(&shown));
-        QVERIFY(shown.grab().save(dir + QStringLiteral("/ImportAddressBook.png")));
-
-        const QString pdf = dir + QStringLiteral("/PrintAddressBook.pdf");
-        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
-        child<QAction>(&w, "PrintAction")->trigger();
-        PrintTarget::set(PrintTarget::Kind::Preview);
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
-                                                       pdf, dir + QStringLiteral("/PrintAddressBook")});
-    }
 };
 
 TIRVANTA_TEST_MAIN(TstAddressBookWindows)

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -316,16 +315,6 @@ private Q_SLOTS:
             QVERIFY2(action(&w, name)->isEnabled() == change, name);
         QCOMPARE(action(&w, "DelReplanementStrAction")->isEnabled(), remove);
         grant({true, true, true, true, true});
-    }
-
-    void screenshot()
-    {
-        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        show(1);
-        QDir().mkpath(dir);
-        frm->grab().save(dir + QStringLiteral("/CentralPhoneModel.png"));
     }
 };
 

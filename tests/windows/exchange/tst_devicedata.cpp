@@ -26,7 +26,6 @@
 #include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -611,34 +610,6 @@ private Q_SLOTS:
         QVERIFY(monitorTicked);
         QVERIFY(!strangerTicked);
         QVERIFY(monitor()->isVisible());
-        monitor()->close();
-    }
-
-    void screenshot_data()
-    {
-        QTest::addColumn<int>("portType");
-        QTest::newRow("serial") << 0;
-        QTest::newRow("network") << 1;
-        QTest::newRow("usb") << 2;
-    }
-    void screenshot()
-    {
-        QFETCH(int, portType);
-        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        FakeUsb usb({FakeUsb::device(0x1234, 0x5678, {0x81}, {0x02})});
-        listen();
-        showMonitor(portType);
-        monitor()->DoSomethingWithPacket(u"12/14 01:40  201  09121234567  00:02:15"_qs);
-        if (portType == 1) {
-            active()->setChecked(true);
-            QTRY_VERIFY(m_peer);
-            m_peer->write("Welcome to the exchange\r\nlogin: ");
-            QTRY_VERIFY(monitor()->terminal()->lines().join(QString()).contains(u"login"_qs));
-        }
-        QDir().mkpath(dir);
-        monitor()->grab().save(dir + QStringLiteral("/GetDeviceData%1.png").arg(portType));
         monitor()->close();
     }
 };

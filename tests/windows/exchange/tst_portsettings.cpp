@@ -451,33 +451,6 @@ private Q_SLOTS:
         monitor->close();
     }
 
-    // Pictures of each kind of port for a person to look at (set
-    // TIRVANTA_SCREENSHOT_DIR and run under a real X server).
-    void screenshots()
-    {
-        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        storePhone(QStringLiteral("2, 1, '127.0.0.1', 23, 'adm', 'pw'"));
-        const FakeUsb usb({exchangeDevice()});
-        auto frm = opened();
-        QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
-        combo(frm.get(), "nrDeviceList")->setCurrentIndex(0);
-        for (const char *kind : {"rbRS232", "rbLAN", "rbUSB"}) {
-            click(frm.get(), kind);
-            QTest::qWait(50);
-            QVERIFY(frm->grab().save(dir + QStringLiteral("/PortSettings-%1.png").arg(QLatin1String(kind + 2))));
-        }
-        ModalScript script;
-        script.add([&](QWidget *box) {
-            QTest::qWait(50);
-            QVERIFY(box->grab().save(dir + QStringLiteral("/PortSettings-udev.png")));
-            script.ok()(box);
-        });
-        click(frm.get(), "InstallUSBBtn");
-        QCOMPARE(script.messages.size(), 1);
-    }
-
     // The main window's command opens it modally and keeps it.
     void openedByTheMainWindow()
     {

@@ -527,40 +527,6 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("UPDATE relateddbs SET servername = '%1' WHERE dbtype = 0").arg(server));
     }
 
-    // Each preview as the user gets it (maximised, at the page width), saved
-    // for a person to look at: set TIRVANTA_SCREENSHOT_DIR and run under Xvfb.
-    void previewScreenshots()
-    {
-        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        PrintTarget::set(PrintTarget::Kind::Preview);
-        const QList<std::pair<QString, std::function<void()>>> previews = {
-            {QStringLiteral("PreviewSingle"), [this] { selectCall(2); internal.trigger(); }},
-            {QStringLiteral("PreviewTrunk"), [this] { selectCall(4); external.trigger(); }},
-            {QStringLiteral("PreviewTable"), [this] { box1()->setText(QStringLiteral("100-130")); page->InvoiceInternalListAction->trigger(); }},
-            {QStringLiteral("PreviewSheets"), [this] { box1()->setText(QStringLiteral("100-130")); page->InvoiceInternalSheetAction->trigger(); }},
-        };
-        for (const auto &[name, command] : previews) {
-            ModalScript modal;
-            modal.add([&name, &dir](QWidget *window) {
-                auto *preview = qobject_cast<PrintPreview *>(window);
-                QVERIFY(preview);
-                QVERIFY(QTest::qWaitForWindowExposed(preview));
-                QTest::qWait(300);
-                QVERIFY(preview->grab().save(dir + u'/' + name + QStringLiteral(".png")));
-                // And scrolled to the foot of the last page.
-                auto *view = preview->view();
-                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-                QTest::qWait(100);
-                QVERIFY(preview->grab().save(dir + u'/' + name + QStringLiteral("-end.png")));
-                preview->reject();
-            });
-            command();
-            QVERIFY2(modal.finished() && modal.unexpected.isEmpty(), qPrintable(name));
-        }
-    }
-
     // The table and sheets follow the print right, like the single invoices.
     void rightsAndMenu()
     {

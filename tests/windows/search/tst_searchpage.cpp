@@ -1057,18 +1057,6 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("+98 21 8800")), qPrintable(text));
     }
 
-    void screenshot()
-    {
-        if (screenshotDir().isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        setPanel(0, Day, Day);
-        check(1)->click();
-        edit(1)->setText(QStringLiteral("101-103"));
-        QCOMPARE(search(), QStringList());
-        QCoreApplication::processEvents();
-        QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/SearchPage.png")));
-    }
-
     void cleanupTestCase()
     {
         delete page;

@@ -178,26 +178,6 @@ private Q_SLOTS:
                                           .arg(text).arg(d).arg(drawn.width()).arg(drawn.height())
                                           .arg(own.width()).arg(own.height())));
     }
-
-    // A catalogue-like tree to look at (TIRVANTA_SCREENSHOT_DIR).
-    void screenshot()
-    {
-        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TIRVANTA_SCREENSHOT_DIR not set");
-        QTreeWidget tree;
-        tree.setHeaderHidden(true);
-        auto *root = new QTreeWidgetItem({QStringLiteral("تعرفه ها")});
-        tree.addTopLevelItem(root);
-        for (const QString &text : {QStringLiteral("099: QA Tariff"), QStringLiteral("021: تهران"), QStringLiteral("=1+2"),
-                                    QStringLiteral("QA (Main) 2"), QStringLiteral("خط QA Tariff 2")})
-            root->addChild(new QTreeWidgetItem({text}));
-        tree.expandAll();
-        tree.resize(320, 180);
-        tree.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        QVERIFY(tree.grab().save(dir + QStringLiteral("/MixedDirectionTree.png")));
-    }
 };
 
 TIRVANTA_TEST_MAIN(TstMixedDirection)
