@@ -6,11 +6,11 @@
 // the page width; the tool bar zooms, moves between pages and prints (the
 // printout runs again on the printer chosen, as printing straight does).
 
+#include "PageDrawing.h"
 #include "PrintTarget.h"
 
 #include <QDialog>
 #include <QPageLayout>
-#include <QPicture>
 
 #include <optional>
 #include <vector>
@@ -60,7 +60,7 @@ private:
     class PageView;
     friend class PageView;
 
-    const QPicture &laidOut(int page);
+    const PageDrawing &laidOut(int page);
     void layOutNext();
     void setScale(double pxPerMm, ZoomMode mode);
     void applyZoomMode();
@@ -72,7 +72,7 @@ private:
 
     QPageLayout m_layout;
     std::vector<PageRecorder::DrawPage> m_pages;
-    std::vector<std::optional<QPicture>> m_pictures;
+    std::vector<std::optional<PageDrawing>> m_drawings;
     PrintTarget::PaintPages m_paint;
     QString m_title;
     PageView *m_view = nullptr;
