@@ -406,8 +406,8 @@ void TMainFrm::FirstShowing()
         m_tray->show();
 
     // The list and today's counters are read off the interface thread: the
-    // window stands at once and they follow (a day's list of thousands of
-    // calls took most of a second here).
+    // window stands at once and they follow, where reading thousands of calls
+    // first would hold back its first paint.
     const QDateTime now = Clock::now();
     if (m_livePage)
         m_livePage->LoadFirstCallsList(now.addSecs(-FirstFillHours * 3600), now, pid);
