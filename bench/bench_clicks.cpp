@@ -7,10 +7,10 @@
 //   with its first page drawn on the screen; then until the preview has laid
 //   out every page in the background. Plain: the invoice list's figures
 //   computed from the calls.
-// - a search that finds about 50,000 calls (three days, every call): from the
-//   click to the grid filled, its totals shown and its columns fitted. Plain:
-//   the same rows with the same names and order, and the totals counted from
-//   the calls.
+// - searches of every call that find 1,000, 12,000, 50,000 and 100,000 calls
+//   (--search-sizes): from the click to the grid filled, its totals shown
+//   and its columns fitted. Plain: the same rows with the same names and
+//   order, and the totals counted from the calls.
 //
 // Every run compares both sides value by value (a checksum of the rows; the
 // search: the call keys in the grid's order and the totals shown against the
@@ -18,6 +18,7 @@
 //
 //   eval "$(scripts/db env)"; build/bench/bench_calls --sizes 5000000   # once: makes bench_calls_5000000
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_clicks [--size 5000000] [--runs 11]
+//       [--search-sizes 1000,12000,50000,100000] [--no-invoice]
 #include "BenchDb.h"
 #include "General.h"
 #include "ModalScript.h"
@@ -135,12 +136,13 @@ void report(const Figure &f)
     std::fflush(stdout);
 }
 
+// The search panel from `from` to the end of the minute `to` (whole days: 00:00 to 23:59).
 void setPanel(SearchPage &page, const QDateTime &from, const QDateTime &to)
 {
     page.findChild<QLineEdit *>(QStringLiteral("EditStartDate"))->setText(GregorianToPersian(from));
     page.findChild<QLineEdit *>(QStringLiteral("EditEndDate"))->setText(GregorianToPersian(to));
-    page.findChild<QTimeEdit *>(QStringLiteral("EditFromTime"))->setTime(QTime(0, 0));
-    page.findChild<QTimeEdit *>(QStringLiteral("EditToTime"))->setTime(QTime(23, 59));
+    page.findChild<QTimeEdit *>(QStringLiteral("EditFromTime"))->setTime(from.time());
+    page.findChild<QTimeEdit *>(QStringLiteral("EditToTime"))->setTime(to.time().isNull() ? QTime(23, 59) : to.time());
     page.findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->clear();
 }
 
@@ -152,12 +154,25 @@ int main(int argc, char **argv)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     qint64 size = 5000000;
     int runs = 11;
+    std::vector<int> searchSizes{1000, 12000, 50000, 100000};
+    bool invoice = true;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
+    for (int i = 1; i < args.size(); ++i) {
+        const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+        if (args[i] == u"--no-invoice") {
+            invoice = false;
+            continue;
+        }
         if (args[i] == u"--size")
-            size = args[++i].toLongLong();
+            size = value.toLongLong();
         else if (args[i] == u"--runs")
-            runs = std::max(1, args[++i].toInt());
+            runs = std::max(1, value.toInt());
+        else if (args[i] == u"--search-sizes") {
+            searchSizes.clear();
+            for (const QString &n : value.split(u','))
+                searchSizes.push_back(std::max(1, n.toInt()));
+        }
+        ++i;
     }
     if (qEnvironmentVariableIsEmpty("TIRVANTA_PG_SOCKET")) {
         std::fprintf(stderr, "run eval \"$(scripts/db env)\" first\n");
@@ -176,13 +191,8 @@ int main(int argc, char **argv)
                     qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM extension"))),
                     qPrintable(plain.exec(QStringLiteral("SHOW max_parallel_workers_per_gather"))));
 
-        // "Today" is the day of the newest call; the search's three days
-        // are the three days in a row nearest to 50,000 calls.
+        // "Today" is the day of the newest call; the searches start two weeks before it.
         const QDate today = QDate::fromString(su.exec(QStringLiteral("SELECT max(calldatetime)::date FROM calls")), Qt::ISODate);
-        const QDate threeDays = QDate::fromString(
-            su.exec(QStringLiteral("SELECT day FROM (SELECT day, sum(sum(cnt)) OVER (ORDER BY day ROWS 2 PRECEDING) n "
-                                   "FROM callsperday GROUP BY day) s ORDER BY abs(n - 50000), day DESC LIMIT 1")),
-            Qt::ISODate).addDays(-2);
 
         SearchPage page;
         page.resize(1280, 760);
@@ -190,7 +200,7 @@ int main(int argc, char **argv)
         QTemporaryDir tmp;
 
         // ---- the invoice table, click to preview ----
-        {
+        if (invoice) {
             setPanel(page, QDateTime(today.addYears(-1), QTime()), QDateTime(today, QTime()));
             Figure shown{QStringLiteral("invoice table, every extension, a year: click to the first page shown")};
             Figure all{QStringLiteral("invoice table: click to every page laid out")};
@@ -272,12 +282,20 @@ int main(int argc, char **argv)
             report(pdf);
         }
 
-        // ---- the search, click to grid and totals ----
-        {
-            setPanel(page, QDateTime(threeDays, QTime()), QDateTime(threeDays.addDays(2), QTime()));
-            Figure search{QStringLiteral("search, three days, every call: click to grid and totals")};
+        // ---- the search, click to grid and totals, at each size ----
+        std::printf("\n| click | rows | ours | plain | ratio | checksum | agreed |\n|---|---:|---:|---:|---:|---|---:|\n");
+        for (int size : searchSizes) {
+            // From midnight two weeks back to the end of the minute of the
+            // size-th call after it.
+            const QDateTime from(today.addDays(-14), QTime());
+            const QDateTime last = QDateTime::fromString(
+                su.exec(QStringLiteral("SELECT to_char(date_trunc('minute', calldatetime), 'YYYY-MM-DD HH24:MI:SS') FROM calls "
+                                       "WHERE calldatetime >= '%1' ORDER BY calldatetime OFFSET %2 LIMIT 1").arg(ts(from)).arg(size - 1)),
+                QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDateTime until = last.addSecs(60);
+            setPanel(page, from, last);
+            Figure search{QStringLiteral("search, every call, %1 rows asked: click to grid and totals").arg(size)};
             std::vector<double> tOurs, tPlain;
-            const QDateTime from(threeDays, QTime()), until(threeDays.addDays(3), QTime());
             const QStringList labels{QStringLiteral("LbTotalCalls"), QStringLiteral("LbInCalls"), QStringLiteral("LbOutCalls"),
                                      QStringLiteral("LbInternalCalls"), QStringLiteral("LbMissCalls"),
                                      QStringLiteral("LbTotalDuration"), QStringLiteral("LbInCallsDuration"),
@@ -318,7 +336,6 @@ int main(int argc, char **argv)
             }
             search.ours = median(tOurs);
             search.plain = median(tPlain);
-            std::printf("\n| click | rows | ours | plain | ratio | checksum | agreed |\n|---|---:|---:|---:|---:|---|---:|\n");
             report(search);
         }
     } catch (const std::exception &e) {

@@ -239,8 +239,10 @@ void generate(const QString &db, qint64 size, const QDateTime &now)
     std::printf("  generated %s calls in %.0f s\n", qPrintable(made), double(t.elapsed()) / 1000);
     su.exec(QStringLiteral("SET maintenance_work_mem = '1GB'; DO $$ DECLARE r record; BEGIN "
                            "FOR r IN SELECT * FROM bench_indexes LOOP EXECUTE r.indexdef; END LOOP; END $$"));
-    su.exec(QStringLiteral("VACUUM ANALYZE tirvanta.calls; VACUUM ANALYZE tirvanta.callslog; VACUUM ANALYZE tirvanta.callsextday; "
-                           "VACUUM ANALYZE tirvanta.callstrunkday; VACUUM ANALYZE tirvanta.callsextmonth; VACUUM ANALYZE tirvanta.callstrunkmonth"));
+    // One statement a call: the server runs statements sent together in one
+    // transaction, and VACUUM refuses to run inside one.
+    for (const char *table : {"calls", "callslog", "callsextday", "callstrunkday", "callsextmonth", "callstrunkmonth"})
+        su.exec(QStringLiteral("VACUUM ANALYZE tirvanta.%1").arg(QLatin1String(table)));
 }
 
 QString uptime()

@@ -87,6 +87,8 @@ int main(int argc, char **argv)
         t.restart();
         page.grab();
         paint.push_back(ms(t));
+        // What the grid's own measure of its cells would cost (up to 1,000
+        // rows a column); the search sizes them on the model's longest texts.
         t.restart();
         page.grid()->resizeColumnsToContents();
         widths.push_back(ms(t));
@@ -121,7 +123,7 @@ int main(int argc, char **argv)
     std::printf("    query (server + transfer)                 %8.1f ms\n", median(query));
     std::printf("    fill (rows and texts)                     %8.1f ms\n", median(fill));
     std::printf("    totals (server)                           %8.1f ms\n", median(totals));
-    std::printf("    widths                                    %8.1f ms\n", median(widths));
+    std::printf("  Qt's own sizing of every column, for scale  %8.1f ms\n", median(widths));
     std::printf("  first paint                                 %8.1f ms\n", median(paint));
     std::printf("  sort by a text column                       %8.1f ms\n", median(sortText));
     std::printf("  sort by a number column                     %8.1f ms\n", median(sortNumber));

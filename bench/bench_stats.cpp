@@ -12,6 +12,7 @@
 #include "ModalScript.h"
 #include "Opener.h"
 #include "PrintInvoice.h"
+#include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
 #include "SearchCallsModel.h"
@@ -157,17 +158,24 @@ void benchInvoiceTable(const QString &demoDb)
     page.findChild<QTimeEdit *>(QStringLiteral("EditToTime"))->setTime(QTime(23, 59));
     page.findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->clear();
 
-    std::vector<double> query, paint, whole;
+    std::vector<double> query, paint, first, whole;
     int rows = 0, pages = 0;
     QTemporaryDir tmp;
     for (int run = 0; run < Runs; ++run) {
-        // The whole command, to the preview with its pages drawn.
+        // The whole command, to the preview with the pages in sight drawn,
+        // then until it has laid out every page.
         PrintTarget::set(PrintTarget::Kind::Preview);
         QElapsedTimer t;
         t.start();
-        ModalScript modal({[&whole, &t](QWidget *preview) {
+        ModalScript modal({[&](QWidget *window) {
+            if (auto *preview = qobject_cast<PrintPreview *>(window)) {
+                preview->view()->viewport()->grab();
+                first.push_back(ms(t));
+                while (preview->pagesLaidOut() < preview->pageCount())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
             whole.push_back(ms(t));
-            preview->close();
+            window->close();
         }});
         page.InvoiceInternalListAction->trigger();
 
@@ -189,8 +197,8 @@ void benchInvoiceTable(const QString &demoDb)
         f.ADOStoredProc1.close();
     }
     std::printf("\nInvoice table, every extension over the year (median of %d): %d rows on %d pages; query %.0f ms, "
-                "pages drawn (PDF) %.0f ms, whole command to the preview shown %.0f ms\n",
-                Runs, rows, pages, median(query), median(paint), median(whole));
+                "pages drawn (PDF) %.0f ms, click to the first page shown %.0f ms, to every page laid out %.0f ms\n",
+                Runs, rows, pages, median(query), median(paint), first.empty() ? -1.0 : median(first), median(whole));
 }
 
 } // namespace

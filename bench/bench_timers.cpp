@@ -13,6 +13,8 @@
 // their worker (a new connection each time).
 
 #include "Clock.h"
+#include "LiveCallsModel.h"
+#include "LiveCallsPage.h"
 #include "LiveMonitor.h"
 #include "Notifier.h"
 #include "StoredProc.h"
@@ -71,6 +73,8 @@ const char *PlainLive =
     "WHERE c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
     " (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
     " ORDER BY c.calldatetime DESC, c.id DESC";
+// The calls after the newest one shown ($4), as the refresh between full reads asks.
+const QByteArray PlainLiveAfter = QByteArray(PlainLive).replace("WHERE c.calldatetime", "WHERE c.id > $4 AND c.calldatetime");
 const char *PlainCounters =
     "SELECT count(*), count(*) FILTER (WHERE calltype = 0), count(*) FILTER (WHERE calltype = 1),"
     " count(*) FILTER (WHERE calltype = 2), count(*) FILTER (WHERE missed)"
@@ -179,21 +183,37 @@ std::vector<Row> measure(const QString &db, int runs)
         std::printf("  %-58s %8.2f ms %8.2f ms  %5.2fx  %6d rows\n", name, median(a), median(b), median(a) / median(b), rows);
         std::fflush(stdout);
     };
-    auto plainRefresh = [&] {
-        const int n = plain.query(PlainLive, {ts(today), ts(now), QString::number(pid)});
-        plain.query(PlainCounters, {ts(now)});
+    // The plain twin of a refresh: the whole day's list, or only the calls
+    // after the newest one shown (afterId), and the counters counted from the calls.
+    auto plainRefresh = [&](int afterId = -1) {
+        const QDateTime at = Clock::now();
+        const int n = afterId < 0 ? plain.query(PlainLive, {ts(today), ts(at), QString::number(pid)})
+                                  : plain.query(PlainLiveAfter.constData(),
+                                                {ts(today), ts(at), QString::number(pid), QString::number(afterId)});
+        plain.query(PlainCounters, {ts(at)});
         return n;
     };
+    auto newCall = [&] {
+        return su.exec(QStringLiteral("INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration) "
+                                      "VALUES ('%1', 0, 1007, 3, '09121234567', 30) RETURNING id").arg(ts(now))).toInt();
+    };
+    auto timerRefresh = [&] {
+        monitor.LoadTimerTimer();
+        runUntil([&] { return monitor.LoadTimer()->isEnabled(); });
+    };
 
-    // The refresh, as the load timer runs it: list and counters on a worker, the page filled.
+    // The refresh as the load timer runs it (list and counters on a worker,
+    // the page filled), both ways it reads the list: in full (the first read
+    // of a day and once a minute after; the clock is moved a minute between
+    // runs so that every run is one), and grown by the calls after the newest
+    // one shown (every other refresh; one new call stored before each run).
+    // The plain twin reads the same rows each way.
     {
         std::vector<double> a, b;
         int plainRows = 0;
         for (int i = 0; i <= runs; ++i) {
-            const double ours = elapsedMs([&] {
-                monitor.LoadTimerTimer();
-                runUntil([&] { return monitor.LoadTimer()->isEnabled(); });
-            });
+            Clock::setFixed(now.addSecs(i % 2 ? -61 : 0));
+            const double ours = elapsedMs(timerRefresh);
             const double direct = elapsedMs([&] { plainRows = plainRefresh(); });
             if (i > 0) { // the first warms plans and caches
                 a.push_back(ours);
@@ -201,7 +221,25 @@ std::vector<Row> measure(const QString &db, int runs)
             }
         }
         const int shown = counters[0].text().isEmpty() ? -1 : plainRows;
-        report("live refresh, timer's path (worker, pool, page filled)", a, b, shown);
+        report("live refresh in full, timer's path (worker, pool, page filled)", a, b, shown);
+    }
+    Clock::setFixed(now);
+    timerRefresh(); // read in full: the next ones grow the list
+    {
+        std::vector<double> a, b;
+        int plainRows = 0, shownBefore = 0, grown = 0;
+        for (int i = 0; i <= runs; ++i) {
+            const int id = newCall();
+            shownBefore = monitor.callsPage()->model()->callCount();
+            const double ours = elapsedMs(timerRefresh);
+            grown = monitor.callsPage()->model()->callCount() - shownBefore;
+            const double direct = elapsedMs([&] { plainRows = plainRefresh(id - 1); });
+            if (i > 0) {
+                a.push_back(ours);
+                b.push_back(direct);
+            }
+        }
+        report("live refresh grown by one call, timer's path", a, b, grown == plainRows ? plainRows : -grown);
     }
     // The same query work on a bare worker thread: what the page fill adds is the difference.
     {
@@ -225,10 +263,6 @@ std::vector<Row> measure(const QString &db, int runs)
     }
 
     // The new-call check: one new incoming call each time, found and told.
-    auto newCall = [&] {
-        return su.exec(QStringLiteral("INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration) "
-                                      "VALUES ('%1', 0, 1007, 3, '09121234567', 30) RETURNING id").arg(ts(now))).toInt();
-    };
     auto check = [&] {
         monitor.TimerCheckTimer();
         runUntil([&] { return monitor.TimerCheck()->isEnabled(); });

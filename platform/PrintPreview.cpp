@@ -97,7 +97,7 @@ PrintPreview::PrintPreview(const QString &title, const QPageLayout &layout, std:
                           | Qt::WindowCloseButtonHint)
     , m_layout(layout)
     , m_pages(std::move(pages))
-    , m_pictures(m_pages.size())
+    , m_drawings(m_pages.size())
     , m_paint(std::move(paint))
     , m_title(title)
 {
@@ -160,17 +160,17 @@ QAbstractScrollArea *PrintPreview::view() const
 
 int PrintPreview::pagesLaidOut() const
 {
-    return int(std::count_if(m_pictures.begin(), m_pictures.end(), [](const auto &p) { return p.has_value(); }));
+    return int(std::count_if(m_drawings.begin(), m_drawings.end(), [](const auto &d) { return d.has_value(); }));
 }
 
-const QPicture &PrintPreview::laidOut(int page)
+const PageDrawing &PrintPreview::laidOut(int page)
 {
-    auto &picture = m_pictures[size_t(page)];
-    if (!picture) {
-        picture.emplace();
-        m_pages[size_t(page)](&*picture);
+    auto &drawing = m_drawings[size_t(page)];
+    if (!drawing) {
+        drawing.emplace();
+        m_pages[size_t(page)](*drawing);
     }
-    return *picture;
+    return *drawing;
 }
 
 // The pages nearest the one shown first, then the rest in order.
@@ -179,7 +179,7 @@ void PrintPreview::layOutNext()
     const int from = currentPage();
     for (int i = 0; i < pageCount(); ++i) {
         const int page = (from + i) % pageCount();
-        if (!m_pictures[size_t(page)]) {
+        if (!m_drawings[size_t(page)]) {
             laidOut(page);
             m_background->start();
             return;
@@ -192,16 +192,16 @@ void PrintPreview::drawSheet(QPainter &painter, int page, const QPointF &topLeft
     const QRectF full = m_layout.fullRect(QPageLayout::Millimeter);
     const QRectF area = m_layout.paintRect(QPageLayout::Millimeter);
     painter.fillRect(QRectF(topLeft, full.size() * pxPerMm), Qt::white);
-    const QPicture &picture = laidOut(page);
+    const PageDrawing &drawing = laidOut(page);
+    if (drawing.dpi() <= 0)
+        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(topLeft + area.topLeft() * pxPerMm);
     painter.setClipRect(QRectF(QPointF(0, 0), area.size() * pxPerMm));
-    // A picture plays back scaled from its own resolution to the device's:
-    // only what is left of the scale is set here.
-    painter.scale(pxPerMm * 25.4 / painter.device()->logicalDpiX(), pxPerMm * 25.4 / painter.device()->logicalDpiY());
-    painter.drawPicture(0, 0, picture);
+    painter.scale(pxPerMm * 25.4 / drawing.dpi(), pxPerMm * 25.4 / drawing.dpi());
+    drawing.play(painter);
     painter.restore();
 }
 

@@ -7,11 +7,11 @@
 // printout runs again on the printer chosen, as printing straight does, and
 // the preview closes).
 
+#include "PageDrawing.h"
 #include "PrintTarget.h"
 
 #include <QDialog>
 #include <QPageLayout>
-#include <QPicture>
 
 #include <optional>
 #include <vector>
@@ -63,7 +63,7 @@ private:
     class PageView;
     friend class PageView;
 
-    const QPicture &laidOut(int page);
+    const PageDrawing &laidOut(int page);
     void layOutNext();
     void setScale(double pxPerMm, ZoomMode mode);
     void applyZoomMode();
@@ -75,7 +75,7 @@ private:
 
     QPageLayout m_layout;
     std::vector<PageRecorder::DrawPage> m_pages;
-    std::vector<std::optional<QPicture>> m_pictures;
+    std::vector<std::optional<PageDrawing>> m_drawings;
     PrintTarget::PaintPages m_paint;
     QString m_title;
     PageView *m_view = nullptr;

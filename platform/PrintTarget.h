@@ -11,7 +11,7 @@
 //
 // The preview draws what is shown: a printout drawn through a page painter
 // (ReportPage) is first run with a PageRecorder current, which keeps each
-// page's drawing instead of doing it, and the preview lays out and draws a
+// page's drawing instead of doing it, and the preview lays out (PageDrawing) and draws a
 // page when it comes into view (the rest while the user reads), so a long
 // table shows its first page at once. A printout that paints the printer
 // itself leaves the recorder empty and is previewed as it paints.
@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+class PageDrawing;
 class QPaintDevice;
 class QPrinter;
 class QWidget;
@@ -29,9 +30,9 @@ class QWidget;
 class PageRecorder
 {
 public:
-    // Draws one page's printable area on `device` (its top-left corner at
-    // the device's origin), at the device's resolution.
-    using DrawPage = std::function<void(QPaintDevice *device)>;
+    // Lays one page's printable area out into `drawing` (its top-left corner
+    // at the origin), at the resolution the page chooses (drawing.dpi()).
+    using DrawPage = std::function<void(PageDrawing &drawing)>;
 
     // The recorder of this thread's printout being recorded, or none.
     static PageRecorder *current();

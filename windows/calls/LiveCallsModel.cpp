@@ -34,8 +34,11 @@ void LiveCallsModel::load(StoredProc &calls)
     m_rows = std::move(rows);
     m_keys = std::move(keys);
     m_lastId = 0;
-    for (const Call &call : m_rows)
+    m_longest.clear();
+    for (const Call &call : m_rows) {
         m_lastId = qMax(m_lastId, call.id);
+        keepLongest(call);
+    }
     endResetModel();
 }
 
@@ -57,6 +60,7 @@ void LiveCallsModel::merge(StoredProc &calls)
                                                 [&](const Key &k) { return k.before(keys[n]); })
                            - m_keys.begin());
         beginInsertRows({}, at, at);
+        keepLongest(rows[n]);
         m_rows.insert(at, std::move(rows[n]));
         m_keys.insert(at, keys[n]);
         m_lastId = qMax(m_lastId, keys[n].id);
@@ -73,18 +77,10 @@ void LiveCallsModel::setIconSource(std::function<QIcon(int)> source)
         Q_EMIT dataChanged(index(0, ColCallTypeIcon), index(rowCount() - 1, ColCallTypeIcon), {Qt::DecorationRole});
 }
 
-QVector<int> LiveCallsModel::longestRows(int column, int count) const
+void LiveCallsModel::keepLongest(const Call &call)
 {
-    QVector<int> best; // kept sorted, longest first
-    auto length = [&](int row) { return m_rows[row].text[column].size(); };
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (best.size() == count && length(r) <= length(best.back()))
-            continue;
-        best.insert(std::find_if(best.begin(), best.end(), [&](int b) { return length(b) < length(r); }), r);
-        if (best.size() > count)
-            best.removeLast();
-    }
-    return best;
+    for (int c = 0; c < SharedColumns; ++c)
+        m_longest.add(c, call.text[c]);
 }
 
 int LiveCallsModel::rowOfCall(int id) const

@@ -48,9 +48,9 @@ public:
     int rowOfCall(int id) const;
     // The highest call id listed (0 for none): the list grows by the calls after it.
     int lastCallId() const { return m_lastId; }
-    // Indexes of up to `count` rows with the longest text in the column: the
+    // The longest texts of a column, kept while the rows were read: the
     // widest cells, without measuring every row.
-    QVector<int> longestRows(int column, int count) const;
+    QStringList longestTexts(int column) const { return m_longest.texts(column); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -69,9 +69,11 @@ private:
     };
     // The rows of a list with their keys; throws when a column is missing.
     static void read(StoredProc &calls, QVector<CallRows::Call> &rows, QVector<Key> &keys);
+    void keepLongest(const CallRows::Call &call);
 
     QVector<CallRows::Call> m_rows;
     QVector<Key> m_keys; // one per row
     int m_lastId = 0;
     CallRows::IconCache m_icons;
+    CallRows::LongestTexts m_longest;
 };

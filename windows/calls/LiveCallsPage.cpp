@@ -16,8 +16,6 @@ namespace {
 
 constexpr int RowNoWidth = 38;
 constexpr int ExtraWidth = 8;
-// Rows measured per column when fitting widths: the longest texts, not all rows.
-constexpr int MeasuredRows = 6;
 
 // Paints the call-type icon in the middle of its cell.
 class CentredIconDelegate : public QStyledItemDelegate
@@ -170,26 +168,8 @@ void LiveCallsPage::restoreScroll(int top, int left)
 
 void LiveCallsPage::fitColumns()
 {
-    QTableView *grid = ui->AdvGridCallsLog;
-    QHeaderView *header = grid->horizontalHeader();
-    QStyleOptionViewItem option;
-    option.initFrom(grid);
-    option.font = grid->font();
-    option.decorationSize = grid->iconSize();
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    for (int c = CallRows::ColRowNo + 1; c < LiveCallsModel::ColId; ++c) {
-        int width = header->sectionSizeHint(c);
-        if (c == CallRows::ColCallTypeIcon) {
-            grid->setColumnWidth(c, qMax(width, grid->iconSize().width() + 12) + ExtraWidth);
-            continue;
-        }
-        for (int r : m_model->longestRows(c, MeasuredRows)) {
-            const QModelIndex index = m_model->index(r, c);
-            width = qMax(width, grid->itemDelegateForIndex(index)->sizeHint(option, index).width());
-        }
-        grid->setColumnWidth(c, width + ExtraWidth);
-    }
-    m_fit->columnsSized();
+    m_fit->sizeColumns([this](int column) { return m_model->longestTexts(column); }, {CallRows::ColCallTypeIcon},
+                       ExtraWidth);
 }
 
 void LiveCallsPage::setIconSource(std::function<QIcon(int)> source)

@@ -144,6 +144,8 @@ struct LiveMonitor::Refresh
 {
     Page page = Page::Other;
     bool fromTimer = false;
+    bool counters = false; // today's counters read and shown too
+    QDateTime from;        // the list's start; none: midnight
     QDateTime at;
     int pid = 0;
     bool grow = false;   // the calls after afterId only, to add to the list shown
@@ -241,11 +243,27 @@ void LiveMonitor::LoadTimerTimer()
     startRefresh(shownPage(), true);
 }
 
+void LiveMonitor::LoadFirstCallsList(const QDateTime &from, const QDateTime &to, int pid)
+{
+    // Whatever is shown now belongs to another list: the next refresh reads in full.
+    m_grown.valid = false;
+    ++m_grown.generation;
+    auto refresh = std::make_shared<Refresh>();
+    refresh->page = Page::Calls;
+    refresh->counters = true;
+    refresh->from = from;
+    refresh->at = to;
+    refresh->pid = pid;
+    refresh->generation = m_grown.generation;
+    startRefresh(refresh);
+}
+
 void LiveMonitor::startRefresh(Page page, bool fromTimer)
 {
     auto refresh = std::make_shared<Refresh>();
     refresh->page = page;
     refresh->fromTimer = fromTimer;
+    refresh->counters = fromTimer;
     refresh->at = Clock::now();
     refresh->pid = m_personId ? m_personId() : 0;
     refresh->generation = m_grown.generation;
@@ -256,11 +274,19 @@ void LiveMonitor::startRefresh(Page page, bool fromTimer)
         && m_grown.fullAt <= refresh->at;
     refresh->afterId = m_callsPage->model()->lastCallId();
     refresh->knownStamp = m_grown.stamp;
+    startRefresh(refresh);
+}
+
+void LiveMonitor::startRefresh(const std::shared_ptr<Refresh> &refresh)
+{
     startWorker([refresh, mailbox = m_mailbox] {
         const QDateTime now = refresh->at;
-        const QDateTime from(now.date(), QTime(0, 0));
+        const QDateTime from = refresh->from.isValid() ? refresh->from : QDateTime(now.date(), QTime(0, 0));
         try {
-            if (refresh->page == Page::Calls) {
+            if (refresh->page == Page::Calls && refresh->from.isValid()) {
+                // A list of another range than today's: read, never grown, no stamp.
+                refresh->rows = TCalls().GetAll(from, now, refresh->pid);
+            } else if (refresh->page == Page::Calls) {
                 // The stamp is read before the list: a call taken away after
                 // it changes the next one.
                 refresh->stamp = TCalls().GetLiveStamp(refresh->pid);
@@ -271,7 +297,7 @@ void LiveMonitor::startRefresh(Page page, bool fromTimer)
             } else if (refresh->page == Page::Logs) {
                 refresh->rows = TCalls().GetLogs(now);
             }
-            if (refresh->fromTimer)
+            if (refresh->counters)
                 refresh->stats = TCalls().GetStats(now);
         } catch (const std::exception &) {
             // Reads as a list that could not be opened.
@@ -310,9 +336,10 @@ void LiveMonitor::applyRefresh(Refresh &refresh)
         applyCalls(refresh);
     else if (refresh.page == Page::Logs)
         fillPage(m_logsPage, &ReceivedDataPage::LoadDeviceLog, std::move(refresh.rows), m_logsRefreshed);
+    if (refresh.counters)
+        showCounters(refresh.stats, refresh.at);
     if (!refresh.fromTimer)
         return;
-    showCounters(refresh.stats, refresh.at);
     // The next refresh comes one interval after this one ended, whether it
     // worked or not, unless reading was stopped meanwhile.
     if (!StartReadDataAction()->isVisible())

@@ -97,9 +97,13 @@ public:
     QAction *StopReadDataAction() const;
     QAction *StartReadDataAction() const;
 
-    // ILivePage: the main window's first showing and its close. A list that
-    // cannot be read or shown leaves the page saying so; nothing is thrown.
-    void LoadCallsList(std::unique_ptr<StoredProc> calls) override;
+    // Fills the live list from a result set of TCalls::GetAll and frees it. A
+    // list that cannot be read or shown leaves the page saying so; nothing is thrown.
+    void LoadCallsList(std::unique_ptr<StoredProc> calls);
+    // ILivePage: the main window's first showing and its close. The first
+    // list is read on a worker as every refresh is, for its own range (the
+    // refreshes read from midnight, so the first of them reads in full).
+    void LoadFirstCallsList(const QDateTime &from, const QDateTime &to, int pid) override;
     void StartTimers() override;
     void HideCallNotify() override;
 
@@ -137,6 +141,7 @@ private:
     Page shownPage() const;
     // Reads the page (and, for the timer, today's counters) on a worker.
     void startRefresh(Page page, bool fromTimer);
+    void startRefresh(const std::shared_ptr<Refresh> &refresh);
     void applyRefresh(Refresh &refresh);
     void applyCalls(Refresh &refresh);
     void showCounters(const TCallStats &stats, const QDateTime &at);

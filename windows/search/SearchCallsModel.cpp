@@ -45,6 +45,7 @@ void SearchCallsModel::load(StoredProc &calls)
 
     QVector<Row> rows;
     rows.reserve(calls.recordCount());
+    CallRows::LongestTexts longest;
     qint64 seconds[3] = {0, 0, 0};
     int count[3] = {0, 0, 0};
     int missed = 0;
@@ -66,6 +67,8 @@ void SearchCallsModel::load(StoredProc &calls)
         std::copy(call.text.begin(), call.text.end(), row.text.begin());
         row.text[ColSurvey] = calls.text(r, survey);
         row.text[ColRecordingFile] = calls.text(r, recording);
+        for (int c = ColDate; c <= ColSurvey; ++c)
+            longest.add(c, row.text[c]);
         rows.push_back(std::move(row));
     }
     TCallStats totals;
@@ -79,9 +82,11 @@ void SearchCallsModel::load(StoredProc &calls)
     totals.InCallsDuration = totalDurationText(seconds[0]);
     totals.OutCallsDuration = totalDurationText(seconds[1]);
     totals.InternalCallsDuration = totalDurationText(seconds[2]);
+    longest.add(ColRowNo, QString::number(rows.size()));
     beginResetModel();
     m_rows = std::move(rows);
     m_totals = totals;
+    m_longest = std::move(longest);
     endResetModel();
 }
 
@@ -98,6 +103,7 @@ void SearchCallsModel::clear()
     beginResetModel();
     m_rows.clear();
     m_totals = TCallStats();
+    m_longest.clear();
     endResetModel();
 }
 

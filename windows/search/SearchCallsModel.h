@@ -53,6 +53,9 @@ public:
     // search's totals count them: per call type, the missed (incoming with no
     // talk time or not answered, "NA"), and the talk time; as of the last load.
     const TCallStats &totals() const { return m_totals; }
+    // The longest texts of a column, kept while the rows were read: the
+    // widest cells, without measuring every row.
+    QStringList longestTexts(int column) const { return m_longest.texts(column); }
     // Seconds as the totals show them: whole hours, "h", minutes, "m", seconds, "s".
     static QString totalDurationText(qint64 seconds);
 
@@ -86,4 +89,5 @@ private:
     QVector<Row> m_rows;
     TCallStats m_totals;
     CallRows::IconCache m_icons;
+    CallRows::LongestTexts m_longest;
 };

@@ -415,19 +415,16 @@ void SearchPage::setTotals(const TCallStats *s)
 
 void SearchPage::fitColumns()
 {
-    // The widths follow the contents (a sample of the rows, so a large result
+    // The widths follow the longest texts the model kept (so a large result
     // costs no more than a small one), each with 8 pixels to spare.
     QTableView *g = ui->AdvGridReports;
     // Sized without room for the sort arrow in every header: only the sorted
     // column shows one, and fifteen arrows' room would push the cost out of view.
     QHeaderView *header = g->horizontalHeader();
     header->setSortIndicatorShown(false);
-    g->resizeColumnsToContents();
+    m_fit->sizeColumns([this](int column) { return m_model->longestTexts(column); },
+                       {SearchCallsModel::ColCallTypeIcon, SearchCallsModel::ColRecordingIcon}, 8);
     header->setSortIndicatorShown(true);
-    for (int c = 0; c < SearchCallsModel::ColumnCount; ++c)
-        if (!g->isColumnHidden(c))
-            g->setColumnWidth(c, g->columnWidth(c) + 8);
-    m_fit->columnsSized();
 }
 
 void SearchPage::ResetSearchCriteria()

@@ -36,6 +36,28 @@ int imageIndex(int callType, const QString &command)
     }
 }
 
+void LongestTexts::add(int column, const QString &text)
+{
+    if (column < 0)
+        return;
+    if (size_t(column) >= m_texts.size())
+        m_texts.resize(size_t(column) + 1);
+    QStringList &kept = m_texts[size_t(column)];
+    if ((kept.size() == Kept && text.size() <= kept.back().size()) || kept.contains(text))
+        return;
+    auto at = kept.begin();
+    while (at != kept.end() && at->size() >= text.size())
+        ++at;
+    kept.insert(at, text);
+    if (kept.size() > Kept)
+        kept.removeLast();
+}
+
+QStringList LongestTexts::texts(int column) const
+{
+    return column >= 0 && size_t(column) < m_texts.size() ? m_texts[size_t(column)] : QStringList();
+}
+
 int column(const StoredProc &list, const char *name)
 {
     const int index = list.fieldIndex(QLatin1String(name));

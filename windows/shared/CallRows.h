@@ -6,10 +6,12 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class StoredProc;
 
@@ -65,6 +67,24 @@ private:
     const StoredProc &m_calls;
     int m_id, m_date, m_time, m_extension, m_extensionName, m_trunk, m_trunkTel, m_dialed, m_dialedName,
         m_seconds, m_typeDesc, m_type, m_command, m_cost;
+};
+
+// The few longest texts of each column, kept as a grid's rows are read, so
+// that the grid sizes its columns on them (GridFit::sizeColumns) instead of
+// measuring every row. Length in characters stands in for width: the widest
+// cell is among the longest few.
+class LongestTexts
+{
+public:
+    static constexpr int Kept = 6;
+
+    void clear() { m_texts.clear(); }
+    void add(int column, const QString &text);
+    // Longest first; none for a column that got no text.
+    QStringList texts(int column) const;
+
+private:
+    std::vector<QStringList> m_texts; // per column, longest first, at most Kept
 };
 
 // The grids' icons by image index, each made once from the icon source.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <algorithm>
@@ -18,6 +19,35 @@ GridFit::GridFit(QTableView *grid, QList<int> shrinkable)
     : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_shrinkable(std::move(shrinkable))
 {
     m_viewport->installEventFilter(this);
+}
+
+void GridFit::sizeColumns(const std::function<QStringList(int column)> &texts, const QSet<int> &icons, int extra)
+{
+    // Measured as the grid's delegates measure a cell, on the style's own terms.
+    QStyleOptionViewItem option;
+    option.initFrom(m_grid);
+    option.font = m_grid->font();
+    option.decorationSize = m_grid->iconSize();
+    QStyle *style = m_grid->style();
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int c = 0; c < m_grid->model()->columnCount(); ++c) {
+        if (m_grid->isColumnHidden(c))
+            continue;
+        int width = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        QStyleOptionViewItem cell = option;
+        if (icons.contains(c)) {
+            cell.features = QStyleOptionViewItem::HasDecoration;
+            width = std::max(width, style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_grid).width());
+        } else {
+            cell.features = QStyleOptionViewItem::HasDisplay;
+            for (const QString &text : texts(c)) {
+                cell.text = text;
+                width = std::max(width, style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_grid).width());
+            }
+        }
+        m_grid->setColumnWidth(c, width + extra);
+    }
+    columnsSized();
 }
 
 void GridFit::columnsSized()

@@ -9,6 +9,10 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
 
 class QTableView;
 
@@ -17,6 +21,11 @@ class GridFit : public QObject
 public:
     GridFit(QTableView *grid, QList<int> shrinkable);
 
+    // Sizes every shown column to its caption and to the widest of
+    // `texts(column)`, the longest texts its model kept while it filled (a
+    // few cells measured, whatever the rows), the `icons` columns to their
+    // icon, each with `extra` pixels to spare; then fits them.
+    void sizeColumns(const std::function<QStringList(int column)> &texts, const QSet<int> &icons, int extra);
     // Takes the widths the grid's columns have now as their natural widths
     // and fits them into the viewport.
     void columnsSized();

@@ -1,6 +1,7 @@
 #include "ReportPage.h"
 
 #include "BidiText.h"
+#include "PageDrawing.h"
 #include "PrintTarget.h"
 
 #include <QFontMetricsF>
@@ -59,15 +60,18 @@ ReportPage::ReportPage(QPaintDevice *device, const QPageLayout &layout, std::fun
     begin(layout);
 }
 
-ReportPage::ReportPage(QPaintDevice *device, const QPageLayout &layout, int layoutDpi)
-    : m_device(device), m_metrics(device)
+ReportPage::ReportPage(PageDrawing &drawing, const QPageLayout &layout)
+    : m_device(nullptr), m_drawing(&drawing)
 {
     // Only its resolution counts: the fonts are sized and measured for it.
     m_metricsImage = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-    m_metricsImage->setDotsPerMeterX(qRound(layoutDpi / 0.0254));
-    m_metricsImage->setDotsPerMeterY(qRound(layoutDpi / 0.0254));
+    m_metricsImage->setDotsPerMeterX(qRound(drawing.dpi() / 0.0254));
+    m_metricsImage->setDotsPerMeterY(qRound(drawing.dpi() / 0.0254));
     m_metrics = m_metricsImage.get();
-    begin(layout);
+    m_pxPerMm = m_metrics->logicalDpiX() / 25.4;
+    const QRectF area = layout.paintRect(QPageLayout::Millimeter);
+    m_widthMm = area.width();
+    m_heightMm = area.height();
 }
 
 void ReportPage::begin(const QPageLayout &layout)
@@ -76,9 +80,6 @@ void ReportPage::begin(const QPageLayout &layout)
         return;
     m_painter.setLayoutDirection(Qt::RightToLeft);
     m_pxPerMm = m_metrics->logicalDpiX() / 25.4;
-    if (m_metrics != m_device)
-        m_painter.scale(double(m_device->logicalDpiX()) / m_metrics->logicalDpiX(),
-                        double(m_device->logicalDpiY()) / m_metrics->logicalDpiY());
     const QRectF area = layout.paintRect(QPageLayout::Millimeter);
     m_widthMm = area.width();
     m_heightMm = area.height();
@@ -113,8 +114,9 @@ void ReportPage::handOverPage()
 {
     auto calls = std::make_shared<const std::vector<Call>>(std::move(m_calls));
     m_calls.clear();
-    m_recorder->addPage([calls, layout = m_layout, dpi = m_layoutDpi](QPaintDevice *device) {
-        ReportPage page(device, layout, dpi);
+    m_recorder->addPage([calls, layout = m_layout, dpi = m_layoutDpi](PageDrawing &drawing) {
+        drawing = PageDrawing(dpi);
+        ReportPage page(drawing, layout);
         for (const Call &call : *calls)
             call(page);
     });
@@ -184,8 +186,13 @@ void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment al
         layout.setFont(used);
         height = layOut(layout, r.width());
     }
-    m_painter.setPen(Qt::black);
     const QPointF origin(r.left(), r.top() + (r.height() - height) / 2); // vertically centred
+    if (m_drawing) {
+        for (const QGlyphRun &run : layout.glyphRuns())
+            m_drawing->drawGlyphRun(origin, run, Qt::black);
+        return;
+    }
+    m_painter.setPen(Qt::black);
     for (const QGlyphRun &run : layout.glyphRuns())
         m_painter.drawGlyphRun(origin, run);
 }
@@ -194,22 +201,34 @@ void ReportPage::image(const QRectF &mmBox, const QImage &image)
 {
     if (recorded([=](ReportPage &p) { p.image(mmBox, image); }))
         return;
-    if (!image.isNull())
-        m_painter.drawImage(toDevice(mmBox), image); // stretched to its box
+    if (image.isNull())
+        return;
+    if (m_drawing) // stretched to its box
+        m_drawing->drawImage(toDevice(mmBox), image);
+    else
+        m_painter.drawImage(toDevice(mmBox), image);
 }
 
 void ReportPage::fill(const QRectF &mmBox, const QColor &color)
 {
     if (recorded([=](ReportPage &p) { p.fill(mmBox, color); }))
         return;
-    m_painter.fillRect(toDevice(mmBox), color);
+    if (m_drawing)
+        m_drawing->fillRect(toDevice(mmBox), color);
+    else
+        m_painter.fillRect(toDevice(mmBox), color);
 }
 
 void ReportPage::frame(const QRectF &mmBox, double penMm)
 {
     if (recorded([=](ReportPage &p) { p.frame(mmBox, penMm); }))
         return;
-    m_painter.setPen(QPen(Qt::black, penMm * m_pxPerMm));
+    const QPen pen(Qt::black, penMm * m_pxPerMm);
+    if (m_drawing) {
+        m_drawing->drawRect(toDevice(mmBox), pen);
+        return;
+    }
+    m_painter.setPen(pen);
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawRect(toDevice(mmBox));
 }
@@ -218,8 +237,14 @@ void ReportPage::hline(double top, double penMm)
 {
     if (recorded([=](ReportPage &p) { p.hline(top, penMm); }))
         return;
-    m_painter.setPen(QPen(Qt::black, penMm * m_pxPerMm));
-    m_painter.drawLine(QPointF(0, top * m_pxPerMm), QPointF(m_widthMm * m_pxPerMm, top * m_pxPerMm));
+    const QPen pen(Qt::black, penMm * m_pxPerMm);
+    const QLineF line(QPointF(0, top * m_pxPerMm), QPointF(m_widthMm * m_pxPerMm, top * m_pxPerMm));
+    if (m_drawing) {
+        m_drawing->drawLine(line, pen);
+        return;
+    }
+    m_painter.setPen(pen);
+    m_painter.drawLine(line);
 }
 
 QFont ReportPage::font(double pointSize, bool bold)

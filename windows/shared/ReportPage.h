@@ -14,9 +14,10 @@
 // For the preview a page made on the printer does not draw: while the
 // preview records the printout (PageRecorder), each page keeps its drawing
 // calls and hands them over at its end, and the preview plays a page's calls
-// onto the screen when it shows that page, laid out as at the printer's
-// resolution. A long printout is thus paginated in one quick pass and only
-// the pages looked at are laid out.
+// into a PageDrawing when it shows that page, laid out as at the printer's
+// resolution (texts shaped once, kept as glyphs), and replays that at every
+// paint. A long printout is thus paginated in one quick pass and only the
+// pages looked at are laid out.
 
 #include <QColor>
 #include <QFont>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+class PageDrawing;
 class PageRecorder;
 class QImage;
 class QPaintDevice;
@@ -42,14 +44,13 @@ public:
     // Any device, with the page layout it stands for; `newPage` starts the
     // next page (none: the device holds one page).
     ReportPage(QPaintDevice *device, const QPageLayout &layout, std::function<bool()> newPage = {});
-    // Drawn on `device` but laid out as on a device of `layoutDpi` (the
-    // printer's), scaled to the device's resolution.
-    ReportPage(QPaintDevice *device, const QPageLayout &layout, int layoutDpi);
+    // Laid out into `drawing`, at its resolution (the printer's).
+    ReportPage(PageDrawing &drawing, const QPageLayout &layout);
     ~ReportPage();
     ReportPage(const ReportPage &) = delete;
     ReportPage &operator=(const ReportPage &) = delete;
 
-    bool isActive() const { return m_recorder || m_painter.isActive(); }
+    bool isActive() const { return m_recorder || m_drawing || m_painter.isActive(); }
     // Not painting while the page is being recorded for the preview.
     QPainter &painter() { return m_painter; }
     // The printable area in millimetres.
@@ -110,6 +111,7 @@ private:
     double m_widthMm = 0;
     double m_heightMm = 0;
     PageRecorder *m_recorder = nullptr;
+    PageDrawing *m_drawing = nullptr; // laying out for the preview: drawn there, not on m_painter
     QPageLayout m_layout;
     int m_layoutDpi = 0;
     std::vector<Call> m_calls;

@@ -35,7 +35,6 @@
 #include "ServiceSetup.h"
 #include "StatsPage.h"
 #include "StoredProc.h"
-#include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "WindowHost.h"
@@ -406,18 +405,12 @@ void TMainFrm::FirstShowing()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
 
+    // The list and today's counters are read off the interface thread: the
+    // window stands at once and they follow, where reading thousands of calls
+    // first would hold back its first paint.
     const QDateTime now = Clock::now();
-    TCalls calls;
     if (m_livePage)
-        m_livePage->LoadCallsList(calls.GetAll(now.addSecs(-FirstFillHours * 3600), now, pid));
-    // Counters that could not be read keep their "-": no calls is not the same as unknown.
-    if (const TCallStats stats = calls.GetStats(now); stats.Valid) {
-        ui->LbCurrentDayCalls->setText(QString::number(stats.DayCalls));
-        ui->LbCurrentDayInCalls->setText(QString::number(stats.DayInCalls));
-        ui->LbCurrentDayOutCalls->setText(QString::number(stats.DayOutCalls));
-        ui->LbCurrentDayInternalCalls->setText(QString::number(stats.DayInternalCalls));
-        ui->LbCurrentDayMissCalls->setText(QString::number(stats.DayMissCalls));
-    }
+        m_livePage->LoadFirstCallsList(now.addSecs(-FirstFillHours * 3600), now, pid);
 
     m_startApp = true;
     if (m_livePage)

@@ -23,6 +23,7 @@
 #include <exception>
 #include <memory>
 
+class QDateTime;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -40,8 +41,10 @@ class ILivePage
 {
 public:
     virtual ~ILivePage() = default;
-    // Fills the live call list from a result set of TCalls::GetAll and frees it.
-    virtual void LoadCallsList(std::unique_ptr<StoredProc> calls) = 0;
+    // Reads the live call list of the range for the person, with today's
+    // counters, off the interface thread and shows them when they come: the
+    // window shows at once, its list follows.
+    virtual void LoadFirstCallsList(const QDateTime &from, const QDateTime &to, int pid) = 0;
     // Switches the refresh and the new-call check on.
     virtual void StartTimers() = 0;
     // Switches the new-call notices off (whatever the commands show).

@@ -326,6 +326,23 @@ private Q_SLOTS:
         QCOMPARE(counters(h), (QStringList{u"7"_qs, u"3"_qs, u"3"_qs, u"1"_qs, u"1"_qs}));
     }
 
+    // The main window's first list: the last 24 hours (yesterday evening's
+    // call too) and today's counters, read on a worker, so the call returns
+    // before anything is read; the first refresh then reads today's in full.
+    void firstListReadOnWorker()
+    {
+        Harness h;
+        h.personId = 8;
+        h.monitor->LoadFirstCallsList(Today.addDays(-1), Today, 8);
+        QCOMPARE(h.monitor->callsPage()->model()->callCount(), 0);
+        QCOMPARE(h.counters[0].text(), QString());
+        QTRY_COMPARE(gridIds(h), (QList<int>{8, 6, 5, 4, 3, 2, 1, 9}));
+        QCOMPARE(counters(h), (QStringList{u"7"_qs, u"3"_qs, u"3"_qs, u"1"_qs, u"1"_qs}));
+        QVERIFY(staleNotice(h)->isHidden());
+        QVERIFY(refresh(h));
+        QCOMPARE(gridIds(h), (QList<int>{8, 6, 5, 4, 3, 2, 1}));
+    }
+
     void emptyDay()
     {
         Clock::setFixed(Today.addDays(1));

@@ -446,6 +446,27 @@ private Q_SLOTS:
         QCOMPARE(label("LbInCallsDuration"), QStringLiteral("-"));
     }
 
+    // The columns are as wide as their widest cell wherever it lies in a long
+    // result: here one long number among 1,500 calls, at the far end.
+    void columnsFitTheirWidestCell()
+    {
+        const QString longNumber = QStringLiteral("00982112345678901234");
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype)
+                SELECT 5000 + g, timestamp '2024-04-01 08:00' + g * interval '10 seconds', 101,
+                       CASE WHEN g = 1500 THEN '%1' ELSE '0912' || lpad(g::text, 7, '0') END, 5, 0, 1, 1
+                FROM generate_series(1, 1500) g;
+        )SQL").arg(longNumber));
+        setPanel(0, QStringLiteral("1403/01/13"), QStringLiteral("1403/01/13"));
+        const QStringList messages = search();
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id > 5000"));
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(page->model()->callCount(), 1500);
+        const QTableView *grid = page->grid();
+        QVERIFY(grid->columnWidth(SearchCallsModel::ColDialedNumber) > grid->fontMetrics().horizontalAdvance(longNumber));
+        QVERIFY(grid->columnWidth(SearchCallsModel::ColRowNo) > grid->fontMetrics().horizontalAdvance(QStringLiteral("1500")));
+    }
+
     // Text that reaches an input by typing, paste or drill-down is checked
     // before anything is sent: the user is told which field, and the grid
     // keeps what it showed.

@@ -55,12 +55,14 @@ using Grants = QList<QPair<int, QString>>;
 struct FakeLivePage : ILivePage
 {
     int loads = 0, starts = 0, noticesOff = 0;
-    QStringList calls; // "ID" of each call handed to the first fill
-    void LoadCallsList(std::unique_ptr<StoredProc> set) override
+    QDateTime from, to; // the range of the first list
+    int pid = 0;
+    void LoadFirstCallsList(const QDateTime &f, const QDateTime &t, int p) override
     {
         ++loads;
-        for (; set && !set->eof(); set->next())
-            calls << set->text(QStringLiteral("ID"));
+        from = f;
+        to = t;
+        pid = p;
     }
     void StartTimers() override { ++starts; }
     void HideCallNotify() override { ++noticesOff; }
@@ -261,18 +263,8 @@ private Q_SLOTS:
     void firstShowing()
     {
         TestDb::exec(QStringLiteral("DELETE FROM logging"));
-        // Today 10:00; a call this morning, one yesterday evening, one yesterday morning.
         Clock::setFixed(QDateTime(QDate(2024, 8, 2), QTime(10, 0)));
-        TestDb::exec(QStringLiteral(R"SQL(
-            INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
-            INSERT INTO extension (extensionid, extensionname, extensioncode, extensioncatid) VALUES (1, 'فروش', 201, 1);
-            INSERT INTO extensionpermissions (extensionid, pid) VALUES (1, %1);
-            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
-                (1, '2024-08-02 09:00', 201, '09121234567', 60, 0, 0, 1, ''),
-                (2, '2024-08-01 20:00', 201, '09121234568', 60, 0, 0, 1, ''),
-                (3, '2024-08-01 08:00', 201, '09121234569', 60, 0, 0, 1, '');
-            UPDATE sysparams SET officelogo = '\xffd8ffe06c6f676f';
-        )SQL").arg(m_pid));
+        TestDb::exec(QStringLiteral(R"SQL(UPDATE sysparams SET officelogo = '\xffd8ffe06c6f676f';)SQL"));
         SysParams->OfficeAddress = QStringLiteral("تهران");
         FakeLivePage live;
         TMainFrm frm;
@@ -283,9 +275,11 @@ private Q_SLOTS:
         QCOMPARE(frm.panelText(1), SysParams->CurDate);
         QVERIFY(!SysParams->CurDate.isEmpty());
         QCOMPARE(child<QLabel>(&frm, QStringLiteral("LbOfficeAddress"))->text(), QStringLiteral("تهران"));
-        QCOMPARE(child<QLabel>(&frm, QStringLiteral("LbCurrentDayCalls"))->text(), QStringLiteral("1"));
         QCOMPARE(live.loads, 1);
-        QCOMPARE(live.calls, QStringList({"1", "2"})); // the last 24 hours, newest first
+        // The last 24 hours, for the signed-in user (the live page reads them).
+        QCOMPARE(live.from, QDateTime(QDate(2024, 8, 1), QTime(10, 0)));
+        QCOMPARE(live.to, QDateTime(QDate(2024, 8, 2), QTime(10, 0)));
+        QCOMPARE(live.pid, m_pid);
         // The office logo for the printouts, in the private folder.
         QCOMPARE(LogoFileName, TempPath + QStringLiteral("LogoOffice1.jpg"));
         QVERIFY(!TempPath.isEmpty());
@@ -339,7 +333,7 @@ private Q_SLOTS:
         frm.setGeometry(QRect(QPoint(0, 0), screen));
         frm.show();
         auto *grid = child<QTableView>(&frm, QStringLiteral("AdvGridCallsLog"));
-        QVERIFY(!grid->model()->index(0, CallRows::ColCost).data().toString().isEmpty());
+        QTRY_VERIFY(!grid->model()->index(0, CallRows::ColCost).data().toString().isEmpty()); // read on a worker
         QCoreApplication::processEvents();
         const int at = grid->horizontalHeader()->sectionViewportPosition(CallRows::ColCost);
         QVERIFY2(at >= 0 && at + grid->columnWidth(CallRows::ColCost) <= grid->viewport()->width(),
