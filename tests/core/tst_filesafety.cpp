@@ -7,9 +7,12 @@
 #include "CoreDumps.h"
 #include "FileSizeSignal.h"
 #include "ModalScript.h"
+#include "PageDrawing.h"
 #include "PrintTarget.h"
 
 #include <QAction>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -62,9 +65,13 @@ void recordedPages(QPrinter *printer)
         return;
     }
     for (int page = 0; page < 3; ++page)
-        recorder->addPage([page](QPaintDevice *device) {
-            QPainter p(device);
-            p.drawText(40, 40, QStringLiteral("گزارش تماسها — صفحه %1").arg(page + 1));
+        recorder->addPage([page](PageDrawing &drawing) {
+            QTextLayout layout(QStringLiteral("گزارش تماسها — صفحه %1").arg(page + 1), QFont(), nullptr);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun &run : layout.glyphRuns())
+                drawing.drawGlyphRun(QPointF(40, 40), run, Qt::black);
         });
 }
 
