@@ -14,6 +14,7 @@
 // that did not go in, says how many did, and logs the import once the server
 // answers again (or says that it could not).
 
+#include "AddressBookImporter.h"
 #include "ImageModuleUnit.h"
 
 #include <QDialog>
@@ -37,9 +38,9 @@ public:
 
     int ContactType = 0; // 1 public, 0 personal
 
-    // Rows go to the server this many grid rows at a time (less those that
-    // cannot go), and the window shows how far it has come after each.
-    static constexpr int BatchSize = 250;
+    // Rows go to the server this many grid rows at a time, and the window
+    // shows how far it has come after each.
+    static constexpr int BatchSize = TAddressBookImporter::BatchSize;
     // How long an import cut short by a lost connection waits for the server
     // (to learn what became of the batch in flight and to log the import)
     // before it reports; tests shorten it.
