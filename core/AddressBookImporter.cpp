@@ -147,6 +147,12 @@ TAddressBookImporter::Report TAddressBookImporter::Run(const QVector<Row> &rows)
     } else {
         report.logged = SysParams && SysParams->Logging(m_pid, 220, 3, what);
     }
+    // Of rows the caller has let go meanwhile, nothing is said.
+    QSet<int> given;
+    for (const Row &row : rows)
+        given.insert(row.id);
+    report.added.removeIf([&](int id) { return !given.contains(id); });
     report.unknown = unknownRows();
+    report.unknown.removeIf([&](int id) { return !given.contains(id); });
     return report;
 }

@@ -55,6 +55,7 @@ public:
     };
 
     // Sends every row except those that went in earlier or are still unknown.
+    // The report names only ids among `rows`.
     Report Run(const QVector<Row> &rows);
 
     // Ids of the rows left unknown, held back until the server tells.

@@ -159,6 +159,15 @@ TImportAddressBookFrm::TImportAddressBookFrm(QWidget *parent)
     ui->AdvOfficeStatusBar1->addWidget(m_panel1, 1);
 
     QTableWidget *g = ui->AdvGridList;
+    // Every row keeps its id while rows around it go, so that the importer
+    // can tell which rows a batch left unknown carried.
+    connect(g->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            m_rowIds.insert(r, m_nextRowId++);
+    });
+    connect(g->model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        m_rowIds.remove(first, last - first + 1);
+    });
     g->setColumnCount(ShownAtFirst);
     g->setHorizontalHeaderLabels(ImportHeaders().mid(0, ShownAtFirst));
     g->setRowCount(1);
@@ -203,6 +212,8 @@ void TImportAddressBookFrm::done(int result)
 void TImportAddressBookFrm::showEvent(QShowEvent *event)
 {
     m_addedSome = false;
+    m_importer.reset();
+    m_marked.clear();
     ui->ConfirmBtn->setEnabled(false);
     resetGrid();
     m_menuAttached = false;
@@ -254,6 +265,8 @@ bool TImportAddressBookFrm::LoadFile(const QString &path)
     QString error;
     const bool read = SpreadsheetReader::read(path, sheet, error);
     QTableWidget *g = ui->AdvGridList;
+    m_importer.reset(); // another sheet: nothing of an earlier one is in doubt
+    m_marked.clear();
     if (!read) {
         ui->ConfirmBtn->setEnabled(false);
         m_menuAttached = false;
@@ -356,7 +369,11 @@ void TImportAddressBookFrm::ConfirmBtnClick()
     ui->GetFileBtn->setEnabled(false);
     const QString count = m_panel0->text();
     const int rows = g->rowCount();
-    TAddressBookImporter importer(CurUser ? CurUser->Pid : 0, ContactType);
+    // One importer for the sheet: a batch that a confirm left unknown is
+    // asked about by the next confirm before anything is sent.
+    if (!m_importer)
+        m_importer = std::make_unique<TAddressBookImporter>(CurUser ? CurUser->Pid : 0, ContactType);
+    TAddressBookImporter &importer = *m_importer;
     importer.serverWaitMs = ServerWaitMs;
     importer.progress = [this](int done, int total) {
         // A long list shows how far it has come.
@@ -370,49 +387,92 @@ void TImportAddressBookFrm::ConfirmBtnClick()
         QStringList cells;
         for (int c = 0; c < Fields && c < g->columnCount(); ++c)
             cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
-        input.push_back({r, cells});
+        input.push_back({m_rowIds.value(r), cells});
     }
     const TAddressBookImporter::Report report = importer.Run(input);
+    m_addedSome = m_addedSome || !report.added.isEmpty();
+    const int added = int(report.added.size());
+    const int unknown = int(report.unknown.size());
 
-    if (report.cut) {
-        // The grid keeps what did not go in, so that confirming again adds
-        // just that.
-        QVector<int> added = report.added;
-        std::sort(added.begin(), added.end(), std::greater<int>());
-        for (int r : added)
-            g->removeRow(r);
-        showCount();
+    QString text;
+    if (!report.cut)
+        text = report.failed == 0 ? QStringLiteral("اطلاعات با موفقیت ثبت گردید.")
+                                  : QStringLiteral("اطلاعات ثبت گردید. تعداد ") + QString::number(report.failed)
+                                        + QStringLiteral(" خطا در ثبت اطلاعات.");
+    if (!report.cut && unknown == 0) {
+        m_panel0->setText(count);
         ui->GetFileBtn->setEnabled(true);
-        ui->ConfirmBtn->setEnabled(g->rowCount() > 0);
         NormalCursor();
-        const int unknown = int(report.unknown.size());
-        QString text = QStringLiteral("ارتباط با سرور قطع شد و ورود اطلاعات متوقف گردید.\n"
-                                      "تعداد %1 ردیف ثبت گردید و %2 ردیف باقیمانده ثبت نشد.")
-                           .arg(added.size())
-                           .arg(rows - int(added.size()) - report.failed - unknown);
-        if (report.failed > 0)
-            text += QStringLiteral("\nتعداد %1 خطا در ثبت اطلاعات.").arg(report.failed);
-        if (unknown > 0)
-            text += QStringLiteral("\nمعلوم نیست %1 ردیفی که در حال ارسال بود ثبت شده است یا نه؛ "
-                                   "پیش از ثبت دوباره آنها، کتابچه آدرس را ببینید.")
-                        .arg(unknown);
-        text += QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.");
-        text += report.logged ? QStringLiteral("\nرویداد در گزارش ثبت گردید.")
-                              : QStringLiteral("\nرویداد در گزارش ثبت نشد: سرور در دسترس نیست.");
-        m_addedSome = m_addedSome || !added.isEmpty();
         ShowMsg(text, MsgOkOnly, IconError);
+        DlgResult = 1;
+        accept();
         return;
     }
 
-    m_panel0->setText(count);
+    // The grid keeps what did not go in, so that confirming again adds just
+    // that; the rows whose fate is unknown stay marked and are not sent until
+    // the server tells.
+    const QSet<int> wentIn(report.added.begin(), report.added.end());
+    for (int r = g->rowCount() - 1; r >= 0; --r)
+        if (wentIn.contains(m_rowIds.value(r)))
+            g->removeRow(r);
+    markUnknown(report.unknown);
+    showCount();
     ui->GetFileBtn->setEnabled(true);
+    ui->ConfirmBtn->setEnabled(g->rowCount() > 0);
     NormalCursor();
-    if (report.failed == 0)
-        ShowMsg(QStringLiteral("اطلاعات با موفقیت ثبت گردید."), MsgOkOnly, IconError);
-    else
-        ShowMsg(QStringLiteral("اطلاعات ثبت گردید. تعداد ") + QString::number(report.failed)
-                    + QStringLiteral(" خطا در ثبت اطلاعات."),
-                MsgOkOnly, IconError);
-    DlgResult = 1;
-    accept();
+    if (report.cut) {
+        text = QStringLiteral("ارتباط با سرور قطع شد و ورود اطلاعات متوقف گردید.\n"
+                              "تعداد %1 ردیف ثبت گردید و %2 ردیف باقیمانده ثبت نشد.")
+                   .arg(added)
+                   .arg(rows - added - report.failed - unknown);
+        if (report.failed > 0)
+            text += QStringLiteral("\nتعداد %1 خطا در ثبت اطلاعات.").arg(report.failed);
+    }
+    if (unknown > 0)
+        text += QStringLiteral("\n") + UnknownRowsText().arg(unknown);
+    text += QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.");
+    if (report.cut)
+        text += report.logged ? QStringLiteral("\nرویداد در گزارش ثبت گردید.")
+                              : QStringLiteral("\nرویداد در گزارش ثبت نشد: سرور در دسترس نیست.");
+    ShowMsg(text, MsgOkOnly, IconError);
+}
+
+QString TImportAddressBookFrm::UnknownRowsText()
+{
+    return QStringLiteral("معلوم نیست %1 ردیف علامت‌خورده ثبت شده است یا نه؛ "
+                          "تایید بعدی پیش از هر ارسالی وضعیت آنها را از سرور می‌پرسد و آنها دوباره ثبت نمی‌شوند.");
+}
+
+QString TImportAddressBookFrm::UnknownRowTip()
+{
+    return QStringLiteral("معلوم نیست این ردیف ثبت شده است یا نه؛ تا سرور پاسخ ندهد فرستاده نمی‌شود.");
+}
+
+bool TImportAddressBookFrm::rowMarked(int row) const
+{
+    return m_marked.contains(m_rowIds.value(row, -1));
+}
+
+void TImportAddressBookFrm::markUnknown(const QVector<int> &ids)
+{
+    QTableWidget *g = ui->AdvGridList;
+    const QSet<int> now(ids.begin(), ids.end());
+    for (int r = 0; r < g->rowCount(); ++r) {
+        const int id = m_rowIds.value(r);
+        const bool mark = now.contains(id);
+        if (mark == m_marked.contains(id))
+            continue;
+        for (int c = 0; c < g->columnCount(); ++c) {
+            QTableWidgetItem *item = g->item(r, c);
+            if (!item)
+                g->setItem(r, c, item = new QTableWidgetItem);
+            // Held back as they are: a changed text would not be what went in.
+            item->setFlags(mark ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable);
+            item->setData(Qt::BackgroundRole, mark ? QVariant(QBrush(QColor(0xff, 0xe0, 0x82))) : QVariant());
+            item->setData(Qt::ForegroundRole, mark ? QVariant(QBrush(Qt::black)) : QVariant());
+            item->setToolTip(mark ? UnknownRowTip() : QString());
+        }
+    }
+    m_marked = now;
 }

@@ -12,12 +12,15 @@
 //
 // A lost connection stops an import: the window stays open with the rows
 // that did not go in, says how many did, and logs the import once the server
-// answers again (or says that it could not).
+// answers again (or says that it could not). Rows of a batch whose fate the
+// server could not tell are marked and held back; the next confirm asks the
+// server about them first and drops those that went in.
 
 #include "AddressBookImporter.h"
 #include "ImageModuleUnit.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -64,6 +67,12 @@ public:
     // Whether the grid's pop-up menu is attached (a read file is shown).
     bool menuAttached() const { return m_menuAttached; }
 
+    // Whether grid row `row` is marked as sent with its fate unknown.
+    bool rowMarked(int row) const;
+    // The message line on marked rows (%1 their number), and their tip.
+    static QString UnknownRowsText();
+    static QString UnknownRowTip();
+
     // Reads a file into the grid, as "دریافت فایل" does after its dialog.
     // False (with a message shown) when the file cannot be read.
     bool LoadFile(const QString &path);
@@ -86,6 +95,7 @@ private:
     void widen();
     void showCount();
     void columnMoved(int logical, int oldVisual, int newVisual);
+    void markUnknown(const QVector<int> &ids);
 
     std::unique_ptr<Ui::TImportAddressBookFrm> ui;
     TFormStyler AdvFormStyler1{this};
@@ -95,6 +105,10 @@ private:
     bool m_menuAttached = false;
     bool m_moving = false;
     bool m_addedSome = false; // rows went in during this showing, before a cut
+    std::unique_ptr<TAddressBookImporter> m_importer; // the sheet's, across confirms
+    QVector<int> m_rowIds; // per grid row
+    int m_nextRowId = 0;
+    QSet<int> m_marked; // ids of rows shown as of unknown fate
 };
 
 // Screen-dependent size of the address-book windows: on a screen wider than
