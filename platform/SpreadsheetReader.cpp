@@ -11,6 +11,7 @@
 #include <minizip/unzip.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,14 @@ struct Failure
     QString message;
 };
 
+// A text cut to what a cell may hold.
+QString capped(const char *utf8)
+{
+    // Four bytes at most to a character: enough bytes for the cap, never the whole text.
+    const qint64 bytes = qint64(strnlen(utf8, size_t(SpreadsheetReader::MaxCellChars) * 4));
+    return QString::fromUtf8(utf8, bytes).left(SpreadsheetReader::MaxCellChars);
+}
+
 struct Cell
 {
     int row; // 0-based
@@ -33,6 +42,148 @@ struct Cell
 };
 
 // ---- .xlsx ----
+
+// Cuts every run of character data in a part's XML to MaxCellChars
+// characters as the part is unpacked, so that no text longer than a cell may
+// be is ever held whole: a hostile workbook can pack a string of tens of
+// millions of characters into a few kilobytes. Markup passes unchanged (a tag
+// longer than MaxTagBytes refuses the part); entities and UTF-8 sequences are
+// kept or dropped whole; comments are emptied; CDATA sections are cut as text
+// is.
+class TextCap
+{
+public:
+    static constexpr qint64 MaxTagBytes = 1 << 20;
+
+    void feed(const char *data, qint64 size, QByteArray &out)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            const char b = data[i];
+            switch (m_state) {
+            case State::Text:
+                if (b == '<') {
+                    m_state = State::Opening;
+                    m_opening.clear();
+                    out += b;
+                } else {
+                    text(b, out);
+                }
+                break;
+            case State::Opening:
+                // "<!--" and "<![CDATA[" tell themselves apart within 8 bytes.
+                m_opening += b;
+                if (m_opening == "!--") {
+                    m_state = State::Comment;
+                    m_tail.clear();
+                    out += m_opening;
+                } else if (m_opening == "![CDATA[") {
+                    m_state = State::CData;
+                    startRun();
+                    out += m_opening;
+                } else if (!QByteArray("![CDATA[").startsWith(m_opening) && !QByteArray("!--").startsWith(m_opening)) {
+                    m_state = State::Tag;
+                    m_tagBytes = 0;
+                    m_quote = 0;
+                    const QByteArray held = m_opening;
+                    for (char h : held)
+                        tag(h, out);
+                }
+                break;
+            case State::Tag:
+                tag(b, out);
+                break;
+            case State::Comment:
+                if (ends(b, "-->")) {
+                    out += "-->";
+                    m_state = State::Text;
+                    startRun();
+                }
+                break;
+            case State::CData:
+                if (ends(b, "]]>")) {
+                    // What was dropped may have held the first "]]".
+                    if (m_dropping)
+                        out += "]]>";
+                    else
+                        out += b;
+                    m_state = State::Text;
+                    startRun();
+                } else {
+                    counted(b, out);
+                }
+                break;
+            }
+        }
+    }
+
+private:
+    enum class State { Text, Opening, Tag, Comment, CData };
+
+    void startRun()
+    {
+        m_chars = 0;
+        m_dropping = false;
+        m_inEntity = false;
+        m_tail.clear();
+    }
+
+    void tag(char b, QByteArray &out)
+    {
+        if (++m_tagBytes > MaxTagBytes)
+            throw Failure{TooLarge};
+        out += b;
+        if (m_quote) {
+            if (b == m_quote)
+                m_quote = 0;
+        } else if (b == '"' || b == '\'') {
+            m_quote = b;
+        } else if (b == '>') {
+            m_state = State::Text;
+            startRun();
+        }
+    }
+
+    // Character data outside markup: an entity counts as one character.
+    void text(char b, QByteArray &out)
+    {
+        if (m_inEntity) {
+            if (!m_dropping)
+                out += b;
+            if (b == ';')
+                m_inEntity = false;
+            return;
+        }
+        if (b == '&')
+            m_inEntity = true;
+        counted(b, out);
+    }
+
+    // A byte that starts a character decides for the whole character.
+    void counted(char b, QByteArray &out)
+    {
+        if ((uchar(b) & 0xC0) != 0x80)
+            m_dropping = ++m_chars > SpreadsheetReader::MaxCellChars;
+        if (!m_dropping)
+            out += b;
+    }
+
+    bool ends(char b, const char *terminator)
+    {
+        m_tail += b;
+        if (m_tail.size() > 3)
+            m_tail.remove(0, m_tail.size() - 3);
+        return m_tail == terminator;
+    }
+
+    State m_state = State::Text;
+    QByteArray m_opening;
+    QByteArray m_tail;
+    qint64 m_tagBytes = 0;
+    char m_quote = 0;
+    qint64 m_chars = 0;
+    bool m_dropping = false;
+    bool m_inEntity = false;
+};
 
 class Package
 {
@@ -63,6 +214,8 @@ public:
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw Failure{Damaged};
         char buffer[65536];
+        TextCap cap;
+        qint64 unpacked = 0;
         for (;;) {
             const int n = unzReadCurrentFile(m_zip, buffer, sizeof buffer);
             if (n < 0) {
@@ -72,11 +225,17 @@ public:
             if (n == 0)
                 break;
             // The size in the directory may lie: count what really comes out.
-            if (out.size() + n > SpreadsheetReader::MaxPartBytes) {
+            unpacked += n;
+            if (unpacked > SpreadsheetReader::MaxPartBytes) {
                 unzCloseCurrentFile(m_zip);
                 throw Failure{TooLarge};
             }
-            out.append(buffer, n);
+            try {
+                cap.feed(buffer, n, out);
+            } catch (const Failure &) {
+                unzCloseCurrentFile(m_zip);
+                throw;
+            }
         }
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a CRC mismatch shows here
             throw Failure{Damaged};
@@ -132,6 +291,34 @@ public:
         return {};
     }
 
+    // The text of the current element, at most MaxCellChars characters
+    // however many pieces (comments may part it) it comes in.
+    QString elementText()
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            const TokenType t = readNext();
+            if (t == DTD || t == EntityReference)
+                throw Failure{Damaged};
+            if (t == StartElement)
+                ++depth;
+            else if (t == EndElement)
+                --depth;
+            else if (t == Characters && depth == 1)
+                append(text, this->text());
+        }
+        if (hasError())
+            throw Failure{Damaged};
+        return text;
+    }
+
+    static void append(QString &text, QStringView more)
+    {
+        if (text.size() < SpreadsheetReader::MaxCellChars)
+            text += more.left(SpreadsheetReader::MaxCellChars - text.size());
+    }
+
     // The text of every <t> inside the current element (a shared or inline
     // string), leaving out phonetic runs.
     QString stringItem()
@@ -148,7 +335,7 @@ public:
                 if (name() == QLatin1String("rPh"))
                     ++phonetic;
                 else if (name() == QLatin1String("t") && phonetic == 0) {
-                    text += readElementText();
+                    append(text, elementText());
                     --depth;
                 }
             } else if (t == EndElement) {
@@ -403,7 +590,7 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
                 throw Failure{Damaged};
             if (t == QXmlStreamReader::StartElement) {
                 if (xml.name() == QLatin1String("v")) {
-                    value = xml.readElementText();
+                    value = xml.elementText();
                     haveValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
                     inlineText = xml.stringItem();
@@ -501,7 +688,7 @@ void readXls(const QString &path, QVector<Cell> &cells)
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
-                text = QString::fromUtf8(cell.value.text_value);
+                text = capped(cell.value.text_value);
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME: {

@@ -6,6 +6,7 @@
 #include "XlsxFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,23 @@ QString xlsx(const QTemporaryDir &dir, const QByteArray &sheetXml, qint64 repeat
     if (!writeXlsx(path, sheetXml, repeatSheet))
         qFatal("fixture: zip");
     return path;
+}
+
+// The process's peak resident memory in kB, from the last reset on.
+qint64 peakKb(bool reset = false)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 QString show(const QVector<QStringList> &rows)
@@ -124,6 +142,60 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(SpreadsheetReader::read(path, rows, error), qPrintable(error));
         QCOMPARE(show(rows), QStringLiteral("TRUE|#N/A\n|نتیجه"));
+    }
+
+    // A 50-million-character shared string used by 2,000 cells, in a file of
+    // some tens of kilobytes: every cell reads cut to the cap, and the text
+    // is never held whole.
+    void hugeSharedStringIsCut()
+    {
+        const QByteArray chunk = QStringLiteral("ن123456789").toUtf8(); // a two-byte letter: cuts fall on letters
+        const qint64 times = 5'000'000;
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Firstname</t></is></c></row>";
+        for (int r = 2; r <= 2001; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>1</v></c>"
+                    "<c r=\"B" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        const QString path = dir.filePath(QStringLiteral("huge.xlsx"));
+        QVERIFY(writeXlsxShared(path, sheet(rows), {QStringLiteral("کوتاه")}, chunk, times));
+        QVERIFY(QFileInfo(path).size() < 200 * 1024);
+
+        const QString cut = QString::fromUtf8(chunk.repeated(200)).left(1024);
+        const qint64 before = peakKb(true);
+        QVector<QStringList> table;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(path, table, error), qPrintable(error));
+        const qint64 grown = peakKb() - before;
+        QCOMPARE(table.size(), 2001);
+        for (int r = 1; r <= 2000; r += 1999) {
+            QCOMPARE(table[r][0], cut);
+            QCOMPARE(table[r][1], QStringLiteral("کوتاه"));
+        }
+        // The text alone would take 100 MB as UTF-16.
+        QVERIFY2(before < 0 || grown < 40 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+    }
+
+    // Cutting keeps the XML whole: entities, CDATA and comments around the cap.
+    void cutTextsStayWellFormed_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("text");
+        const QByteArray a1023(1023, 'a');
+        const QString s1023(1023, u'a');
+        QTest::newRow("entity across the cap") << "<is><t>" + a1023 + "&amp;&amp;tail</t></is>" << s1023 + u'&';
+        QTest::newRow("letter across the cap") << "<is><t>" + a1023 + "ننن</t></is>" << s1023 + u'ن';
+        QTest::newRow("cdata") << "<is><t><![CDATA[" + a1023 + "]]]]]></t></is>" << s1023 + u']';
+        QTest::newRow("comments part the text")
+            << "<is><t>" + a1023 + "<!-- " + QByteArray(5000, '-').replace("--", "- ") + " -->bb</t></is>" << s1023 + u'b';
+    }
+    void cutTextsStayWellFormed()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, text);
+        const QString path = xlsx(dir, sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\">" + cell + "</c></row>"));
+        QVector<QStringList> rows;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(path, rows, error), qPrintable(error));
+        QCOMPARE(rows.value(0).value(0), text);
     }
 
     void refusedFiles_data()

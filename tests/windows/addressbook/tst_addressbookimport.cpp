@@ -355,6 +355,35 @@ private Q_SLOTS:
             QVERIFY(imp.rowMarked(250) && !imp.rowMarked(0));
         }
     }
+
+    // A workbook of some tens of kilobytes whose one shared string of 50
+    // million characters fills 2,000 first names: it is read with the texts
+    // cut, the columns keep a readable width, and every row is refused as
+    // too long rather than stored cut.
+    void hugeSharedStringIsReadCut()
+    {
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Firstname</t></is></c></row>";
+        for (int r = 2; r <= 2001; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                    + "\" t=\"s\"><v>1</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        const QString path = tmp.filePath(QStringLiteral("huge.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsxShared(path, XlsxFixture::sheet(rows), {QStringLiteral("نام خانوادگی")},
+                                             QByteArray(1000, 'a'), 50'000));
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        QTableWidget *g = imp.grid();
+        QCOMPARE(g->rowCount(), 2000);
+        QCOMPARE(g->item(1999, 0)->text(), QString(1024, u'a'));
+        QVERIFY(g->columnWidth(0) <= 405);
+
+        ModalScript script;
+        script.add(script.ok());
+        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 2000 خطا در ثبت اطلاعات.")});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 0);
+    }
 };
 
 QTEST_MAIN(TstAddressBookImport)
