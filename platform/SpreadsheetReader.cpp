@@ -1,5 +1,7 @@
 #include "SpreadsheetReader.h"
 
+#include "BiffWorkbook.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@ namespace {
 const QString CannotOpen = QStringLiteral("فایل باز نشد.");
 const QString Damaged = QStringLiteral("فایل خراب است یا قالب آن شناخته نشد.");
 const QString TooLarge = QStringLiteral("فایل بزرگتر از حد مجاز است.");
+const QString OtherKind = QStringLiteral("این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.");
 
 struct Failure
 {
@@ -504,6 +507,10 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
     Package zip(path);
     if (!zip.isOpen())
         throw Failure{Damaged};
+    // An OpenDocument file names its kind first thing.
+    QByteArray mimetype;
+    if (zip.part(QStringLiteral("mimetype"), mimetype) && mimetype.startsWith("application/vnd.oasis.opendocument"))
+        throw Failure{OtherKind};
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     for (const Relationship &r : relationships(zip, QString()))
@@ -655,7 +662,8 @@ QString xlsNumber(double v)
     return SpreadsheetReader::plainNumber(QString::fromLatin1(buffer, int(res.ptr - buffer)));
 }
 
-void readXls(const QString &path, QVector<Cell> &cells)
+// Workbooks older than BIFF8: their first sheet, through libfreexl.
+void readOldXls(const QString &path, QVector<Cell> &cells)
 {
     Workbook book;
     if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK)
@@ -706,6 +714,68 @@ void readXls(const QString &path, QVector<Cell> &cells)
             if (!text.isEmpty())
                 cells.append({int(r), int(c), text});
         }
+    }
+}
+
+// "C12" for row 11, column 2 (0-based).
+QString cellName(int row, int col)
+{
+    QString letters;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+void readXls(const QString &path, QVector<Cell> &cells)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure{CannotOpen};
+    const QByteArray bytes = file.readAll();
+    BiffWorkbook::Sheet sheet;
+    switch (BiffWorkbook::read(bytes, SpreadsheetReader::MaxCellChars, SpreadsheetReader::MaxCells, sheet)) {
+    case BiffWorkbook::Outcome::Read:
+        break;
+    case BiffWorkbook::Outcome::NotBiff8:
+        readOldXls(path, cells);
+        return;
+    case BiffWorkbook::Outcome::Damaged:
+        throw Failure{Damaged};
+    case BiffWorkbook::Outcome::TooLarge:
+        throw Failure{TooLarge};
+    }
+    QStringList unreadable;
+    for (const BiffWorkbook::Cell &c : sheet.cells) {
+        QString text;
+        switch (c.kind) {
+        case BiffWorkbook::Cell::Text:
+        case BiffWorkbook::Cell::Error:
+            text = c.text;
+            break;
+        case BiffWorkbook::Cell::Boolean:
+            text = c.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            break;
+        case BiffWorkbook::Cell::Number: {
+            const NumberKind kind = c.format < 0 ? customKind(c.formatCode) : builtInKind(c.format);
+            text = kind != NumberKind::Number
+                ? SpreadsheetReader::serialDate(c.number, sheet.from1904, kind != NumberKind::Time, kind != NumberKind::Date)
+                : xlsNumber(c.number);
+            break;
+        }
+        case BiffWorkbook::Cell::Unreadable:
+            unreadable << cellName(c.row, c.col);
+            break;
+        }
+        if (!text.isEmpty())
+            cells.append({c.row, c.col, text});
+    }
+    if (!unreadable.isEmpty()) {
+        // Nothing is read rather than a sheet with holes that nobody sees.
+        const int shown = 10;
+        QString list = QStringList(unreadable.mid(0, shown)).join(QStringLiteral("، "));
+        if (unreadable.size() > shown)
+            list += QStringLiteral(" و %1 خانهٔ دیگر").arg(unreadable.size() - shown);
+        throw Failure{QStringLiteral("نتیجهٔ فرمول این خانه‌ها در فایل نیست و خوانده نشد: %1").arg(list)};
     }
 }
 

@@ -5,7 +5,12 @@
 //
 //   .xlsx  the workbook's active sheet (unpacked with minizip, read with
 //          QXmlStreamReader)
-//   .xls   the first sheet (libfreexl)
+//   .xls   the active sheet (BIFF8, read by BiffWorkbook); workbooks of
+//          the formats before it, their first sheet (libfreexl)
+//
+// An OpenDocument spreadsheet is refused with a message that names the kinds
+// that are read. A formula cell gives the result the file stores for it; an
+// .xls formula without one refuses the file, naming its cells.
 //
 // Cells arrive as text: shared, inline and formula strings as they are;
 // numbers in plain decimal notation, never with an exponent ("9121234567",

@@ -43,6 +43,29 @@ qint64 peakKb(bool reset = false)
     return -1;
 }
 
+// A copy of an .xls whose formula at (row, col) loses the record that holds
+// its text result (its type becomes one that no reader knows).
+bool dropFormulaText(const QString &from, const QString &to, int row, int col)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray d = in.readAll();
+    auto u16 = [&](qsizetype at) { return int(uchar(d[at])) | int(uchar(d[at + 1])) << 8; };
+    for (qsizetype at = 0; at + 24 < d.size(); ++at) {
+        if (u16(at) != 0x0006 || u16(at + 4) != row || u16(at + 6) != col || u16(at + 16) != 0xFFFF)
+            continue;
+        const qsizetype next = at + 4 + u16(at + 2);
+        if (next + 2 > d.size() || u16(next) != 0x0207)
+            continue;
+        d[next] = 0;
+        d[next + 1] = 0;
+        QFile out(to);
+        return out.open(QIODevice::WriteOnly) && out.write(d) == d.size();
+    }
+    return false;
+}
+
 QString show(const QVector<QStringList> &rows)
 {
     QStringList lines;
@@ -196,6 +219,58 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(SpreadsheetReader::read(path, rows, error), qPrintable(error));
         QCOMPARE(rows.value(0).value(0), text);
+    }
+
+    // Workbooks that LibreOffice wrote: the active sheet (the second), the
+    // stored results of formula cells, and empty text cells read as empty.
+    void libreOfficeWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("active sheet and formulas")
+            << "lo-active-formulas.xls"
+            << "Firstname|Lastname|MobilePhone|Email|HomeTel\n"
+               "مریم|احمدی|09121234567||3300\n"
+               "علی|رضایی|9121112233|TRUE|";
+        QTest::newRow("empty text cells") << "lo-empty-text.xls"
+                                          << "Firstname|Lastname|MobilePhone\nسارا||09125556677\n|نیکو|";
+    }
+    void libreOfficeWorkbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, shown);
+        QVector<QStringList> rows;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(Data + file, rows, error), qPrintable(error));
+        QCOMPARE(show(rows), shown);
+    }
+
+    // Files that are not refused as damaged: they say why.
+    void refusedWithReason_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("OpenDocument") << "ods"
+                                      << "این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.";
+        QTest::newRow("formula without its result") << "noResult"
+                                                    << "نتیجهٔ فرمول این خانه‌ها در فایل نیست و خوانده نشد: C2";
+    }
+    void refusedWithReason()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString path = Data + QStringLiteral("lo-contacts.ods");
+        if (kind == u"noResult") {
+            // The text result of C2's formula lives in the record after it; without that record
+            // the formula has no result in the file.
+            path = dir.filePath(QStringLiteral("noresult.xls"));
+            QVERIFY(dropFormulaText(Data + QStringLiteral("lo-active-formulas.xls"), path, 1, 2));
+        }
+        QVector<QStringList> rows{QStringList{QStringLiteral("old")}};
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(path, rows, error));
+        QVERIFY(rows.isEmpty());
+        QCOMPARE(error, message);
     }
 
     void refusedFiles_data()

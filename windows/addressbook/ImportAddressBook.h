@@ -1,6 +1,6 @@
 #pragma once
-// The address-book import: reads a spreadsheet of contacts (.xlsx: its active
-// sheet; .xls: its first sheet) into a grid, lets the user tidy it (move or
+// The address-book import: reads the active sheet of a spreadsheet of
+// contacts (.xlsx or .xls) into a grid, lets the user tidy it (move or
 // delete columns, delete rows, edit cells) and adds every row as a new public
 // or personal entry. Created on first use and kept; shown modally by the
 // address-book window with ContactType set. Answers through DlgResult (1 after

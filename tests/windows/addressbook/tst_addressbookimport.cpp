@@ -384,6 +384,36 @@ private Q_SLOTS:
         QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 2000 خطا در ثبت اطلاعات.")});
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 0);
     }
+
+    // A LibreOffice .xls: its active sheet, formula results and empty text
+    // cells reach the grid; an OpenDocument file is refused with the kinds
+    // that are read.
+    void libreOfficeFiles()
+    {
+        TImportAddressBookFrm imp;
+        imp.resize(1280, 800);
+        imp.show();
+        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-active-formulas.xls")));
+        QCOMPARE(gridNames(imp.grid()), (QStringList{QStringLiteral("مریم"), QStringLiteral("علی")}));
+        QCOMPARE(imp.grid()->item(0, 2)->text(), QStringLiteral("09121234567"));
+
+        ModalScript script;
+        script.add([&script](QWidget *box) {
+            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QTest::qWait(300);
+                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportOds.png"));
+            }
+            script.ok()(box);
+        });
+        QVERIFY(!imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-contacts.ods")));
+        QCOMPARE(script.messageTexts(),
+                 QStringList{QStringLiteral("این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.")});
+        QVERIFY(!imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->isEnabled());
+
+        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-empty-text.xls")));
+        QCOMPARE(gridNames(imp.grid()), (QStringList{QStringLiteral("سارا"), QString()}));
+    }
 };
 
 QTEST_MAIN(TstAddressBookImport)
