@@ -10,7 +10,11 @@
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -161,6 +165,38 @@ private Q_SLOTS:
             QCOMPARE(sorted(second.added), ids(500, Rows));
             QCOMPARE(second.unknown, ids(250, 500));
         }
+    }
+
+    // Asked about while its batch still runs (its connection broke, its
+    // server process has not noticed), the server waits for the batch rather
+    // than answer that it never went in, which would send it again.
+    void batchStillRunningIsWaitedFor()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            CREATE FUNCTION public.slow_insert() RETURNS trigger LANGUAGE plpgsql AS $$
+            BEGIN
+                PERFORM pg_sleep(1.5);
+                RETURN NEW;
+            END $$;
+            CREATE TRIGGER slow_insert BEFORE INSERT ON addressbook FOR EACH ROW EXECUTE FUNCTION public.slow_insert();
+        )SQL"));
+        TAddressBookImport import(7, 0);
+        TAddressBook entry;
+        entry.FirstName = QStringLiteral("slow");
+        std::thread sender([&] { import.Send({entry}); });
+        QElapsedTimer waited;
+        waited.start();
+        // The batch is under way once its insert sleeps.
+        while (TestDb::scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'tirvanta_app' "
+                                             "AND wait_event = 'PgSleep'"))
+                   != u"1"
+               && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        const TAddressBookImport::Outcome outcome = import.Recall(1);
+        sender.join();
+        TestDb::exec(QStringLiteral("DROP TRIGGER slow_insert ON addressbook; DROP FUNCTION public.slow_insert()"));
+        QCOMPARE(outcome.kind, TAddressBookImport::Outcome::Done);
+        QCOMPARE(outcome.added, 1);
     }
 };
 
