@@ -174,7 +174,7 @@ struct Record
 constexpr quint16 BOF = 0x0809, EOFRecord = 0x000A, CONTINUE = 0x003C, BOUNDSHEET = 0x0085, WINDOW1 = 0x003D,
                   DATEMODE = 0x0022, SST = 0x00FC, XF = 0x00E0, FORMAT = 0x041E, LABELSST = 0x00FD, LABEL = 0x0204,
                   RSTRING = 0x00D6, RK = 0x027E, MULRK = 0x00BD, NUMBER = 0x0203, BOOLERR = 0x0205, FORMULA = 0x0006,
-                  STRING = 0x0207, SHRFMLA = 0x04BC, ARRAY = 0x0221, TABLE = 0x0236;
+                  STRING = 0x0207, FILEPASS = 0x002F, SHRFMLA = 0x04BC, ARRAY = 0x0221, TABLE = 0x0236;
 
 class Records
 {
@@ -343,6 +343,8 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
             records.next(r); // BOF
             while (records.next(r) && r.type != EOFRecord) {
                 switch (r.type) {
+                case FILEPASS: // encrypted: what follows cannot be read
+                    throw Bad{Outcome::Damaged};
                 case BOUNDSHEET:
                     sheets.push_back(SheetEntry{u32(r.body, 0), u8(r.body, 5)});
                     break;

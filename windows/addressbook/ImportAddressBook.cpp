@@ -6,7 +6,6 @@
 #include "ImageModuleUnit.h"
 #include "MsgKinds.h"
 #include "SpreadsheetReader.h"
-#include "AddressBookImporter.h"
 #include "UnitUsers.h"
 #include "ui_ImportAddressBook.h"
 
