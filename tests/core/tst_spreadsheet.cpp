@@ -193,8 +193,9 @@ private Q_SLOTS:
             QCOMPARE(table[r][0], cut);
             QCOMPARE(table[r][1], QStringLiteral("کوتاه"));
         }
-        // The text alone would take 100 MB as UTF-16.
-        QVERIFY2(before < 0 || grown < 40 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+        // Held whole once, the text alone would take 100 MB as UTF-16, besides its 55 MB in the
+        // unpacked part; a sanitizer's quarantine adds some tens of MB to a sound read.
+        QVERIFY2(before < 0 || grown < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     }
 
     // Cutting keeps the XML whole: entities, CDATA and comments around the cap.
