@@ -186,6 +186,15 @@ bool TAddressBookImport::Fits(const TAddressBook &entry)
     return fits(entry, BeforeKind) && fits(entry, AfterKind) && fits(entry, FurtherNumbers);
 }
 
+void TAddressBookImport::FillEntry(TAddressBook &entry, const QStringList &cells)
+{
+    int i = 0;
+    for (QString TAddressBook::*field : ImportOrder) {
+        entry.*field = i < cells.size() ? cells[i] : QString();
+        ++i;
+    }
+}
+
 TAddressBookImport::Outcome TAddressBookImport::Send(const QVector<TAddressBook> &entries)
 {
     QJsonArray rows;
@@ -222,11 +231,16 @@ TAddressBookImport::Outcome TAddressBookImport::Send(const QVector<TAddressBook>
 
 TAddressBookImport::Outcome TAddressBookImport::Recall()
 {
+    return Recall(m_batch);
+}
+
+TAddressBookImport::Outcome TAddressBookImport::Recall(int batch)
+{
     Outcome out;
     bool done = false;
     const bool ok = run(QStringLiteral("SP_AddressBook_ImportResult"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@ImportKey"), FieldType::String, ParamDir::In, 36, m_key);
-        sp.addParam(QStringLiteral("@Batch"), FieldType::Integer, ParamDir::In, 0, m_batch);
+        sp.addParam(QStringLiteral("@Batch"), FieldType::Integer, ParamDir::In, 0, batch);
         sp.addParam(QStringLiteral("@Done"), FieldType::Boolean, ParamDir::Out);
         sp.addParam(QStringLiteral("@Added"), FieldType::Integer, ParamDir::Out);
         sp.addParam(QStringLiteral("@Failed"), FieldType::String, ParamDir::Out);

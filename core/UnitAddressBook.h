@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -70,6 +71,11 @@ public:
     // Whether Insert would send the entry: every text within its size and
     // free of NUL characters.
     static bool Fits(const TAddressBook &entry);
+    // The texts of an entry from a sheet's row, cell i into import field i
+    // (first name, last name, mobile, e-mail, home telephone, home address,
+    // company, work telephone, fax, work address, description, mobile 2-3,
+    // home telephone 2-3, work telephone 2-5); missing cells empty.
+    static void FillEntry(TAddressBook &entry, const QStringList &cells);
 
     struct Outcome
     {
@@ -85,10 +91,11 @@ public:
 
     // Sends the next batch (its texts as they stand).
     Outcome Send(const QVector<TAddressBook> &entries);
-    // What became of the last batch sent, asked without sending it again:
-    // Done (with its outcome) or Refused (it never went in); Lost while that
-    // cannot be told (the server cannot be reached).
+    // What became of batch `batch` (the last one sent when not given), asked
+    // without sending it again: Done (with its outcome) or Refused (it never
+    // went in); Lost while that cannot be told (the server cannot be reached).
     Outcome Recall();
+    Outcome Recall(int batch);
 
     QString key() const { return m_key; }
     int batches() const { return m_batch; } // the number of the last batch sent

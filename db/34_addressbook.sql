@@ -151,7 +151,10 @@ $$;
 -- Each batch is recorded under the import's key and its number in the same
 -- transaction as its rows. A batch whose reply was lost is therefore never
 -- sent again: "SP_AddressBook_ImportResult" says, once the server is back,
--- whether it went in and how. A batch number already recorded is refused
+-- whether it went in and how. A batch holds a lock on its import's key while
+-- it runs, and the question waits for it: a batch whose connection broke may
+-- still be running (its server process has not noticed yet), and "not done"
+-- must mean that it never will be. A batch number already recorded is refused
 -- (unique key), so a batch can never go in twice. Records older than a week
 -- go at the next import.
 CREATE TABLE addressbook_import (
@@ -176,6 +179,7 @@ DECLARE
     v_added  integer := 0;
     r        record;
 BEGIN
+    PERFORM pg_advisory_xact_lock(hashtextextended("@ImportKey", 0));
     IF "@Batch" = 1 THEN
         DELETE FROM addressbook_import WHERE donedate < localtimestamp - interval '7 days';
     END IF;
@@ -225,11 +229,15 @@ END $$;
 -- outcome (as "SP_AddressBook_Import" answered it).
 CREATE FUNCTION "SP_AddressBook_ImportResult"("@ImportKey" text, "@Batch" integer,
     OUT "@Done" boolean, OUT "@Added" integer, OUT "@Failed" text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    -- Waits for a batch of this import that is still running.
+    PERFORM pg_advisory_xact_lock(hashtextextended("@ImportKey", 0));
     SELECT i.batch IS NOT NULL, coalesce(i.added, 0), coalesce(array_to_string(i.failed, ','), '')
+    INTO "@Done", "@Added", "@Failed"
     FROM (SELECT 1) one
     LEFT JOIN addressbook_import i ON i.importkey = "@ImportKey"::uuid AND i.batch = "@Batch";
-$$;
+END $$;
 
 -- Neither the owner nor the kind: an entry never moves between the lists.
 CREATE FUNCTION "SP_AddressBook_Update"("@TblKey" integer,

@@ -1,5 +1,7 @@
 #include "SpreadsheetReader.h"
 
+#include "BiffWorkbook.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <minizip/unzip.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -19,11 +22,20 @@ namespace {
 const QString CannotOpen = QStringLiteral("فایل باز نشد.");
 const QString Damaged = QStringLiteral("فایل خراب است یا قالب آن شناخته نشد.");
 const QString TooLarge = QStringLiteral("فایل بزرگتر از حد مجاز است.");
+const QString OtherKind = QStringLiteral("این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.");
 
 struct Failure
 {
     QString message;
 };
+
+// A text cut to what a cell may hold.
+QString capped(const char *utf8)
+{
+    // Four bytes at most to a character: enough bytes for the cap, never the whole text.
+    const qint64 bytes = qint64(strnlen(utf8, size_t(SpreadsheetReader::MaxCellChars) * 4));
+    return QString::fromUtf8(utf8, bytes).left(SpreadsheetReader::MaxCellChars);
+}
 
 struct Cell
 {
@@ -33,6 +45,148 @@ struct Cell
 };
 
 // ---- .xlsx ----
+
+// Cuts every run of character data in a part's XML to MaxCellChars
+// characters as the part is unpacked, so that no text longer than a cell may
+// be is ever held whole: a hostile workbook can pack a string of tens of
+// millions of characters into a few kilobytes. Markup passes unchanged (a tag
+// longer than MaxTagBytes refuses the part); entities and UTF-8 sequences are
+// kept or dropped whole; comments are emptied; CDATA sections are cut as text
+// is.
+class TextCap
+{
+public:
+    static constexpr qint64 MaxTagBytes = 1 << 20;
+
+    void feed(const char *data, qint64 size, QByteArray &out)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            const char b = data[i];
+            switch (m_state) {
+            case State::Text:
+                if (b == '<') {
+                    m_state = State::Opening;
+                    m_opening.clear();
+                    out += b;
+                } else {
+                    text(b, out);
+                }
+                break;
+            case State::Opening:
+                // "<!--" and "<![CDATA[" tell themselves apart within 8 bytes.
+                m_opening += b;
+                if (m_opening == "!--") {
+                    m_state = State::Comment;
+                    m_tail.clear();
+                    out += m_opening;
+                } else if (m_opening == "![CDATA[") {
+                    m_state = State::CData;
+                    startRun();
+                    out += m_opening;
+                } else if (!QByteArray("![CDATA[").startsWith(m_opening) && !QByteArray("!--").startsWith(m_opening)) {
+                    m_state = State::Tag;
+                    m_tagBytes = 0;
+                    m_quote = 0;
+                    const QByteArray held = m_opening;
+                    for (char h : held)
+                        tag(h, out);
+                }
+                break;
+            case State::Tag:
+                tag(b, out);
+                break;
+            case State::Comment:
+                if (ends(b, "-->")) {
+                    out += "-->";
+                    m_state = State::Text;
+                    startRun();
+                }
+                break;
+            case State::CData:
+                if (ends(b, "]]>")) {
+                    // What was dropped may have held the first "]]".
+                    if (m_dropping)
+                        out += "]]>";
+                    else
+                        out += b;
+                    m_state = State::Text;
+                    startRun();
+                } else {
+                    counted(b, out);
+                }
+                break;
+            }
+        }
+    }
+
+private:
+    enum class State { Text, Opening, Tag, Comment, CData };
+
+    void startRun()
+    {
+        m_chars = 0;
+        m_dropping = false;
+        m_inEntity = false;
+        m_tail.clear();
+    }
+
+    void tag(char b, QByteArray &out)
+    {
+        if (++m_tagBytes > MaxTagBytes)
+            throw Failure{TooLarge};
+        out += b;
+        if (m_quote) {
+            if (b == m_quote)
+                m_quote = 0;
+        } else if (b == '"' || b == '\'') {
+            m_quote = b;
+        } else if (b == '>') {
+            m_state = State::Text;
+            startRun();
+        }
+    }
+
+    // Character data outside markup: an entity counts as one character.
+    void text(char b, QByteArray &out)
+    {
+        if (m_inEntity) {
+            if (!m_dropping)
+                out += b;
+            if (b == ';')
+                m_inEntity = false;
+            return;
+        }
+        if (b == '&')
+            m_inEntity = true;
+        counted(b, out);
+    }
+
+    // A byte that starts a character decides for the whole character.
+    void counted(char b, QByteArray &out)
+    {
+        if ((uchar(b) & 0xC0) != 0x80)
+            m_dropping = ++m_chars > SpreadsheetReader::MaxCellChars;
+        if (!m_dropping)
+            out += b;
+    }
+
+    bool ends(char b, const char *terminator)
+    {
+        m_tail += b;
+        if (m_tail.size() > 3)
+            m_tail.remove(0, m_tail.size() - 3);
+        return m_tail == terminator;
+    }
+
+    State m_state = State::Text;
+    QByteArray m_opening;
+    QByteArray m_tail;
+    qint64 m_tagBytes = 0;
+    char m_quote = 0;
+    qint64 m_chars = 0;
+    bool m_dropping = false;
+    bool m_inEntity = false;
+};
 
 class Package
 {
@@ -63,6 +217,8 @@ public:
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw Failure{Damaged};
         char buffer[65536];
+        TextCap cap;
+        qint64 unpacked = 0;
         for (;;) {
             const int n = unzReadCurrentFile(m_zip, buffer, sizeof buffer);
             if (n < 0) {
@@ -72,11 +228,17 @@ public:
             if (n == 0)
                 break;
             // The size in the directory may lie: count what really comes out.
-            if (out.size() + n > SpreadsheetReader::MaxPartBytes) {
+            unpacked += n;
+            if (unpacked > SpreadsheetReader::MaxPartBytes) {
                 unzCloseCurrentFile(m_zip);
                 throw Failure{TooLarge};
             }
-            out.append(buffer, n);
+            try {
+                cap.feed(buffer, n, out);
+            } catch (const Failure &) {
+                unzCloseCurrentFile(m_zip);
+                throw;
+            }
         }
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a CRC mismatch shows here
             throw Failure{Damaged};
@@ -132,6 +294,34 @@ public:
         return {};
     }
 
+    // The text of the current element, at most MaxCellChars characters
+    // however many pieces (comments may part it) it comes in.
+    QString elementText()
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            const TokenType t = readNext();
+            if (t == DTD || t == EntityReference)
+                throw Failure{Damaged};
+            if (t == StartElement)
+                ++depth;
+            else if (t == EndElement)
+                --depth;
+            else if (t == Characters && depth == 1)
+                append(text, this->text());
+        }
+        if (hasError())
+            throw Failure{Damaged};
+        return text;
+    }
+
+    static void append(QString &text, QStringView more)
+    {
+        if (text.size() < SpreadsheetReader::MaxCellChars)
+            text += more.left(SpreadsheetReader::MaxCellChars - text.size());
+    }
+
     // The text of every <t> inside the current element (a shared or inline
     // string), leaving out phonetic runs.
     QString stringItem()
@@ -148,7 +338,7 @@ public:
                 if (name() == QLatin1String("rPh"))
                     ++phonetic;
                 else if (name() == QLatin1String("t") && phonetic == 0) {
-                    text += readElementText();
+                    append(text, elementText());
                     --depth;
                 }
             } else if (t == EndElement) {
@@ -317,6 +507,10 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
     Package zip(path);
     if (!zip.isOpen())
         throw Failure{Damaged};
+    // An OpenDocument file names its kind first thing.
+    QByteArray mimetype;
+    if (zip.part(QStringLiteral("mimetype"), mimetype) && mimetype.startsWith("application/vnd.oasis.opendocument"))
+        throw Failure{OtherKind};
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     for (const Relationship &r : relationships(zip, QString()))
@@ -403,7 +597,7 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
                 throw Failure{Damaged};
             if (t == QXmlStreamReader::StartElement) {
                 if (xml.name() == QLatin1String("v")) {
-                    value = xml.readElementText();
+                    value = xml.elementText();
                     haveValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
                     inlineText = xml.stringItem();
@@ -468,7 +662,8 @@ QString xlsNumber(double v)
     return SpreadsheetReader::plainNumber(QString::fromLatin1(buffer, int(res.ptr - buffer)));
 }
 
-void readXls(const QString &path, QVector<Cell> &cells)
+// Workbooks older than BIFF8: their first sheet, through libfreexl.
+void readOldXls(const QString &path, QVector<Cell> &cells)
 {
     Workbook book;
     if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK)
@@ -501,7 +696,7 @@ void readXls(const QString &path, QVector<Cell> &cells)
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
-                text = QString::fromUtf8(cell.value.text_value);
+                text = capped(cell.value.text_value);
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME: {
@@ -519,6 +714,68 @@ void readXls(const QString &path, QVector<Cell> &cells)
             if (!text.isEmpty())
                 cells.append({int(r), int(c), text});
         }
+    }
+}
+
+// "C12" for row 11, column 2 (0-based).
+QString cellName(int row, int col)
+{
+    QString letters;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+void readXls(const QString &path, QVector<Cell> &cells)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure{CannotOpen};
+    const QByteArray bytes = file.readAll();
+    BiffWorkbook::Sheet sheet;
+    switch (BiffWorkbook::read(bytes, SpreadsheetReader::MaxCellChars, SpreadsheetReader::MaxCells, sheet)) {
+    case BiffWorkbook::Outcome::Read:
+        break;
+    case BiffWorkbook::Outcome::NotBiff8:
+        readOldXls(path, cells);
+        return;
+    case BiffWorkbook::Outcome::Damaged:
+        throw Failure{Damaged};
+    case BiffWorkbook::Outcome::TooLarge:
+        throw Failure{TooLarge};
+    }
+    QStringList unreadable;
+    for (const BiffWorkbook::Cell &c : sheet.cells) {
+        QString text;
+        switch (c.kind) {
+        case BiffWorkbook::Cell::Text:
+        case BiffWorkbook::Cell::Error:
+            text = c.text;
+            break;
+        case BiffWorkbook::Cell::Boolean:
+            text = c.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            break;
+        case BiffWorkbook::Cell::Number: {
+            const NumberKind kind = c.format < 0 ? customKind(c.formatCode) : builtInKind(c.format);
+            text = kind != NumberKind::Number
+                ? SpreadsheetReader::serialDate(c.number, sheet.from1904, kind != NumberKind::Time, kind != NumberKind::Date)
+                : xlsNumber(c.number);
+            break;
+        }
+        case BiffWorkbook::Cell::Unreadable:
+            unreadable << cellName(c.row, c.col);
+            break;
+        }
+        if (!text.isEmpty())
+            cells.append({c.row, c.col, text});
+    }
+    if (!unreadable.isEmpty()) {
+        // Nothing is read rather than a sheet with holes that nobody sees.
+        const int shown = 10;
+        QString list = QStringList(unreadable.mid(0, shown)).join(QStringLiteral("، "));
+        if (unreadable.size() > shown)
+            list += QStringLiteral(" و %1 خانهٔ دیگر").arg(unreadable.size() - shown);
+        throw Failure{QStringLiteral("نتیجهٔ فرمول این خانه‌ها در فایل نیست و خوانده نشد: %1").arg(list)};
     }
 }
 

@@ -5,7 +5,12 @@
 //
 //   .xlsx  the workbook's active sheet (unpacked with minizip, read with
 //          QXmlStreamReader)
-//   .xls   the first sheet (libfreexl)
+//   .xls   the active sheet (BIFF8, read by BiffWorkbook); workbooks of
+//          the formats before it, their first sheet (libfreexl)
+//
+// An OpenDocument spreadsheet is refused with a message that names the kinds
+// that are read. A formula cell gives the result the file stores for it; an
+// .xls formula without one refuses the file, naming its cells.
 //
 // Cells arrive as text: shared, inline and formula strings as they are;
 // numbers in plain decimal notation, never with an exponent ("9121234567",
@@ -16,7 +21,10 @@
 // The file comes from outside: a damaged, truncated or hostile file gives an
 // error, never a crash or a runaway. Each part of a workbook is unpacked to at
 // most MaxPartBytes, the used range holds at most MaxCells cells, a document
-// type declaration (and with it any entity) is refused.
+// type declaration (and with it any entity) is refused. A cell's text is cut
+// to MaxCellChars as it is read, and a longer text is never held whole: no
+// field holds that many characters, so a cut cell can never be stored as if
+// it were whole.
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +36,7 @@ public:
     static constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024;
     static constexpr qint64 MaxPartBytes = 128LL * 1024 * 1024;
     static constexpr qint64 MaxCells = 2'000'000;
+    static constexpr int MaxCellChars = 1024;
 
     // True when read; `rows` then holds the used range, every row as wide as
     // the range. False with a message for the user in `error`.

@@ -7,6 +7,7 @@
 #include "XlsxFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,46 @@ QString xlsx(const QTemporaryDir &dir, const QByteArray &sheetXml, qint64 repeat
     if (!writeXlsx(path, sheetXml, repeatSheet))
         qFatal("fixture: zip");
     return path;
+}
+
+// The process's peak resident memory in kB, from the last reset on.
+qint64 peakKb(bool reset = false)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// A copy of an .xls whose formula at (row, col) loses the record that holds
+// its text result (its type becomes one that no reader knows).
+bool dropFormulaText(const QString &from, const QString &to, int row, int col)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray d = in.readAll();
+    auto u16 = [&](qsizetype at) { return int(uchar(d[at])) | int(uchar(d[at + 1])) << 8; };
+    for (qsizetype at = 0; at + 24 < d.size(); ++at) {
+        if (u16(at) != 0x0006 || u16(at + 4) != row || u16(at + 6) != col || u16(at + 16) != 0xFFFF)
+            continue;
+        const qsizetype next = at + 4 + u16(at + 2);
+        if (next + 2 > d.size() || u16(next) != 0x0207)
+            continue;
+        d[next] = 0;
+        d[next + 1] = 0;
+        QFile out(to);
+        return out.open(QIODevice::WriteOnly) && out.write(d) == d.size();
+    }
+    return false;
 }
 
 QString show(const QVector<QStringList> &rows)
@@ -125,6 +166,113 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(SpreadsheetReader::read(path, rows, error), qPrintable(error));
         QCOMPARE(show(rows), QStringLiteral("TRUE|#N/A\n|نتیجه"));
+    }
+
+    // A 50-million-character shared string used by 2,000 cells, in a file of
+    // some tens of kilobytes: every cell reads cut to the cap, and the text
+    // is never held whole.
+    void hugeSharedStringIsCut()
+    {
+        const QByteArray chunk = QStringLiteral("ن123456789").toUtf8(); // a two-byte letter: cuts fall on letters
+        const qint64 times = 5'000'000;
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Firstname</t></is></c></row>";
+        for (int r = 2; r <= 2001; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>1</v></c>"
+                    "<c r=\"B" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        const QString path = dir.filePath(QStringLiteral("huge.xlsx"));
+        QVERIFY(writeXlsxShared(path, sheet(rows), {QStringLiteral("کوتاه")}, chunk, times));
+        QVERIFY(QFileInfo(path).size() < 200 * 1024);
+
+        const QString cut = QString::fromUtf8(chunk.repeated(200)).left(1024);
+        const qint64 before = peakKb(true);
+        QVector<QStringList> table;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(path, table, error), qPrintable(error));
+        const qint64 grown = peakKb() - before;
+        QCOMPARE(table.size(), 2001);
+        for (int r = 1; r <= 2000; r += 1999) {
+            QCOMPARE(table[r][0], cut);
+            QCOMPARE(table[r][1], QStringLiteral("کوتاه"));
+        }
+        // Held whole once, the text alone would take 100 MB as UTF-16, besides its 55 MB in the
+        // unpacked part; a sanitizer's quarantine adds some tens of MB to a sound read.
+        QVERIFY2(before < 0 || grown < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+    }
+
+    // Cutting keeps the XML whole: entities, CDATA and comments around the cap.
+    void cutTextsStayWellFormed_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("text");
+        const QByteArray a1023(1023, 'a');
+        const QString s1023(1023, u'a');
+        QTest::newRow("entity across the cap") << "<is><t>" + a1023 + "&amp;&amp;tail</t></is>" << s1023 + u'&';
+        QTest::newRow("letter across the cap") << "<is><t>" + a1023 + "ننن</t></is>" << s1023 + u'ن';
+        QTest::newRow("cdata") << "<is><t><![CDATA[" + a1023 + "]]]]]></t></is>" << s1023 + u']';
+        QTest::newRow("comments part the text")
+            << "<is><t>" + a1023 + "<!-- " + QByteArray(5000, '-').replace("--", "- ") + " -->bb</t></is>" << s1023 + u'b';
+    }
+    void cutTextsStayWellFormed()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, text);
+        const QString path = xlsx(dir, sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\">" + cell + "</c></row>"));
+        QVector<QStringList> rows;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(path, rows, error), qPrintable(error));
+        QCOMPARE(rows.value(0).value(0), text);
+    }
+
+    // Workbooks that LibreOffice wrote: the active sheet (the second), the
+    // stored results of formula cells, and empty text cells read as empty.
+    void libreOfficeWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("active sheet and formulas")
+            << "lo-active-formulas.xls"
+            << "Firstname|Lastname|MobilePhone|Email|HomeTel\n"
+               "مریم|احمدی|09121234567||3300\n"
+               "علی|رضایی|9121112233|TRUE|";
+        QTest::newRow("empty text cells") << "lo-empty-text.xls"
+                                          << "Firstname|Lastname|MobilePhone\nسارا||09125556677\n|نیکو|";
+    }
+    void libreOfficeWorkbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, shown);
+        QVector<QStringList> rows;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(Data + file, rows, error), qPrintable(error));
+        QCOMPARE(show(rows), shown);
+    }
+
+    // Files that are not refused as damaged: they say why.
+    void refusedWithReason_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("OpenDocument") << "ods"
+                                      << "این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.";
+        QTest::newRow("formula without its result") << "noResult"
+                                                    << "نتیجهٔ فرمول این خانه‌ها در فایل نیست و خوانده نشد: C2";
+    }
+    void refusedWithReason()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString path = Data + QStringLiteral("lo-contacts.ods");
+        if (kind == u"noResult") {
+            // The text result of C2's formula lives in the record after it; without that record
+            // the formula has no result in the file.
+            path = dir.filePath(QStringLiteral("noresult.xls"));
+            QVERIFY(dropFormulaText(Data + QStringLiteral("lo-active-formulas.xls"), path, 1, 2));
+        }
+        QVector<QStringList> rows{QStringList{QStringLiteral("old")}};
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(path, rows, error));
+        QVERIFY(rows.isEmpty());
+        QCOMPARE(error, message);
     }
 
     void refusedFiles_data()

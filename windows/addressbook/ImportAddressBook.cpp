@@ -6,15 +6,11 @@
 #include "ImageModuleUnit.h"
 #include "MsgKinds.h"
 #include "SpreadsheetReader.h"
-#include "UnitAddressBook.h"
-#include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "ui_ImportAddressBook.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,18 +52,6 @@ bool whollyEmpty(const QStringList &row)
         if (!cell.trimmed().isEmpty())
             return false;
     return true;
-}
-
-// The texts of one entry from a grid row, column i into field i.
-void fillEntry(TAddressBook &a, const QStringList &cells)
-{
-    QString *fields[Fields] = {&a.FirstName, &a.LastName, &a.MobilePhone, &a.Email, &a.HomeTel,
-                               &a.HomeAddress, &a.CompanyName, &a.BusinessTel, &a.BusinessFax,
-                               &a.BusinessAddress, &a.Description, &a.MobilePhone2, &a.MobilePhone3,
-                               &a.HomeTel2, &a.HomeTel3, &a.BusinessTel2, &a.BusinessTel3,
-                               &a.BusinessTel4, &a.BusinessTel5};
-    for (int i = 0; i < Fields; ++i)
-        *fields[i] = i < cells.size() ? cells[i] : QString();
 }
 
 } // namespace
@@ -174,6 +158,15 @@ TImportAddressBookFrm::TImportAddressBookFrm(QWidget *parent)
     ui->AdvOfficeStatusBar1->addWidget(m_panel1, 1);
 
     QTableWidget *g = ui->AdvGridList;
+    // Every row keeps its id while rows around it go, so that the importer
+    // can tell which rows a batch left unknown carried.
+    connect(g->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            m_rowIds.insert(r, m_nextRowId++);
+    });
+    connect(g->model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        m_rowIds.remove(first, last - first + 1);
+    });
     g->setColumnCount(ShownAtFirst);
     g->setHorizontalHeaderLabels(ImportHeaders().mid(0, ShownAtFirst));
     g->setRowCount(1);
@@ -218,6 +211,8 @@ void TImportAddressBookFrm::done(int result)
 void TImportAddressBookFrm::showEvent(QShowEvent *event)
 {
     m_addedSome = false;
+    m_importer.reset();
+    m_marked.clear();
     ui->ConfirmBtn->setEnabled(false);
     resetGrid();
     m_menuAttached = false;
@@ -269,6 +264,8 @@ bool TImportAddressBookFrm::LoadFile(const QString &path)
     QString error;
     const bool read = SpreadsheetReader::read(path, sheet, error);
     QTableWidget *g = ui->AdvGridList;
+    m_importer.reset(); // another sheet: nothing of an earlier one is in doubt
+    m_marked.clear();
     if (!read) {
         ui->ConfirmBtn->setEnabled(false);
         m_menuAttached = false;
@@ -370,130 +367,111 @@ void TImportAddressBookFrm::ConfirmBtnClick()
     ui->ConfirmBtn->setEnabled(false);
     ui->GetFileBtn->setEnabled(false);
     const QString count = m_panel0->text();
-    const int pid = CurUser ? CurUser->Pid : 0;
     const int rows = g->rowCount();
-    TAddressBookImport import(pid, ContactType);
-    int failed = 0;
-    QVector<int> added; // grid rows that went in
-    QVector<TAddressBook> batch;
-    QVector<int> batchRows;
-    using Outcome = TAddressBookImport::Outcome;
-    auto settle = [&](const Outcome &outcome) {
-        if (outcome.kind == Outcome::Done) {
-            const QSet<int> refused(outcome.failed.begin(), outcome.failed.end());
-            for (int i = 0; i < batchRows.size(); ++i) {
-                if (refused.contains(i))
-                    ++failed;
-                else
-                    added << batchRows[i];
-            }
-        } else {
-            failed += int(batchRows.size());
-        }
-        batch.clear();
-        batchRows.clear();
+    // One importer for the sheet: a batch that a confirm left unknown is
+    // asked about by the next confirm before anything is sent.
+    if (!m_importer)
+        m_importer = std::make_unique<TAddressBookImporter>(CurUser ? CurUser->Pid : 0, ContactType);
+    TAddressBookImporter &importer = *m_importer;
+    importer.serverWaitMs = ServerWaitMs;
+    importer.progress = [this](int done, int total) {
+        // A long list shows how far it has come.
+        m_panel0->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    // False when the connection was lost: the batch is then still in hand.
-    bool unsent = false;
-    auto send = [&]() {
-        if (batch.isEmpty())
-            return true;
-        const Outcome outcome = import.Send(batch);
-        if (outcome.kind == Outcome::Lost || outcome.kind == Outcome::Unsent) {
-            unsent = outcome.kind == Outcome::Unsent;
-            return false;
-        }
-        settle(outcome);
-        return true;
-    };
-
-    bool cut = false;
-    TAddressBook entry;
-    entry.Pid = pid;
-    entry.ContactType = static_cast<unsigned short>(ContactType);
-    for (int r = 0; r < rows && !cut; ++r) {
+    importer.waiting = [this] { m_panel0->setText(QStringLiteral("ارتباط با سرور قطع شد؛ در انتظار سرور...")); };
+    QVector<TAddressBookImporter::Row> input;
+    input.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
         QStringList cells;
         for (int c = 0; c < Fields && c < g->columnCount(); ++c)
             cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
-        fillEntry(entry, cells);
-        // A row that Insert would refuse is counted here and never sent.
-        if (!TAddressBookImport::Fits(entry)) {
-            ++failed;
-        } else {
-            batch << entry;
-            batchRows << r;
-        }
-        if ((r + 1) % BatchSize == 0 || r == rows - 1)
-            cut = !send();
-        // A long list shows how far it has come.
-        if (!cut && (r + 1) % BatchSize == 0) {
-            m_panel0->setText(QStringLiteral("%1 / %2").arg(r + 1).arg(rows));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        input.push_back({m_rowIds.value(r), cells});
     }
-    if (cut) {
-        // Nothing more is sent. A batch sent on a connection that broke may
-        // or may not have gone in; it is never sent again: once the server
-        // answers, it says (and the import is logged then).
-        m_panel0->setText(QStringLiteral("ارتباط با سرور قطع شد؛ در انتظار سرور..."));
-        QElapsedTimer waited;
-        waited.start();
-        Outcome outcome = import.Recall();
-        while (outcome.kind != Outcome::Done && outcome.kind != Outcome::Refused && waited.elapsed() < ServerWaitMs) {
-            QEventLoop pause;
-            QTimer::singleShot(500, &pause, &QEventLoop::quit);
-            pause.exec(QEventLoop::ExcludeUserInputEvents);
-            outcome = import.Recall();
-        }
-        const bool back = outcome.kind == Outcome::Done || outcome.kind == Outcome::Refused;
-        const int unknown = !back && !unsent ? int(batchRows.size()) : 0;
-        if (back && !unsent && outcome.kind == Outcome::Done)
-            settle(outcome);
-        if (!unknown) { // it never went in: those rows wait with the rest
-            batch.clear();
-            batchRows.clear();
-        }
-        const bool logged = back && SysParams
-            && SysParams->Logging(pid, 220, 3, QStringLiteral("افزودن اطلاعات به کتابچه آدرس از طریق فراخوانی فایل"));
+    const TAddressBookImporter::Report report = importer.Run(input);
+    m_addedSome = m_addedSome || !report.added.isEmpty();
+    const int added = int(report.added.size());
+    const int unknown = int(report.unknown.size());
 
-        // The grid keeps what did not go in, so that confirming again adds
-        // just that.
-        std::sort(added.begin(), added.end(), std::greater<int>());
-        for (int r : added)
-            g->removeRow(r);
-        showCount();
+    QString text;
+    if (!report.cut)
+        text = report.failed == 0 ? QStringLiteral("اطلاعات با موفقیت ثبت گردید.")
+                                  : QStringLiteral("اطلاعات ثبت گردید. تعداد ") + QString::number(report.failed)
+                                        + QStringLiteral(" خطا در ثبت اطلاعات.");
+    if (!report.cut && unknown == 0) {
+        m_panel0->setText(count);
         ui->GetFileBtn->setEnabled(true);
-        ui->ConfirmBtn->setEnabled(g->rowCount() > 0);
         NormalCursor();
-        QString text = QStringLiteral("ارتباط با سرور قطع شد و ورود اطلاعات متوقف گردید.\n"
-                                      "تعداد %1 ردیف ثبت گردید و %2 ردیف باقیمانده ثبت نشد.")
-                           .arg(added.size())
-                           .arg(rows - int(added.size()) - failed - unknown);
-        if (failed > 0)
-            text += QStringLiteral("\nتعداد %1 خطا در ثبت اطلاعات.").arg(failed);
-        if (unknown > 0)
-            text += QStringLiteral("\nمعلوم نیست %1 ردیفی که در حال ارسال بود ثبت شده است یا نه؛ "
-                                   "پیش از ثبت دوباره آنها، کتابچه آدرس را ببینید.")
-                        .arg(unknown);
-        text += QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.");
-        text += logged ? QStringLiteral("\nرویداد در گزارش ثبت گردید.")
-                       : QStringLiteral("\nرویداد در گزارش ثبت نشد: سرور در دسترس نیست.");
-        m_addedSome = m_addedSome || !added.isEmpty();
         ShowMsg(text, MsgOkOnly, IconError);
+        DlgResult = 1;
+        accept();
         return;
     }
 
-    m_panel0->setText(count);
+    // The grid keeps what did not go in, so that confirming again adds just
+    // that; the rows whose fate is unknown stay marked and are not sent until
+    // the server tells.
+    const QSet<int> wentIn(report.added.begin(), report.added.end());
+    for (int r = g->rowCount() - 1; r >= 0; --r)
+        if (wentIn.contains(m_rowIds.value(r)))
+            g->removeRow(r);
+    markUnknown(report.unknown);
+    showCount();
     ui->GetFileBtn->setEnabled(true);
+    ui->ConfirmBtn->setEnabled(g->rowCount() > 0);
     NormalCursor();
-    if (failed == 0)
-        ShowMsg(QStringLiteral("اطلاعات با موفقیت ثبت گردید."), MsgOkOnly, IconError);
-    else
-        ShowMsg(QStringLiteral("اطلاعات ثبت گردید. تعداد ") + QString::number(failed)
-                    + QStringLiteral(" خطا در ثبت اطلاعات."),
-                MsgOkOnly, IconError);
-    if (SysParams)
-        SysParams->Logging(pid, 220, 3, QStringLiteral("افزودن اطلاعات به کتابچه آدرس از طریق فراخوانی فایل"));
-    DlgResult = 1;
-    accept();
+    if (report.cut) {
+        text = QStringLiteral("ارتباط با سرور قطع شد و ورود اطلاعات متوقف گردید.\n"
+                              "تعداد %1 ردیف ثبت گردید و %2 ردیف باقیمانده ثبت نشد.")
+                   .arg(added)
+                   .arg(rows - added - report.failed - unknown);
+        if (report.failed > 0)
+            text += QStringLiteral("\nتعداد %1 خطا در ثبت اطلاعات.").arg(report.failed);
+    }
+    if (unknown > 0)
+        text += QStringLiteral("\n") + UnknownRowsText().arg(unknown);
+    text += QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.");
+    if (report.cut)
+        text += report.logged ? QStringLiteral("\nرویداد در گزارش ثبت گردید.")
+                              : QStringLiteral("\nرویداد در گزارش ثبت نشد: سرور در دسترس نیست.");
+    ShowMsg(text, MsgOkOnly, IconError);
+}
+
+QString TImportAddressBookFrm::UnknownRowsText()
+{
+    return QStringLiteral("معلوم نیست %1 ردیف علامت‌خورده ثبت شده است یا نه؛ "
+                          "تایید بعدی پیش از هر ارسالی وضعیت آنها را از سرور می‌پرسد و آنها دوباره ثبت نمی‌شوند.");
+}
+
+QString TImportAddressBookFrm::UnknownRowTip()
+{
+    return QStringLiteral("معلوم نیست این ردیف ثبت شده است یا نه؛ تا سرور پاسخ ندهد فرستاده نمی‌شود.");
+}
+
+bool TImportAddressBookFrm::rowMarked(int row) const
+{
+    return m_marked.contains(m_rowIds.value(row, -1));
+}
+
+void TImportAddressBookFrm::markUnknown(const QVector<int> &ids)
+{
+    QTableWidget *g = ui->AdvGridList;
+    const QSet<int> now(ids.begin(), ids.end());
+    for (int r = 0; r < g->rowCount(); ++r) {
+        const int id = m_rowIds.value(r);
+        const bool mark = now.contains(id);
+        if (mark == m_marked.contains(id))
+            continue;
+        for (int c = 0; c < g->columnCount(); ++c) {
+            QTableWidgetItem *item = g->item(r, c);
+            if (!item)
+                g->setItem(r, c, item = new QTableWidgetItem);
+            // Held back as they are: a changed text would not be what went in.
+            item->setFlags(mark ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable);
+            item->setData(Qt::BackgroundRole, mark ? QVariant(QBrush(QColor(0xff, 0xe0, 0x82))) : QVariant());
+            item->setData(Qt::ForegroundRole, mark ? QVariant(QBrush(Qt::black)) : QVariant());
+            item->setToolTip(mark ? UnknownRowTip() : QString());
+        }
+    }
+    m_marked = now;
 }

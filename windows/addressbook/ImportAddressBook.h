@@ -1,6 +1,6 @@
 #pragma once
-// The address-book import: reads a spreadsheet of contacts (.xlsx: its active
-// sheet; .xls: its first sheet) into a grid, lets the user tidy it (move or
+// The address-book import: reads the active sheet of a spreadsheet of
+// contacts (.xlsx or .xls) into a grid, lets the user tidy it (move or
 // delete columns, delete rows, edit cells) and adds every row as a new public
 // or personal entry. Created on first use and kept; shown modally by the
 // address-book window with ContactType set. Answers through DlgResult (1 after
@@ -12,11 +12,15 @@
 //
 // A lost connection stops an import: the window stays open with the rows
 // that did not go in, says how many did, and logs the import once the server
-// answers again (or says that it could not).
+// answers again (or says that it could not). Rows of a batch whose fate the
+// server could not tell are marked and held back; the next confirm asks the
+// server about them first and drops those that went in.
 
+#include "AddressBookImporter.h"
 #include "ImageModuleUnit.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -37,9 +41,9 @@ public:
 
     int ContactType = 0; // 1 public, 0 personal
 
-    // Rows go to the server this many grid rows at a time (less those that
-    // cannot go), and the window shows how far it has come after each.
-    static constexpr int BatchSize = 250;
+    // Rows go to the server this many grid rows at a time, and the window
+    // shows how far it has come after each.
+    static constexpr int BatchSize = TAddressBookImporter::BatchSize;
     // How long an import cut short by a lost connection waits for the server
     // (to learn what became of the batch in flight and to log the import)
     // before it reports; tests shorten it.
@@ -63,6 +67,12 @@ public:
     // Whether the grid's pop-up menu is attached (a read file is shown).
     bool menuAttached() const { return m_menuAttached; }
 
+    // Whether grid row `row` is marked as sent with its fate unknown.
+    bool rowMarked(int row) const;
+    // The message line on marked rows (%1 their number), and their tip.
+    static QString UnknownRowsText();
+    static QString UnknownRowTip();
+
     // Reads a file into the grid, as "دریافت فایل" does after its dialog.
     // False (with a message shown) when the file cannot be read.
     bool LoadFile(const QString &path);
@@ -85,6 +95,7 @@ private:
     void widen();
     void showCount();
     void columnMoved(int logical, int oldVisual, int newVisual);
+    void markUnknown(const QVector<int> &ids);
 
     std::unique_ptr<Ui::TImportAddressBookFrm> ui;
     TFormStyler AdvFormStyler1{this};
@@ -94,6 +105,10 @@ private:
     bool m_menuAttached = false;
     bool m_moving = false;
     bool m_addedSome = false; // rows went in during this showing, before a cut
+    std::unique_ptr<TAddressBookImporter> m_importer; // the sheet's, across confirms
+    QVector<int> m_rowIds; // per grid row
+    int m_nextRowId = 0;
+    QSet<int> m_marked; // ids of rows shown as of unknown fate
 };
 
 // Screen-dependent size of the address-book windows: on a screen wider than

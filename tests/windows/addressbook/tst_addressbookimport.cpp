@@ -97,13 +97,18 @@ class TstAddressBookImport : public QObject
                            .arg(added)
                            .arg(rest);
         if (unknown)
-            text += QStringLiteral("\nمعلوم نیست %1 ردیفی که در حال ارسال بود ثبت شده است یا نه؛ "
-                                   "پیش از ثبت دوباره آنها، کتابچه آدرس را ببینید.")
-                        .arg(unknown);
+            text += QStringLiteral("\n") + unknownLine(unknown);
         text += QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.");
         text += logged ? QStringLiteral("\nرویداد در گزارش ثبت گردید.")
                        : QStringLiteral("\nرویداد در گزارش ثبت نشد: سرور در دسترس نیست.");
         return text;
+    }
+
+    static QString unknownLine(int rows)
+    {
+        return QStringLiteral("معلوم نیست %1 ردیف علامت‌خورده ثبت شده است یا نه؛ "
+                              "تایید بعدی پیش از هر ارسالی وضعیت آنها را از سرور می‌پرسد و آنها دوباره ثبت نمی‌شوند.")
+            .arg(rows);
     }
 
     QStringList gridNames(QTableWidget *g) const
@@ -262,6 +267,153 @@ private Q_SLOTS:
         QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + (answers ? 1 : 0));
         QCOMPARE(imp.grid()->rowCount(), answers ? Rows - 499 : Rows - 249);
         QCOMPARE(gridNames(imp.grid()).mid(0, 2), (QStringList{QString(31, u'x'), name(answers ? 500 : 250)}));
+    }
+
+    // A batch left unknown is marked in the grid and held back. The next
+    // confirm asks the server first: the rows that went in leave the grid
+    // and are not stored twice; while the server cannot say (it may not be
+    // asked), they stay marked and unsent and the others go.
+    void batchLeftUnknownIsNotStoredTwice_data()
+    {
+        QTest::addColumn<bool>("serverTells");
+        QTest::newRow("server tells") << true;
+        QTest::newRow("server cannot tell") << false;
+    }
+    void batchLeftUnknownIsNotStoredTwice()
+    {
+        QFETCH(bool, serverTells);
+        TImportAddressBookFrm::ServerWaitMs = 0;
+        ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
+        const QString direct = ConnStr[0];
+        const ConnectionInfo info = ConnectionInfo::parse(direct);
+        ConnStr[0] = ConnectionInfo::build(info.password, info.userId, info.database,
+                                           QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.resize(1280, 800);
+        imp.show();
+        QVERIFY(imp.LoadFile(sheet));
+        AtProgress drop(&imp, QStringLiteral("250 / 1000"), [&] {
+            relay.drop();
+            TestDb::exec(QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM tirvanta_app").arg(TestDb::name()));
+        });
+        ModalScript script;
+        script.add([&script](QWidget *box) {
+            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QTest::qWait(300);
+                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportUnknownBatch.png"));
+            }
+            script.ok()(box);
+        });
+        QPushButton *confirm = imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"));
+        confirm->click();
+        ConnStr[0] = direct;
+        serverBack();
+        QCOMPARE(script.messageTexts(), QStringList{message(249, 500, 250, false)});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 499); // the lost batch went in
+
+        // The grid: the refused row, the 250 rows in doubt (marked), the 500 never sent.
+        QTableWidget *g = imp.grid();
+        QCOMPARE(g->rowCount(), Rows - 249);
+        const QString tip = QStringLiteral("معلوم نیست این ردیف ثبت شده است یا نه؛ تا سرور پاسخ ندهد فرستاده نمی‌شود.");
+        for (int r : {0, 1, 250, 251}) {
+            const bool inDoubt = r == 1 || r == 250;
+            QCOMPARE(imp.rowMarked(r), inDoubt);
+            QCOMPARE(g->item(r, 2)->toolTip(), inDoubt ? tip : QString());
+            QCOMPARE(g->item(r, 2)->background().style() != Qt::NoBrush, inDoubt);
+        }
+        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            g->scrollToTop();
+            QTest::qWait(300);
+            imp.grab().save(dir + QStringLiteral("/ImportMarkedRows.png"));
+        }
+
+        if (!serverTells)
+            TestDb::exec(QStringLiteral(
+                "REVOKE EXECUTE ON FUNCTION \"SP_AddressBook_ImportResult\"(text, integer) FROM tirvanta_app"));
+        ModalScript again;
+        again.add(again.ok());
+        confirm->click();
+        TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"SP_AddressBook_ImportResult\"(text, integer) TO tirvanta_app"));
+
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), Rows - 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT firstname) FROM addressbook")), Rows - 1);
+        const QString stored = QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.");
+        if (serverTells) {
+            QCOMPARE(again.messageTexts(), QStringList{stored});
+            QVERIFY(!imp.isVisible());
+        } else {
+            QCOMPARE(again.messageTexts(),
+                     QStringList{stored + QStringLiteral("\n") + unknownLine(250)
+                                 + QStringLiteral("\nردیف‌های ثبت‌نشده در جدول مانده‌اند.")});
+            QVERIFY(imp.isVisible());
+            QStringList left{QString(31, u'x')};
+            for (int r = 250; r < 500; ++r)
+                left << name(r);
+            QCOMPARE(gridNames(g), left);
+            QVERIFY(imp.rowMarked(250) && !imp.rowMarked(0));
+        }
+    }
+
+    // A workbook of some tens of kilobytes whose one shared string of 50
+    // million characters fills 2,000 first names: it is read with the texts
+    // cut, the columns keep a readable width, and every row is refused as
+    // too long rather than stored cut.
+    void hugeSharedStringIsReadCut()
+    {
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Firstname</t></is></c></row>";
+        for (int r = 2; r <= 2001; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                    + "\" t=\"s\"><v>1</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+        const QString path = tmp.filePath(QStringLiteral("huge.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsxShared(path, XlsxFixture::sheet(rows), {QStringLiteral("نام خانوادگی")},
+                                             QByteArray(1000, 'a'), 50'000));
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.show();
+        QVERIFY(imp.LoadFile(path));
+        QTableWidget *g = imp.grid();
+        QCOMPARE(g->rowCount(), 2000);
+        QCOMPARE(g->item(1999, 0)->text(), QString(1024, u'a'));
+        QVERIFY(g->columnWidth(0) <= 405);
+
+        ModalScript script;
+        script.add(script.ok());
+        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 2000 خطا در ثبت اطلاعات.")});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 0);
+    }
+
+    // A LibreOffice .xls: its active sheet, formula results and empty text
+    // cells reach the grid; an OpenDocument file is refused with the kinds
+    // that are read.
+    void libreOfficeFiles()
+    {
+        TImportAddressBookFrm imp;
+        imp.resize(1280, 800);
+        imp.show();
+        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-active-formulas.xls")));
+        QCOMPARE(gridNames(imp.grid()), (QStringList{QStringLiteral("مریم"), QStringLiteral("علی")}));
+        QCOMPARE(imp.grid()->item(0, 2)->text(), QStringLiteral("09121234567"));
+
+        ModalScript script;
+        script.add([&script](QWidget *box) {
+            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QTest::qWait(300);
+                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportOds.png"));
+            }
+            script.ok()(box);
+        });
+        QVERIFY(!imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-contacts.ods")));
+        QCOMPARE(script.messageTexts(),
+                 QStringList{QStringLiteral("این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.")});
+        QVERIFY(!imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->isEnabled());
+
+        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-empty-text.xls")));
+        QCOMPARE(gridNames(imp.grid()), (QStringList{QStringLiteral("سارا"), QString()}));
     }
 };
 
