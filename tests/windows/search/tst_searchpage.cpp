@@ -7,6 +7,7 @@
 #include "LiveCallsPage.h"
 #include "MainUnit.h"
 #include "ModalScript.h"
+#include "PdfText.h"
 #include "PrintReport.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
@@ -33,7 +34,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -59,61 +59,6 @@ const QString Today = QStringLiteral("1403/02/25");
 const QString Day = QStringLiteral("1403/02/24");
 const QString BulkDay = QStringLiteral("1403/02/05"); // 2024-04-24: in the month, not in the week
 constexpr int BulkCalls = 70;
-
-// The texts of a PDF page as pdftotext gives them, in compatibility form and
-// without bidi controls; its word order inside a line is not reliable, so
-// checks compare the words of each line.
-QString pdfPage(const QString &file, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
-    p.waitForFinished();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return text;
-}
-
-int pdfPages(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished();
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
-// Images drawn on one page of a PDF.
-int pdfImages(const QString &file, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), file});
-    p.waitForFinished();
-    return int(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size()) - 2; // two header lines
-}
-
-QStringList words(const QString &text)
-{
-    QStringList w;
-    auto it = QRegularExpression(QStringLiteral("\\p{L}+|\\p{N}+")).globalMatch(text);
-    while (it.hasNext())
-        w << it.next().captured(0);
-    std::sort(w.begin(), w.end());
-    return w;
-}
-
-// Whether one line of the page holds every word of `expected`.
-bool hasLine(const QString &page, const QString &expected)
-{
-    const QStringList want = words(expected);
-    for (const QString &line : page.split(u'\n')) {
-        const QStringList have = words(line);
-        if (std::includes(have.begin(), have.end(), want.begin(), want.end()))
-            return true;
-    }
-    return false;
-}
 
 QString screenshotDir()
 {
@@ -713,25 +658,25 @@ private Q_SLOTS:
         setPanel(type, day, day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QCOMPARE(pdfPages(pdf), pages);
+        QCOMPARE(Pdf::pages(pdf), pages);
         for (int p = 1; p <= pages; ++p) {
-            const QString text = pdfPage(pdf, p);
-            QVERIFY2(hasLine(text, QStringLiteral("گزارش تماسها")), qPrintable(text));
-            QVERIFY(hasLine(text, QStringLiteral("از تاریخ ") + day + QStringLiteral(" تا تاریخ ") + day));
-            QVERIFY(hasLine(text, title));
-            QVERIFY(hasLine(text, QStringLiteral("تاریخ چاپ: ") + Today));
-            QVERIFY(hasLine(text, QStringLiteral("شرکت نمونه صفحه: ") + QString::number(p)));
-            QCOMPARE(pdfImages(pdf, p), 1); // the logo
+            const QString text = Pdf::text(pdf, p);
+            QVERIFY2(Pdf::hasLine(text, QStringLiteral("گزارش تماسها")), qPrintable(text));
+            QVERIFY(Pdf::hasLine(text, QStringLiteral("از تاریخ ") + day + QStringLiteral(" تا تاریخ ") + day));
+            QVERIFY(Pdf::hasLine(text, title));
+            QVERIFY(Pdf::hasLine(text, QStringLiteral("تاریخ چاپ: ") + Today));
+            QVERIFY(Pdf::hasLine(text, QStringLiteral("شرکت نمونه صفحه: ") + QString::number(p)));
+            QCOMPARE(Pdf::images(pdf, p), 1); // the logo
             const bool last = p == pages;
             QCOMPARE(text.contains(QStringLiteral("جمع کل هزینه")), summary && last);
             QCOMPARE(text.contains(QStringLiteral("تعداد کل تماسها")), summary && last);
         }
         if (type == 0) {
             // Every call once, numbered, and the totals of the search.
-            const QString all = pdfPage(pdf, 1) + pdfPage(pdf, 2);
-            QVERIFY(hasLine(all, QStringLiteral("70 1403/02/05 13:50 103 انبار 2 02155550002 02160000070 0h01m10s خروجی 700")));
-            QVERIFY(hasLine(all, QStringLiteral("جمع کل هزینه: 24,850 ریال")));
-            QVERIFY(hasLine(all, QStringLiteral("تعداد کل تماسها: 70 مدت: 0h41m25s")));
+            const QString all = Pdf::text(pdf, 1) + Pdf::text(pdf, 2);
+            QVERIFY(Pdf::hasLine(all, QStringLiteral("70 1403/02/05 13:50 103 انبار 2 02155550002 02160000070 0h01m10s خروجی 700")));
+            QVERIFY(Pdf::hasLine(all, QStringLiteral("جمع کل هزینه: 24,850 ریال")));
+            QVERIFY(Pdf::hasLine(all, QStringLiteral("تعداد کل تماسها: 70 مدت: 0h41m25s")));
             if (!screenshotDir().isEmpty())
                 QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
                                                                pdf, screenshotDir() + QStringLiteral("/CallReport")});
@@ -761,7 +706,7 @@ private Q_SLOTS:
         setPanel(0, QStringLiteral("1403/02/21"), QStringLiteral("1403/02/21"));
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         if (!screenshotDir().isEmpty())
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
                                                            pdf, screenshotDir() + QStringLiteral("/CallReportNames")});
@@ -780,7 +725,7 @@ private Q_SLOTS:
         setPanel(2, Day, Day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QVERIFY(hasLine(pdfPage(pdf, 1), QStringLiteral("تاریخ چاپ: 1403/02/28")));
+        QVERIFY(Pdf::hasLine(Pdf::text(pdf, 1), QStringLiteral("تاریخ چاپ: 1403/02/28")));
     }
 
     void previewOpensMaximisedAtPageWidth()
@@ -819,7 +764,7 @@ private Q_SLOTS:
         setPanel(0, Day, Day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QVERIFY(hasLine(pdfPage(printed, 1), QStringLiteral("تاریخ چاپ: ") + Today));
+        QVERIFY(Pdf::hasLine(Pdf::text(printed, 1), QStringLiteral("تاریخ چاپ: ") + Today));
 
         TPrintReportFrm *report = page->reportWindow();
         QVERIFY(report);
@@ -1048,7 +993,7 @@ private Q_SLOTS:
             sheet.text(sheet.box(0, 30, 60, 5), QStringLiteral("رایانامه: ali_r@example.com"), Qt::AlignRight, cell);
             sheet.text(sheet.box(0, 40, 60, 5), QStringLiteral("تلفن: +98 21 8800"), Qt::AlignRight, cell);
         }
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         QVERIFY2(text.contains(QStringLiteral("999999")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-1,234,567")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-3")), qPrintable(text));

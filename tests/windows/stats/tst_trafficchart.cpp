@@ -6,6 +6,7 @@
 #include "DateChoose.h"
 #include "General.h"
 #include "ModalScript.h"
+#include "PdfText.h"
 #include "PrintTarget.h"
 #include "SelectFromList.h"
 #include "SelectMonth.h"
@@ -27,9 +28,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -87,26 +86,6 @@ Drawn drawn(QChart *chart)
         if (auto *categories = qobject_cast<QBarCategoryAxis *>(axis))
             d.categories = categories->categories();
     return d;
-}
-
-QString pdfText(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    p.waitForFinished();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return text;
-}
-
-QSizeF pdfPageSize(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished();
-    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"))
-                       .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 // A step for the month and year picker.
@@ -624,9 +603,9 @@ private Q_SLOTS:
             QFile::copy(tmp.filePath(QStringLiteral("chart.png")), dir + QStringLiteral("/TrafficChart.png"));
             QFile::copy(pdf, dir + QStringLiteral("/TrafficChart.pdf"));
         }
-        const QSizeF size = pdfPageSize(pdf);
+        const QSizeF size = Pdf::pageSize(pdf);
         QVERIFY2(size.width() > size.height(), "the page is not landscape");
-        const QString text = pdfText(pdf);
+        const QString text = Pdf::text(pdf, 0, Pdf::Order::Reading);
         for (const QString &word : {QStringLiteral("نمودار"), QStringLiteral("ترافیک"), QStringLiteral("جاری")})
             QVERIFY2(text.contains(word.normalized(QString::NormalizationForm_KC)), qPrintable(text.left(400)));
     }
