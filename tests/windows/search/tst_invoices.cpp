@@ -12,6 +12,7 @@
 #include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
+#include "ReportPage.h"
 #include "SearchCallsModel.h"
 #include "SearchPage.h"
 #include "TestDb.h"
@@ -364,8 +365,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sheet");
         QTest::addColumn<QString>("sheetSize");
         QTest::newRow("single invoice") << QStringLiteral("140") << true << QStringLiteral("A5");
-        QTest::newRow("table") << QStringLiteral("140-142") << false << QStringLiteral("A4 landscape");
-        QTest::newRow("sheets") << QStringLiteral("140-142") << true << QStringLiteral("A4");
+        QTest::newRow("table") << QStringLiteral("140-143") << false << QStringLiteral("A4 landscape");
+        QTest::newRow("sheets") << QStringLiteral("140-143") << true << QStringLiteral("A4");
     }
     void namesPrintedWhole()
     {
@@ -374,40 +375,51 @@ private Q_SLOTS:
         QFETCH(QString, sheetSize);
         const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران");
         const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین شعبه مرکزی");
+        const QString latinName = QStringLiteral("International Business Development and Partnership"); // the longest kept
         TestDb::exec(QStringLiteral(R"SQL(
             INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-                VALUES ('%1', 140, 1), ('=1+2', 141, 1), ('QA (Main) Desk', 142, 1);
+                VALUES ('%1', 140, 1), ('=1+2', 141, 1), ('QA (Main) Desk', 142, 1), ('%2', 143, 1);
             INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
                 (40, '2024-05-13 14:00', 140, '88776655', 60, 1000, 1, 1),
                 (41, '2024-05-13 14:10', 141, '88776655', 60, 1000, 1, 1),
                 (42, '2024-05-13 14:20', 142, '88776655', 60, 1000, 1, 1);
-        )SQL").arg(longName));
+        )SQL").arg(longName, latinName));
         const QString savedOffice = SysParams->OfficeName;
         SysParams->OfficeName = office;
         const auto restore = qScopeGuard([&] {
             SysParams->OfficeName = savedOffice;
             TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (40, 41, 42); "
-                                        "DELETE FROM extension WHERE extensioncode IN (140, 141, 142);"));
+                                        "DELETE FROM extension WHERE extensioncode IN (140, 141, 142, 143);"));
         });
         page->findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->setText(box1);
         QVERIFY(run([&] { (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger(); })
                     .isEmpty());
         QCOMPARE(paper(pdf), sheetSize);
         const QString text = Pdf::text(pdf, 1);
-        if (const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !dir.isEmpty())
+        if (const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            const QString name = dir + QStringLiteral("/Names-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
                                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                           QStringLiteral("1"), pdf,
-                                                           dir + QStringLiteral("/Names-") +
-                                                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')});
+                                                           QStringLiteral("1"), pdf, name});
+            QFile::remove(name + QStringLiteral(".pdf"));
+            QFile::copy(pdf, name + QStringLiteral(".pdf"));
+        }
         QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
         for (const QString &name : {office, longName})
             for (const QString &word : name.split(u' '))
                 QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
         // (pdftotext puts a Latin name inside a right-to-left line in its own
         // order only when it is one run; the order of "=1+2" it cannot tell.)
-        if (box1.contains(u'-'))
+        // No name is set below 6 pt: a long one wraps, and its block or row grows.
+        QStringList names{longName};
+        if (box1.contains(u'-')) {
             QVERIFY2(text.contains(QStringLiteral("QA (Main) Desk")), qPrintable(text));
+            names << latinName;
+        }
+        const QStringList small = Pdf::smallerThan(pdf, names, ReportPage::font(6));
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(u'\n')));
+        const QStringList over = Pdf::overprinted(pdf);
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
     }
 
     // Box 1 × command: which printout, or which message and nothing printed.

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -683,23 +684,28 @@ private Q_SLOTS:
         }
     }
 
-    // A long office or extension name is printed whole (smaller, or on two
-    // lines), never cut with an ellipsis.
+    // A long office or extension name is printed whole (smaller, or on
+    // several lines), never cut with an ellipsis, and never smaller than 6 pt:
+    // the longest Latin name the catalogue takes, of long words, wraps.
     void printedNamesWhole()
     {
         const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران شعبه مرکزی");
         const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین");
+        const QString latinName = QStringLiteral("International Business Development and Partnership");
         TestDb::exec(QStringLiteral(R"SQL(
             INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-                VALUES ('%1', 150, 1);
+                VALUES ('%1', 150, 1), ('%2', 151, 1);
             INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
-                (50, '2024-05-10 09:00', 150, '02188776655', 60, 100, 1, 1);
-        )SQL").arg(longName));
+                (50, '2024-05-10 09:00', 150, '02188776655', 60, 100, 1, 1),
+                (51, '2024-05-10 09:10', 151, '02188776655', 60, 100, 1, 1),
+                (52, '2024-05-10 09:20', 151, '02188776655', 60, 100, 1, 1);
+        )SQL").arg(longName, latinName));
         const QString savedOffice = SysParams->OfficeName;
         SysParams->OfficeName = office;
         const auto restore = qScopeGuard([&] {
             SysParams->OfficeName = savedOffice;
-            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 50; DELETE FROM extension WHERE extensioncode = 150;"));
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (50, 51, 52); "
+                                        "DELETE FROM extension WHERE extensioncode IN (150, 151);"));
         });
         const QString pdf = tmp.filePath(QStringLiteral("names.pdf"));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
@@ -707,13 +713,21 @@ private Q_SLOTS:
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
         const QString text = Pdf::text(pdf, 1);
-        if (!screenshotDir().isEmpty())
+        if (!screenshotDir().isEmpty()) {
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
                                                            pdf, screenshotDir() + QStringLiteral("/CallReportNames")});
+            QFile::remove(screenshotDir() + QStringLiteral("/CallReportNames.pdf"));
+            QFile::copy(pdf, screenshotDir() + QStringLiteral("/CallReportNames.pdf"));
+        }
         QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
-        for (const QString &name : {office, longName})
+        for (const QString &name : {office, longName, latinName})
             for (const QString &word : name.split(u' '))
                 QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
+        const QStringList small = Pdf::smallerThan(pdf, {longName, latinName}, ReportPage::font(6));
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(u'\n')));
+        // Its row grows to hold its lines: nothing overprints.
+        const QStringList over = Pdf::overprinted(pdf);
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
     }
 
     void printDateIsEachPrintsDate()
