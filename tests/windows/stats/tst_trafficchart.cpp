@@ -538,11 +538,12 @@ private Q_SLOTS:
                 ++zeros;
         QCOMPARE(zeros, 1);
 
-        // Every value once, each label over its own bar, no two touching.
+        // Every value once, each label over its own bar, no two touching: the
+        // counts the fixture inserted for each day of the month, each way.
         QStringList values;
-        for (int s = 0; s < 2; ++s)
-            for (const ChartPoint &p : page.chartModel().series[s].points)
-                values << QString::number(p.value);
+        for (QDate d(2024, 5, 21); d <= QDate(2024, 6, 20); d = d.addDays(1))
+            for (int t = 0; t < 2; ++t)
+                values << QString::number(240 + (d.day() * 7 + t * 5) % 12);
         values.sort();
         const auto check = [&values](const QVector<ValueLabel> &labels) {
             QStringList texts;
@@ -586,6 +587,32 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // Esfand 1402 has 29 days: the chart of 1402 ends with it, and the
+    // calls of 1 Farvardin 1403 (20 March 2024) count in no month of it.
+    void yearEndsWithAShortEsfand()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (calldatetime, extension, dialednumber, secduration, trunk, calltype) VALUES
+                ('2023-03-21 08:00', 101, '02177770000', 10, 1, 0),
+                ('2024-03-19 23:59', 101, '02177770000', 10, 1, 0),
+                ('2024-03-20 00:00', 101, '02177770000', 10, 1, 1),
+                ('2024-03-20 09:00', 101, '02177770000', 10, 1, 0);
+        )SQL"));
+        const auto cleanup = qScopeGuard(
+            [] { TestDb::exec(QStringLiteral("DELETE FROM calls WHERE dialednumber = '02177770000'")); });
+        TrafficChartPage page;
+        ModalScript picker;
+        picker.add(choose(1402, 0));
+        page.ShowTrafficChart(6);
+        QVERIFY(picker.finished() && picker.unexpected.isEmpty());
+        const ChartModel &m = page.chartModel();
+        QCOMPARE(m.series[0].points.size(), 12);
+        QCOMPARE(m.series[0].points[0], (ChartPoint{QStringLiteral("فروردين"), 1}));
+        QCOMPARE(m.series[0].points[11], (ChartPoint{QStringLiteral("اسفند"), 1}));
+        QCOMPARE(m.series[1].points[11].value, 0.0);
+        QCOMPARE(m.series[2].points[11].value, 1.0);
     }
 
     void printsLandscapeWithTitle()
