@@ -74,4 +74,8 @@ public:
     // has closed it.
     static bool print(const QString &title, const QPageLayout &layout, const PaintPages &paint,
                       QWidget *parent = nullptr);
+
+    // The document name a title gives the printer: the print dialog offers
+    // it as the name of a PDF file, so a date's slashes become hyphens.
+    static QString documentName(const QString &title);
 };

@@ -880,8 +880,12 @@ private Q_SLOTS:
         QCOMPARE(search->PlayVoiceAction, play);
         QCOMPARE(search->popupMenu()->actions().last(), play);
         QVERIFY(!play->isVisible() && !play->isEnabled());
+        // The print button runs the frame's command alone, with no drop-down of the page's own.
+        auto *printButton = search->findChild<QToolButton *>(QStringLiteral("PrintBtn"));
+        QCOMPARE(printButton->actions(), QList<QAction *>{print});
+        QVERIFY(!printButton->menu());
         print->setVisible(false);
-        QVERIFY(search->findChild<QToolButton *>(QStringLiteral("PrintBtn"))->isHidden());
+        QVERIFY(printButton->isHidden());
 
         // A report whose database cannot be reached shows no preview; the
         // program's error handler says so.

@@ -636,6 +636,22 @@ private Q_SLOTS:
         for (const QString &word : {QStringLiteral("نمودار"), QStringLiteral("ترافیک"), QStringLiteral("جاری")})
             QVERIFY2(text.contains(word.normalized(QString::NormalizationForm_KC)), qPrintable(text.left(400)));
     }
+
+    // The chart of a chosen day names its document without the date's
+    // slashes: the print dialog offers the name for a PDF file.
+    void chosenDayPrintsUnderAFileName()
+    {
+        TrafficChartPage page;
+        ModalScript day({[](QWidget *) { QTest::keyClick(DateChooseFrm->OKBtn(), Qt::Key_Enter); }});
+        page.ShowTrafficChart(7);
+        QVERIFY(day.finished() && day.unexpected.isEmpty());
+        const QString pdf = tmp.filePath(QStringLiteral("day.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        ModalScript messages;
+        page.PrintChartAction->trigger();
+        QVERIFY(messages.messageTexts().isEmpty());
+        QCOMPARE(Pdf::info(pdf, "Title"), (Prefix + QStringLiteral("تاریخ 1403-02-12")));
+    }
 };
 
 QTEST_MAIN(TstTrafficChart)
