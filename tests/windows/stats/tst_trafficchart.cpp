@@ -24,6 +24,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -586,6 +587,56 @@ private Q_SLOTS:
                         QVERIFY2(!l.box.contains(at), qPrintable(l.text + QStringLiteral(" is struck through")));
                 }
             }
+        }
+    }
+
+    // Line charts of a day, a week and a year, most of whose points lie on
+    // zero for both lines: every value label stays inside the plot area and
+    // off every caption (hours, weekdays, month names, the value axis, the
+    // legend and the title).
+    void lineLabelsOffTheCaptions_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("day") << 0;
+        QTest::newRow("week") << 3;
+        QTest::newRow("year") << 6;
+    }
+
+    void lineLabelsOffTheCaptions()
+    {
+        QFETCH(int, kind);
+        TrafficChartPage page;
+        page.resize(1100, 620); // as the main window gives it at 1280 × 800
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ModalScript picker;
+        if (kind == 6)
+            picker.add(choose(1403, 0));
+        page.ShowTrafficChart(kind);
+        page.LinearChartAction->trigger();
+        QCoreApplication::processEvents();
+        QChart *chart = page.ReportChart()->chart();
+        if (const QString shots = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !shots.isEmpty())
+            QVERIFY(page.grab().save(shots + QStringLiteral("/ChartLines-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
+        QVector<QPair<QString, QRectF>> captions;
+        for (QGraphicsItem *item : chart->scene()->items()) {
+            QString text;
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item))
+                text = t->toPlainText();
+            else if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = t->text();
+            if (item->isVisible() && !text.trimmed().isEmpty())
+                captions.append({text, chart->mapRectFromScene(item->sceneBoundingRect())});
+        }
+        QVERIFY(captions.size() > 12);
+        const QRectF plot = chart->plotArea();
+        const QVector<ValueLabel> labels = valueLabels(chart);
+        QCOMPARE(labels.size(), 2 * page.chartModel().series[0].points.size());
+        for (const ValueLabel &l : labels) {
+            QVERIFY2(plot.contains(l.box), qPrintable(QStringLiteral("%1 at %2,%3 outside the plot area")
+                                                           .arg(l.text).arg(l.box.x()).arg(l.box.y())));
+            for (const auto &[text, box] : captions)
+                QVERIFY2(!l.box.intersects(box), qPrintable(l.text + QStringLiteral(" over ") + text));
         }
     }
 
