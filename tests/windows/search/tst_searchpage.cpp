@@ -692,20 +692,22 @@ private Q_SLOTS:
         const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران شعبه مرکزی");
         const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین");
         const QString latinName = QStringLiteral("International Business Development and Partnership");
+        const QString oneWord = QStringLiteral("Telecommunicationsheadquartersdepartment");
         TestDb::exec(QStringLiteral(R"SQL(
             INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-                VALUES ('%1', 150, 1), ('%2', 151, 1);
+                VALUES ('%1', 150, 1), ('%2', 151, 1), ('%3', 152, 1);
             INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
                 (50, '2024-05-10 09:00', 150, '02188776655', 60, 100, 1, 1),
                 (51, '2024-05-10 09:10', 151, '02188776655', 60, 100, 1, 1),
-                (52, '2024-05-10 09:20', 151, '02188776655', 60, 100, 1, 1);
-        )SQL").arg(longName, latinName));
+                (52, '2024-05-10 09:20', 151, '02188776655', 60, 100, 1, 1),
+                (53, '2024-05-10 09:30', 152, '02188776655', 60, 100, 1, 1);
+        )SQL").arg(longName, latinName, oneWord));
         const QString savedOffice = SysParams->OfficeName;
         SysParams->OfficeName = office;
         const auto restore = qScopeGuard([&] {
             SysParams->OfficeName = savedOffice;
-            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (50, 51, 52); "
-                                        "DELETE FROM extension WHERE extensioncode IN (150, 151);"));
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (50, 51, 52, 53); "
+                                        "DELETE FROM extension WHERE extensioncode IN (150, 151, 152);"));
         });
         const QString pdf = tmp.filePath(QStringLiteral("names.pdf"));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
@@ -725,6 +727,16 @@ private Q_SLOTS:
                 QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
         const QStringList small = Pdf::smallerThan(pdf, {longName, latinName}, ReportPage::font(6));
         QVERIFY2(small.isEmpty(), qPrintable(small.join(u'\n')));
+        // A word too long for its column breaks inside itself, no piece smaller.
+        const double least = Pdf::heightAt(ReportPage::font(6), oneWord) - 0.05;
+        QStringList pieces;
+        for (const Pdf::Word &w : Pdf::wordBoxes(pdf))
+            if (w.text.size() >= 2 && oneWord.contains(w.text)) {
+                pieces << w.text;
+                QVERIFY2(w.box.height() >= least, qPrintable(QStringLiteral("%1: %2").arg(w.text).arg(w.box.height())));
+            }
+        QVERIFY2(pieces.size() >= 2, qPrintable(pieces.join(u' ')));
+        QCOMPARE(pieces.join(QString()), oneWord);
         // Its row grows to hold its lines: nothing overprints.
         const QStringList over = Pdf::overprinted(pdf);
         QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
