@@ -77,7 +77,7 @@ const IconSource Icons[TImageModule::IconCount] = {
     {"document-print", nullptr},           //  6 print
     {"window-restore", nullptr},           //  7 show the window again
     {"edit-find", nullptr},                //  8 search
-    {"go-previous", nullptr},              //  9 the day before
+    {"go-next", nullptr},                  //  9 the day before (to the right, right to left)
     {"dialog-ok-apply", nullptr},          // 10 confirm
     {"dialog-cancel", nullptr},            // 11 cancel
     {"expand-all", nullptr},               // 12 open every branch

@@ -310,7 +310,7 @@ void PrintPreview::zoomOut()
 void PrintPreview::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_title);
+    printer.setDocName(PrintTarget::documentName(m_title));
     printer.setPageLayout(m_layout);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)

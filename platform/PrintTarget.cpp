@@ -131,10 +131,16 @@ QString PrintTarget::pdfFile()
     return g_pdfFile;
 }
 
+QString PrintTarget::documentName(const QString &title)
+{
+    QString name = title;
+    return name.replace(u'/', u'-').replace(u'\\', u'-');
+}
+
 bool PrintTarget::print(const QString &title, const QPageLayout &layout, const PaintPages &paint, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
+    printer.setDocName(documentName(title));
     printer.setPageLayout(layout);
 
     switch (g_kind) {

@@ -83,4 +83,8 @@ public:
     // beside it and renamed into place once complete. False when the printer
     // failed or the file could not be written whole.
     static bool printOn(QPrinter &printer, const PaintPages &paint);
+
+    // The document name a title gives the printer: the print dialog offers
+    // it as the name of a PDF file, so a date's slashes become hyphens.
+    static QString documentName(const QString &title);
 };

@@ -3,6 +3,7 @@
 // reply was lost (and the server could not be asked) is asked about before
 // the next run sends anything: it never goes in twice, and while the server
 // cannot tell, its rows are held back.
+#include "TestMain.h"
 #include "AddressBookImporter.h"
 #include "General.h"
 #include "ReplyDropper.h"
@@ -200,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAddressBookImporter)
+TIRVANTA_TEST_GUILESS_MAIN(TstAddressBookImporter)
 #include "tst_addressbookimporter.moc"

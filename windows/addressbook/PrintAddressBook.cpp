@@ -11,6 +11,8 @@
 #include <QPageSize>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace {
 
 // Columns from the right: heading and width in mm (277 mm: A4 landscape
@@ -102,11 +104,6 @@ void TPrintAddressBookFrm::PaintReport(QPrinter *printer)
 
     pageHeader();
     for (int r = 0; r < m_rows.size(); ++r) {
-        if (y + RowHeight > footerTop) {
-            pageFooter();
-            page.newPage();
-            pageHeader();
-        }
         const Row &row = m_rows[r];
         const QString texts[] = {QString::number(r + 1),
                                  (row.FirstName + u' ' + row.LastName).trimmed(),
@@ -115,17 +112,27 @@ void TPrintAddressBookFrm::PaintReport(QPrinter *printer)
                                  row.BusinessTel,
                                  row.BusinessFax,
                                  row.Email};
+        // A row grows to hold a long name, address or e-mail on several lines.
+        double height = RowHeight;
+        for (size_t i : {1, 2, 3, 6})
+            if (!texts[i].isEmpty())
+                height = std::max(height, page.textHeight(Columns[i].width - 2, texts[i], cellFont) + 1);
+        if (y + height > footerTop) {
+            pageFooter();
+            page.newPage();
+            pageHeader();
+        }
         double right = 0;
         for (size_t i = 0; i < std::size(Columns); ++i) {
             const Qt::Alignment align = i == std::size(Columns) - 1 ? Qt::AlignLeft
                                         : i == 0 || i == 4 || i == 5 ? Qt::AlignHCenter
                                                                       : Qt::AlignRight;
-            QRectF cell = page.box(right, y, Columns[i].width, RowHeight);
+            QRectF cell = page.box(right, y, Columns[i].width, height);
             cell.adjust(1, 0, -1, 0);
             page.text(cell, texts[i], align, cellFont);
             right += Columns[i].width;
         }
-        y += RowHeight;
+        y += height;
         page.hline(y, 0.05);
     }
     pageFooter();

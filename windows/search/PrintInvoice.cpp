@@ -10,6 +10,8 @@
 #include <QPageSize>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace {
 
 const QString Legend = QStringLiteral("h: ساعت     m: دقیقه     s: ثانیه");
@@ -20,16 +22,18 @@ QPageLayout pageLayout(QPageSize::PageSizeId size, QPageLayout::Orientation orie
     return QPageLayout(QPageSize(size), orientation, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 }
 
-// Table columns from the right: heading, field, width in mm, money.
+// Table columns from the right: heading, field, width in mm, money, and
+// whether it holds a name, which may take several lines.
 struct Column
 {
     const char16_t *heading;
     const char *field;
     double width;
     bool money;
+    bool name = false;
 };
 constexpr Column TableColumns[] = {
-    {u"شماره خط", "Extension", 16, false},       {u"عنوان خط", "ExtensionName", 29, false},
+    {u"شماره خط", "Extension", 16, false},       {u"عنوان خط", "ExtensionName", 29, false, true},
     {u"تعداد شهری", "CntCity", 16, false},        {u"مدت", "DurationCity", 20, false},
     {u"هزینه", "CostCity", 20, true},            {u"تعداد بین شهری", "CntOutCity", 22, false},
     {u"مدت", "DurationOutCity", 20, false},       {u"هزینه", "CostOutCity", 20, true},
@@ -130,9 +134,11 @@ void TPrintInvoiceFrm::PaintQuickRep1(QPrinter *printer)
 
     constexpr double LineHeight = 7;
     auto line = [&](const QString &caption, const char *value) {
-        page.text(page.box(4, y, 52, LineHeight), caption, Qt::AlignRight, captionFont);
-        page.text(page.box(58, y, w - 62, LineHeight), text(value), Qt::AlignRight, valueFont);
-        y += LineHeight;
+        // A long line name takes several lines.
+        const double height = std::max(LineHeight, page.textHeight(w - 62, text(value), valueFont) + 1);
+        page.text(page.box(4, y, 52, height), caption, Qt::AlignRight, captionFont);
+        page.text(page.box(58, y, w - 62, height), text(value), Qt::AlignRight, valueFont);
+        y += height;
     };
     auto rule = [&] {
         y += 1.5;
@@ -201,18 +207,23 @@ void TPrintInvoiceFrm::PaintQuickRep2(QPrinter *printer)
     const StoredProc &rows = ADOStoredProc1;
     const int count = rows.isOpen() ? rows.recordCount() : 0;
     for (int r = 0; r < count; ++r) {
-        if (y + RowHeight > footerTop) {
+        // A row grows to hold a long line name on several lines.
+        double height = RowHeight;
+        for (const Column &c : TableColumns)
+            if (c.name)
+                height = std::max(height, page.textHeight(c.width, field(rows, r, c.field, c.money), cellFont) + 1);
+        if (y + height > footerTop) {
             pageFooter();
             page.newPage();
             pageHeader();
         }
         double right = 0;
         for (const Column &c : TableColumns) {
-            page.text(page.box(right, y, c.width, RowHeight), field(rows, r, c.field, c.money), Qt::AlignHCenter,
+            page.text(page.box(right, y, c.width, height), field(rows, r, c.field, c.money), Qt::AlignHCenter,
                       cellFont);
             right += c.width;
         }
-        y += RowHeight;
+        y += height;
         page.hline(y, 0.05);
     }
     pageFooter();
@@ -231,17 +242,25 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
     const QFont valueFont = ReportPage::font(8);
     constexpr double Gap = 10;               // between the two columns
     constexpr double LineHeight = 5.5;
+    // A block whose line name takes one line; a longer name makes its line,
+    // and the blocks of its row, taller.
     constexpr double BlockHeight = 24 + 3 * LineHeight + 3 * (3 * LineHeight + 4) + 4;
     constexpr double CompanyHeight = 8;      // the office name and legend under each block
-    constexpr double RowHeight = BlockHeight + CompanyHeight + 4;
+    constexpr double RowGap = 4;
+    constexpr double NameCaptionWidth = 17;
     const double colWidth = (page.width() - Gap) / 2;
+    const double half = (colWidth - 4) / 2;
 
     const StoredProc &rows = ADOStoredProc1;
     const int count = rows.isOpen() ? rows.recordCount() : 0;
-    const int rowsPerPage = qMax(1, int(page.height() / RowHeight));
+    auto nameHeight = [&](int r) {
+        return std::max(LineHeight,
+                        page.textHeight(half - NameCaptionWidth, field(rows, r, "ExtensionName", false), valueFont) + 1);
+    };
 
-    auto block = [&](int r, double right, double top) {
-        page.frame(page.box(right, top, colWidth, BlockHeight), 0.3);
+    auto block = [&](int r, double right, double top, double nameLine) {
+        const double blockHeight = BlockHeight + nameLine - LineHeight;
+        page.frame(page.box(right, top, colWidth, blockHeight), 0.3);
         const double inner = right + 2;
         const double width = colWidth - 4;
         double y = top + 2;
@@ -252,26 +271,25 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
         y = top + 22;
         page.frame(page.box(right, y, colWidth, 0), 0.2);
         y += 2;
-        const double half = width / 2;
         // One line: a caption and its value, and optionally a second pair on
         // the left half, whose short captions leave the line's name more room.
-        auto pair = [&](double at, const QString &caption, const QString &value) {
-            const double captionWidth = at == inner ? 26 : 17;
-            page.text(page.box(at, y, captionWidth, LineHeight), caption, Qt::AlignRight, captionFont);
-            page.text(page.box(at + captionWidth, y, half - captionWidth, LineHeight), value, Qt::AlignRight, valueFont);
+        auto pair = [&](double at, const QString &caption, const QString &value, double height) {
+            const double captionWidth = at == inner ? 26 : NameCaptionWidth;
+            page.text(page.box(at, y, captionWidth, height), caption, Qt::AlignRight, captionFont);
+            page.text(page.box(at + captionWidth, y, half - captionWidth, height), value, Qt::AlignRight, valueFont);
         };
         auto rule = [&] {
             y += 1.5;
             page.frame(page.box(right, y, colWidth, 0), 0.15);
             y += 2.5;
         };
-        pair(inner, QStringLiteral("شماره خط:"), field(rows, r, "Extension", false));
-        pair(inner + half, QStringLiteral("عنوان خط:"), field(rows, r, "ExtensionName", false));
+        pair(inner, QStringLiteral("شماره خط:"), field(rows, r, "Extension", false), nameLine);
+        pair(inner + half, QStringLiteral("عنوان خط:"), field(rows, r, "ExtensionName", false), nameLine);
+        y += nameLine;
+        pair(inner, QStringLiteral("تعداد کل تماسها:"), field(rows, r, "TotalCnt", false), LineHeight);
+        pair(inner + half, QStringLiteral("هزینه کل:"), field(rows, r, "TotalCost", true) + Rial, LineHeight);
         y += LineHeight;
-        pair(inner, QStringLiteral("تعداد کل تماسها:"), field(rows, r, "TotalCnt", false));
-        pair(inner + half, QStringLiteral("هزینه کل:"), field(rows, r, "TotalCost", true) + Rial);
-        y += LineHeight;
-        pair(inner, QStringLiteral("مدت کل تماس:"), field(rows, r, "TotalDuration", false));
+        pair(inner, QStringLiteral("مدت کل تماس:"), field(rows, r, "TotalDuration", false), LineHeight);
         y += LineHeight;
         struct Block { const char16_t *count, *duration; const char *cnt, *dur, *cost; };
         const Block blocks[] = {
@@ -291,7 +309,7 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
             line(QString::fromUtf16(b.duration), field(rows, r, b.dur, false));
             line(QStringLiteral("هزینه:"), field(rows, r, b.cost, true));
         }
-        const double band = top + BlockHeight + 1;
+        const double band = top + blockHeight + 1;
         page.text(page.box(right, band, colWidth / 2, CompanyHeight - 2), text("QRLbCompanyName3"), Qt::AlignRight,
                   smallFont);
         page.text(page.box(right + colWidth / 2, band, colWidth / 2, CompanyHeight - 2), Legend, Qt::AlignLeft,
@@ -301,12 +319,18 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
     // Blocks run right then left along a row, rows down the page; a row that
     // does not fit starts the next page, so no block is ever cut.
     m_pages = 1;
-    for (int r = 0; r < count; ++r) {
-        const int slot = r % (2 * rowsPerPage);
-        if (r > 0 && slot == 0) {
+    double top = 0;
+    for (int r = 0; r < count; r += 2) {
+        const double nameLine = r + 1 < count ? std::max(nameHeight(r), nameHeight(r + 1)) : nameHeight(r);
+        const double rowHeight = BlockHeight + nameLine - LineHeight + CompanyHeight;
+        if (top > 0 && top + rowHeight > page.height()) {
             page.newPage();
             ++m_pages;
+            top = 0;
         }
-        block(r, (slot % 2) * (colWidth + Gap), (slot / 2) * RowHeight);
+        block(r, 0, top, nameLine);
+        if (r + 1 < count)
+            block(r + 1, colWidth + Gap, top, nameLine);
+        top += rowHeight + RowGap;
     }
 }

@@ -9,14 +9,18 @@
 #include <QPageSize>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace {
 
-// Columns from the right: heading, field printed under it, width in mm.
+// Columns from the right: heading, field printed under it, width in mm, and
+// whether it holds a name, which may take several lines.
 struct Column
 {
     const char16_t *heading;
     const char *field;
     double width;
+    bool name = false;
 };
 // The row number takes six digits at the cell font (a year of an office's
 // calls); more still fit, set smaller.
@@ -25,11 +29,11 @@ constexpr Column Columns[] = {
     {u"تاریخ", "CallDateFa", 17},
     {u"ساعت", "CallDateTime", 10},
     {u"کد داخلی", "Extension", 12},
-    {u"نام داخلی", "ExtensionName", 22},
+    {u"نام داخلی", "ExtensionName", 22, true},
     {u"کد خط", "Trunk", 10},
     {u"شماره خط", "TrunkTelNumber", 20},
     {u"شماره تلفن", "DialedNumber", 22},
-    {u"نام مخاطب", "DialedName", 22},
+    {u"نام مخاطب", "DialedName", 22, true},
     {u"مدت مکالمه", "Duration", 18},
     {u"نوع", "CallTypeDesc", 12},
     {u"هزینه", "Cost", 14},
@@ -40,6 +44,7 @@ constexpr double HeaderTop = 0;
 constexpr double HeaderHeight = 30;
 constexpr double ColumnHeaderHeight = 7;
 constexpr double RowHeight = 5;
+constexpr double RowPadding = 1; // above and below a name of several lines, together
 constexpr double FooterHeight = 8;
 constexpr double SummaryLineHeight = 6;
 constexpr int SummaryLines = 5;
@@ -152,11 +157,13 @@ void TPrintReportFrm::PaintReport(ReportPage &page)
     constexpr size_t TimeColumn = 2, CostColumn = std::size(Columns) - 1;
     const int count = rows.isOpen() ? rows.recordCount() : 0;
     Currency totalCost;
+    QString texts[std::size(Columns)];
     for (int r = 0; r < count; ++r) {
-        room(RowHeight);
-        double right = 0;
+        // A row grows to hold a long name on several lines.
+        double height = RowHeight;
         for (size_t i = 0; i < std::size(Columns); ++i) {
-            QString text;
+            QString &text = texts[i];
+            text.clear();
             if (i == 0) {
                 text = QString::number(r + 1);
             } else if (fields[i] < 0 || rows.isNull(r, fields[i])) {
@@ -169,10 +176,16 @@ void TPrintReportFrm::PaintReport(ReportPage &page)
             } else {
                 text = rows.text(r, fields[i]);
             }
-            page.text(page.box(right, y, Columns[i].width, RowHeight), text, Qt::AlignHCenter, cellFont);
+            if (Columns[i].name && !text.isEmpty())
+                height = std::max(height, page.textHeight(Columns[i].width, text, cellFont) + RowPadding);
+        }
+        room(height);
+        double right = 0;
+        for (size_t i = 0; i < std::size(Columns); ++i) {
+            page.text(page.box(right, y, Columns[i].width, height), texts[i], Qt::AlignHCenter, cellFont);
             right += Columns[i].width;
         }
-        y += RowHeight;
+        y += height;
     }
     page.hline(y, 0.1);
 

@@ -55,9 +55,15 @@ QAction *makeAction(QObject *parent, const char *name, const QString &caption, c
 }
 
 // A button that shows a command: its caption, icon and enabled state follow
-// the command, and so does whether it is shown.
+// the command, and so does whether it is shown. A button bound afresh (the
+// frame's command in place of the page's own) lets go of the earlier one: a
+// tool button with two commands drops down a menu of both.
 void bindButton(QToolButton *button, QAction *action)
 {
+    if (QAction *earlier = button->defaultAction(); earlier && earlier != action) {
+        QObject::disconnect(earlier, &QAction::changed, button, nullptr);
+        button->removeAction(earlier);
+    }
     button->setDefaultAction(action);
     button->setVisible(action->isVisible());
     QObject::connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 // Left-to-right runs (numbers, ranges such as "100-120", durations such as
 // "0h02m05s", Latin names) inside right-to-left text: the painter's bidi pass
@@ -46,6 +49,12 @@ ReportPage::ReportPage(QPrinter *printer)
     if (m_recorder) {
         m_layout = printer->pageLayout();
         m_layoutDpi = printer->resolution();
+        // Texts are measured (textHeight) as the playback will lay them out.
+        m_metricsImage = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        m_metricsImage->setDotsPerMeterX(qRound(m_layoutDpi / 0.0254));
+        m_metricsImage->setDotsPerMeterY(qRound(m_layoutDpi / 0.0254));
+        m_metrics = m_metricsImage.get();
+        m_pxPerMm = m_metrics->logicalDpiX() / 25.4;
         const QRectF area = m_layout.paintRect(QPageLayout::Millimeter);
         m_widthMm = area.width();
         m_heightMm = area.height();
@@ -150,43 +159,74 @@ qreal layOut(QTextLayout &layout, qreal width)
     layout.endLayout();
     return height;
 }
+
+// A box's inner width in device pixels: the text keeps 0.6 mm from either side.
+qreal innerWidth(qreal width, qreal pxPerMm)
+{
+    return width - 1.2 * pxPerMm;
+}
 } // namespace
 
-void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap)
+qreal ReportPage::fit(QTextLayout &layout, const QString &text, const QFont &font, bool wrap, qreal width,
+                      qreal height) const
 {
-    if (recorded([=](ReportPage &p) { p.text(mmBox, text, align, font, wrap); }))
-        return;
-    const QRectF r = toDevice(mmBox).adjusted(0.6 * m_pxPerMm, 0, -0.6 * m_pxPerMm, 0);
-    const QString shown = isolateLeftToRight(text);
     // Nothing is ever cut: a text too wide for its box is set smaller; one
-    // that would get too small for that, and is no number, takes a second
-    // line, and lines that overflow the box set it smaller again.
+    // that would get too small for that, and is no number, takes more lines,
+    // and lines that overflow the box set it smaller again. A name set any
+    // smaller than the floor is a hairline on paper: below it the text
+    // wraps instead, and below it wrapped lines run on past the box.
+    const qreal size = font.pointSizeF();
+    const qreal floor = std::min(size, SmallestPointSize);
     QFont used = font;
     if (!wrap) {
-        const qreal width = QFontMetricsF(font, m_metrics).horizontalAdvance(shown);
-        if (width > r.width()) {
-            const qreal scale = r.width() / width * 0.98;
-            if (scale >= SmallestOnOneLine || isNumber(text)) {
-                used.setPointSizeF(font.pointSizeF() * scale);
+        const qreal natural = QFontMetricsF(font, m_metrics).horizontalAdvance(layout.text());
+        if (natural > width) {
+            const qreal fitting = size * width / natural * 0.98;
+            const qreal least = std::max(size * SmallestOnOneLine, floor);
+            if (fitting >= least || isNumber(text)) {
+                used.setPointSizeF(fitting);
             } else {
-                used.setPointSizeF(font.pointSizeF() * SmallestOnOneLine);
+                used.setPointSizeF(least);
                 wrap = true;
             }
         }
     }
 
-    QTextLayout layout(shown, used, m_metrics);
-    QTextOption option(align | Qt::AlignAbsolute);
+    QTextOption option(layout.textOption());
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
-    qreal height = layOut(layout, r.width());
-    for (int tries = 0; wrap && height > r.height() && tries < 12; ++tries) {
-        used.setPointSizeF(used.pointSizeF() * 0.9);
-        layout.setFont(used);
-        height = layOut(layout, r.width());
+    // A font given to the layout afresh is sized for the screen unless it is
+    // told the device: on a printer's page it would come out a hairline.
+    layout.setFont(QFont(used, m_metrics));
+    qreal taken = layOut(layout, width);
+    while (wrap && taken > height && used.pointSizeF() > floor) {
+        used.setPointSizeF(std::max(floor, used.pointSizeF() * 0.9));
+        layout.setFont(QFont(used, m_metrics));
+        taken = layOut(layout, width);
     }
-    const QPointF origin(r.left(), r.top() + (r.height() - height) / 2); // vertically centred
+    return taken;
+}
+
+double ReportPage::textHeight(double width, const QString &text, const QFont &font, bool wrap) const
+{
+    QTextLayout layout(isolateLeftToRight(text), font, m_metrics);
+    const qreal taken = fit(layout, text, font, wrap, innerWidth(width * m_pxPerMm, m_pxPerMm),
+                            std::numeric_limits<qreal>::infinity());
+    return taken / m_pxPerMm;
+}
+
+void ReportPage::text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap)
+{
+    if (recorded([=](ReportPage &p) { p.text(mmBox, text, align, font, wrap); }))
+        return;
+    const QRectF box = toDevice(mmBox);
+    const qreal width = innerWidth(box.width(), m_pxPerMm);
+    QTextLayout layout(isolateLeftToRight(text), font, m_metrics);
+    layout.setTextOption(QTextOption(align | Qt::AlignAbsolute));
+    const qreal height = fit(layout, text, font, wrap, width, box.height());
+    // Vertically centred; lines too many for the box run on below it, not above.
+    const QPointF origin(box.left() + 0.6 * m_pxPerMm, box.top() + std::max<qreal>(0, (box.height() - height) / 2));
     if (m_drawing) {
         for (const QGlyphRun &run : layout.glyphRuns())
             m_drawing->drawGlyphRun(origin, run, Qt::black);

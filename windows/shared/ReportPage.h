@@ -36,6 +36,7 @@ class PageRecorder;
 class QImage;
 class QPaintDevice;
 class QPrinter;
+class QTextLayout;
 
 class ReportPage
 {
@@ -62,13 +63,21 @@ public:
     // the printable area's right edge, `top` from its top.
     QRectF box(double right, double top, double w, double h) const;
 
+    // No text is set smaller than this (a text designed smaller keeps its size).
+    static constexpr double SmallestPointSize = 6;
+
     // Text in a box; `align` is Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter
     // (never mirrored), vertically centred. No text is ever cut: too long a
     // text is set smaller until it fits, and where that would make it too
-    // small to read (or `wrap` asks for it) it takes several lines, set
-    // smaller again if they overflow the box; a number (digits, signs,
-    // separators) stays on one line.
+    // small to read (or `wrap` asks for it) it takes several lines, between
+    // words and inside a word too long for a line, set smaller again if they
+    // overflow the box, but never below SmallestPointSize: lines that do not
+    // fit even then run on below the box, which textHeight lets the caller
+    // make tall enough. A number (digits, signs, separators) stays on one line.
     void text(const QRectF &mmBox, const QString &text, Qt::Alignment align, const QFont &font, bool wrap = false);
+    // The height in millimetres that `text` takes in a box `width` millimetres
+    // wide, set as text() sets it in a box of any height.
+    double textHeight(double width, const QString &text, const QFont &font, bool wrap = false) const;
     void image(const QRectF &mmBox, const QImage &image);
     void fill(const QRectF &mmBox, const QColor &color);
     void frame(const QRectF &mmBox, double penMm = 0.2);
@@ -98,6 +107,9 @@ private:
 
     void begin(const QPageLayout &layout);
     QRectF toDevice(const QRectF &mm) const;
+    // Lays `text` out for a box of `width` × `height` device pixels as text()
+    // sets it; the height of its lines.
+    qreal fit(QTextLayout &layout, const QString &text, const QFont &font, bool wrap, qreal width, qreal height) const;
     // While recording: keeps a drawing call for the page's playback.
     bool recorded(Call call);
     void handOverPage();

@@ -163,24 +163,39 @@ private:
             }
         }
         const QFontMetricsF fm(m_font);
+        // Labels stay inside the plot area: outside it stand the captions of
+        // both axes, the legend and the title (a label put below a point on
+        // zero would sit on an hour's or a month's name).
+        const QRectF area = m_chart->plotArea();
+        const auto inside = [&area](QRectF box) {
+            if (box.right() > area.right())
+                box.moveRight(area.right());
+            if (box.left() < area.left())
+                box.moveLeft(area.left());
+            if (box.bottom() > area.bottom())
+                box.moveBottom(area.bottom());
+            if (box.top() < area.top())
+                box.moveTop(area.top());
+            return box;
+        };
         QVector<ValueLabel> labels;
         for (const Mark &m : marks) {
             const QSizeF size(fm.horizontalAdvance(m.text) + 2, fm.height());
             const double w = size.width(), h = size.height();
             const QPointF p = m.at;
-            // Nearest first: above, below, then the four corners, then farther out.
+            // Nearest first: above, below, then the four corners, then farther
+            // out; each moved inside the plot area where it would leave it.
             QVector<QRectF> candidates;
             for (double d : {Gap, Gap + h, Gap + 2 * h}) {
-                candidates << QRectF(QPointF(p.x() - w / 2, p.y() - d - h), size)
-                           << QRectF(QPointF(p.x() - w / 2, p.y() + d), size)
-                           << QRectF(QPointF(p.x() + d, p.y() - d - h), size)
-                           << QRectF(QPointF(p.x() - d - w, p.y() - d - h), size)
-                           << QRectF(QPointF(p.x() + d, p.y() + d), size)
-                           << QRectF(QPointF(p.x() - d - w, p.y() + d), size);
+                candidates << inside(QRectF(QPointF(p.x() - w / 2, p.y() - d - h), size))
+                           << inside(QRectF(QPointF(p.x() - w / 2, p.y() + d), size))
+                           << inside(QRectF(QPointF(p.x() + d, p.y() - d - h), size))
+                           << inside(QRectF(QPointF(p.x() - d - w, p.y() - d - h), size))
+                           << inside(QRectF(QPointF(p.x() + d, p.y() + d), size))
+                           << inside(QRectF(QPointF(p.x() - d - w, p.y() + d), size));
             }
-            const QRectF area = m_chart->rect();
             auto conflicts = [&](const QRectF &box) {
-                int n = area.contains(box) ? 0 : 1;
+                int n = 0;
                 for (const QLineF &s : segments)
                     n += crosses(s, box);
                 for (const QRectF &dot : dots)

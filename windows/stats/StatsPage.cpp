@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -66,6 +67,18 @@ StatsPage::StatsPage(QWidget *parent)
     connect(GroupingAction, &QAction::triggered, this, &StatsPage::groupOnColumn2);
     ui->SearchStatsBtn1->setDefaultAction(SearchStatsAction);
     ui->SearchStatsBtn2->setDefaultAction(SearchStatsAction);
+    // The page's choices share its width with the report types and periods:
+    // the date buttons show their picture (their caption is their hint), and
+    // the boxes are packed closely, so that the line and the date boxes stand
+    // beside the types at 1280 × 800 with every caption whole.
+    SelectDate3Action->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+    SelectDate4Action->setIcon(SelectDate3Action->icon());
+    for (QLayout *l : {static_cast<QLayout *>(ui->gbStatsDurationLayout), static_cast<QLayout *>(ui->gbStatsMonthLayout),
+                       static_cast<QLayout *>(ui->gbLineSelectionLayout)}) {
+        l->setContentsMargins(6, 3, 6, 3);
+        l->setSpacing(4);
+    }
+    ui->StatsChoicesLayout->setSpacing(4);
     ui->SelectDate3Btn->setDefaultAction(SelectDate3Action);
     ui->SelectDate4Btn->setDefaultAction(SelectDate4Action);
     ui->SelectLineBtn->setDefaultAction(SelectLineAction);

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "General.h"
 #include "MsgKinds.h"
+#include "PieLabels.h"
 #include "StoredProc.h"
 #include "UnitAsterisk.h"
 #include "UnitRelatedDBs.h"
@@ -77,6 +78,7 @@ SurveyPage::SurveyPage(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     m_pie = new QPieSeries;
     m_pie->setPieSize(0.6); // room for the slice labels
     chart->addSeries(m_pie);
+    labelPieSlices(chart, m_pie); // each label beside its arm's end
     chart->legend()->setAlignment(Qt::AlignRight);
     // The view lets go of the chart it made for itself: ours to delete.
     QChart *made = ui->SurveyReportChart->chart();
@@ -204,9 +206,7 @@ bool SurveyPage::LoadSurveyReport(const QDateTime &StartDate, const QDateTime &E
             const int count = stats->fieldIndex(QStringLiteral("Cnt"));
             const int desc = stats->fieldIndex(QStringLiteral("userfieldDesc"));
             for (; !stats->eof(); stats->next()) {
-                QPieSlice *slice = m_pie->append(stats->text(stats->recNo(), desc),
-                                                 stats->text(stats->recNo(), count).toDouble());
-                slice->setLabelVisible(true);
+                m_pie->append(stats->text(stats->recNo(), desc), stats->text(stats->recNo(), count).toDouble());
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "WindowHost.h"
 #include "ManageAddressBook.h"
 #include "ModalScript.h"
+#include "PdfText.h"
 #include "PrintAddressBook.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
@@ -31,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -109,39 +109,6 @@ template <class T> T *child(QWidget *w, const char *name)
     if (!c)
         qFatal("no child %s", name);
     return c;
-}
-
-QString pdfText(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return text;
-}
-
-// Words of a text in sorted order, so that a line can be compared whatever
-// order pdftotext gives its right-to-left words.
-QStringList words(const QString &text)
-{
-    QStringList w;
-    auto it = QRegularExpression(QStringLiteral("\\p{L}+|\\p{N}+")).globalMatch(text);
-    while (it.hasNext())
-        w << it.next().captured(0);
-    std::sort(w.begin(), w.end());
-    return w;
-}
-
-bool hasLine(const QString &page, const QString &expected)
-{
-    const QStringList want = words(expected.normalized(QString::NormalizationForm_KC));
-    for (const QString &line : page.split(u'\n')) {
-        const QStringList have = words(line);
-        if (std::includes(have.begin(), have.end(), want.begin(), want.end()))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -911,22 +878,19 @@ private Q_SLOTS:
         QCOMPARE(ProgramFixture::logEntries(me, 220, 6), logs + 1);
         QCOMPARE(lastLog(6), QStringLiteral("پیشنمایش لیست كتابچه آدرس"));
         QCOMPARE(w.printout()->pageCount(), 2);
-        const QString text = pdfText(pdf);
+        const QString text = Pdf::text(pdf);
         const QStringList pages = text.split(u'\f');
         for (int p = 0; p < 2; ++p) {
-            QVERIFY2(hasLine(pages[p], QStringLiteral("فهرست كتابچه آدرس")), qPrintable(pages[p]));
-            QVERIFY(hasLine(pages[p], QStringLiteral("تاریخ چاپ: 1403/02/31")));
-            QVERIFY(hasLine(pages[p], QStringLiteral("رديف نام و نام خانوادگي نام شركت/سازمان آدرس محل كار تلفن محل كار نمابر محل كار پست الكترونيكي")));
-            QVERIFY(hasLine(pages[p], QStringLiteral("صفحه: %1").arg(p + 1)));
-            QVERIFY(hasLine(pages[p], QStringLiteral("شرکت نمونه")));
+            QVERIFY2(Pdf::hasLine(pages[p], QStringLiteral("فهرست كتابچه آدرس")), qPrintable(pages[p]));
+            QVERIFY(Pdf::hasLine(pages[p], QStringLiteral("تاریخ چاپ: 1403/02/31")));
+            QVERIFY(Pdf::hasLine(pages[p], QStringLiteral("رديف نام و نام خانوادگي نام شركت/سازمان آدرس محل كار تلفن محل كار نمابر محل كار پست الكترونيكي")));
+            QVERIFY(Pdf::hasLine(pages[p], QStringLiteral("صفحه: %1").arg(p + 1)));
+            QVERIFY(Pdf::hasLine(pages[p], QStringLiteral("شرکت نمونه")));
         }
-        QVERIFY(hasLine(text, QStringLiteral("1 مریم احمدی 88001100 a@b.c")));
+        QVERIFY(Pdf::hasLine(text, QStringLiteral("1 مریم احمدی 88001100 a@b.c")));
         QVERIFY2(text.contains(QStringLiteral("a@b.c")), qPrintable(pages[0])); // not "b.c@a"
-        QVERIFY(hasLine(pages[1], QStringLiteral("41 نفر39")));
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {pdf});
-        info.waitForFinished();
-        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("842 x 595"))); // A4 landscape
+        QVERIFY(Pdf::hasLine(pages[1], QStringLiteral("41 نفر39")));
+        QVERIFY(Pdf::info(pdf, "Page size").startsWith(QLatin1String("842 x 595"))); // A4 landscape
     }
 };
 

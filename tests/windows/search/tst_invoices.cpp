@@ -7,11 +7,13 @@
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "ModalScript.h"
+#include "PdfText.h"
 #include "MsgKinds.h"
 #include "PrintInvoice.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
+#include "ReportPage.h"
 #include "SearchCallsModel.h"
 #include "SearchPage.h"
 #include "TestDb.h"
@@ -29,7 +31,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -45,28 +46,6 @@ namespace {
 const QDateTime Now(QDate(2024, 5, 14), QTime(10, 20, 30)); // 1403/02/25
 const QString Day = QStringLiteral("1403/02/24");
 const QString Rial = QStringLiteral("ریال");
-
-// A PDF page's text, in compatibility form and without bidi controls, blanks folded.
-QString pdfPage(const QString &file, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
-    p.waitForFinished();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("[\\x{200C}\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return text;
-}
-
-QString pdfInfo(const QString &file, const char *key)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished();
-    const auto m = QRegularExpression(QStringLiteral("%1:\\s+([^\\n]+)").arg(QLatin1String(key)))
-                       .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
-}
 
 // Whether one line of the text holds every word of `figure` (pdftotext does
 // not keep the order of words inside a right-to-left line, and may drop the
@@ -85,7 +64,7 @@ bool shows(const QString &text, const QString &figure)
 // The page size pdfinfo reports, by name.
 QString paper(const QString &file)
 {
-    const QString size = pdfInfo(file, "Page size");
+    const QString size = Pdf::info(file, "Page size");
     if (size.startsWith(QLatin1String("420 x 595")))
         return QStringLiteral("A5");
     if (size.startsWith(QLatin1String("842 x 595")))
@@ -217,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(run([this] { internal.trigger(); }).isEmpty());
         QVERIFY(printed());
         QCOMPARE(paper(pdf), QStringLiteral("A5"));
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         for (const char *figure : {"1,000 ریال", "25,000 ریال", "3,500 ریال", "29,500 ریال", "0h03m30s", "0h02m00s",
                                    "فروش", "101", "از تاریخ 1403/02/24 تا تاریخ 1403/02/24", "تاریخ چاپ: 1403/02/25",
                                    "شرکت نمونه", "h: ساعت", "تعداد تماسهای بین شهری:"})
@@ -232,7 +211,7 @@ private Q_SLOTS:
         selectCall(4);
         QVERIFY(run([this] { external.trigger(); }).isEmpty());
         QCOMPARE(paper(pdf), QStringLiteral("A5"));
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         for (const char *figure : {"42,645", "1,800", "25,000 ریال", "15,845 ریال", "02155550001"})
             QVERIFY2(shows(text, QString::fromUtf8(figure)), figure);
         QVERIFY(!shows(text, QStringLiteral("42,645 ریال")));
@@ -256,8 +235,8 @@ private Q_SLOTS:
         box1()->setText(QStringLiteral("100-120"));
         QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
         QCOMPARE(paper(pdf), QStringLiteral("A4 landscape"));
-        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("1"));
-        const QString text = pdfPage(pdf, 1);
+        QCOMPARE(Pdf::info(pdf, "Pages"), QStringLiteral("1"));
+        const QString text = Pdf::text(pdf, 1);
         for (const char *figure : {"29,500", "25,000", "800", "فروش", "انبار", "تعداد بین شهری", "هزینه کل"})
             QVERIFY2(shows(text, QString::fromUtf8(figure)), figure);
         QVERIFY(!text.contains(QStringLiteral("دفتر")));
@@ -269,15 +248,15 @@ private Q_SLOTS:
     {
         box1()->setText(QStringLiteral("200-260"));
         QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
-        const int pages = pdfInfo(pdf, "Pages").toInt();
+        const int pages = Pdf::info(pdf, "Pages").toInt();
         QVERIFY(pages >= 2);
         for (int p = 1; p <= pages; ++p) {
-            const QString text = pdfPage(pdf, p);
+            const QString text = Pdf::text(pdf, p);
             for (const char *part : {"صورتحساب", "از تاریخ 1403/02/24", "تاریخ چاپ:", "تعداد موبایل", "شرکت نمونه",
                                      "h: ساعت"})
                 QVERIFY2(shows(text, QString::fromUtf8(part)), qPrintable(QStringLiteral("page %1: %2").arg(p).arg(QString::fromUtf8(part))));
         }
-        QVERIFY(shows(pdfPage(pdf, pages), QStringLiteral("واحد 260")));
+        QVERIFY(shows(Pdf::text(pdf, pages), QStringLiteral("واحد 260")));
         snap(QStringLiteral("InvoiceTable"));
     }
 
@@ -288,7 +267,7 @@ private Q_SLOTS:
     {
         box1()->clear();
         QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
-        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("3"));
+        QCOMPARE(Pdf::info(pdf, "Pages"), QStringLiteral("3"));
         QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
                                                                  QStringLiteral("-png"), pdf, tmp.filePath(QStringLiteral("table"))}),
                  0);
@@ -367,7 +346,7 @@ private Q_SLOTS:
         box1()->setText(QStringLiteral("100-120"));
         QVERIFY(run([this] { page->InvoiceInternalSheetAction->trigger(); }).isEmpty());
         QCOMPARE(paper(pdf), QStringLiteral("A4"));
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         QCOMPARE(count(text, QStringLiteral("هزینه کل:")), 2);
         QCOMPARE(count(text, Rial), 2);
         for (const char *figure : {"29,500 ریال", "800 ریال", "25,000", "0h02m00s", "فروش", "انبار", "شرکت نمونه"})
@@ -387,8 +366,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sheet");
         QTest::addColumn<QString>("sheetSize");
         QTest::newRow("single invoice") << QStringLiteral("140") << true << QStringLiteral("A5");
-        QTest::newRow("table") << QStringLiteral("140-142") << false << QStringLiteral("A4 landscape");
-        QTest::newRow("sheets") << QStringLiteral("140-142") << true << QStringLiteral("A4");
+        QTest::newRow("table") << QStringLiteral("140-143") << false << QStringLiteral("A4 landscape");
+        QTest::newRow("sheets") << QStringLiteral("140-143") << true << QStringLiteral("A4");
     }
     void namesPrintedWhole()
     {
@@ -397,40 +376,51 @@ private Q_SLOTS:
         QFETCH(QString, sheetSize);
         const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران");
         const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین شعبه مرکزی");
+        const QString latinName = QStringLiteral("International Business Development and Partnership"); // the longest kept
         TestDb::exec(QStringLiteral(R"SQL(
             INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-                VALUES ('%1', 140, 1), ('=1+2', 141, 1), ('QA (Main) Desk', 142, 1);
+                VALUES ('%1', 140, 1), ('=1+2', 141, 1), ('QA (Main) Desk', 142, 1), ('%2', 143, 1);
             INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
                 (40, '2024-05-13 14:00', 140, '88776655', 60, 1000, 1, 1),
                 (41, '2024-05-13 14:10', 141, '88776655', 60, 1000, 1, 1),
                 (42, '2024-05-13 14:20', 142, '88776655', 60, 1000, 1, 1);
-        )SQL").arg(longName));
+        )SQL").arg(longName, latinName));
         const QString savedOffice = SysParams->OfficeName;
         SysParams->OfficeName = office;
         const auto restore = qScopeGuard([&] {
             SysParams->OfficeName = savedOffice;
             TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (40, 41, 42); "
-                                        "DELETE FROM extension WHERE extensioncode IN (140, 141, 142);"));
+                                        "DELETE FROM extension WHERE extensioncode IN (140, 141, 142, 143);"));
         });
         page->findChild<QLineEdit *>(QStringLiteral("SearchEdit1"))->setText(box1);
         QVERIFY(run([&] { (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger(); })
                     .isEmpty());
         QCOMPARE(paper(pdf), sheetSize);
-        const QString text = pdfPage(pdf, 1);
-        if (const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !dir.isEmpty())
+        const QString text = Pdf::text(pdf, 1);
+        if (const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            const QString name = dir + QStringLiteral("/Names-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
                                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                           QStringLiteral("1"), pdf,
-                                                           dir + QStringLiteral("/Names-") +
-                                                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')});
+                                                           QStringLiteral("1"), pdf, name});
+            QFile::remove(name + QStringLiteral(".pdf"));
+            QFile::copy(pdf, name + QStringLiteral(".pdf"));
+        }
         QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
         for (const QString &name : {office, longName})
             for (const QString &word : name.split(u' '))
                 QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
         // (pdftotext puts a Latin name inside a right-to-left line in its own
         // order only when it is one run; the order of "=1+2" it cannot tell.)
-        if (box1.contains(u'-'))
+        // No name is set below 6 pt: a long one wraps, and its block or row grows.
+        QStringList names{longName};
+        if (box1.contains(u'-')) {
             QVERIFY2(text.contains(QStringLiteral("QA (Main) Desk")), qPrintable(text));
+            names << latinName;
+        }
+        const QStringList small = Pdf::smallerThan(pdf, names, ReportPage::font(6));
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(u'\n')));
+        const QStringList over = Pdf::overprinted(pdf);
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
     }
 
     // Box 1 × command: which printout, or which message and nothing printed.
@@ -499,7 +489,7 @@ private Q_SLOTS:
         selectCall(1); // extension 101
         box1()->setText(QStringLiteral("105"));
         QVERIFY(run([this] { page->InvoiceInternalSheetAction->trigger(); }).isEmpty());
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         QVERIFY(text.contains(QStringLiteral("انبار")));
         QVERIFY(!text.contains(QStringLiteral("فروش")));
         QVERIFY(shows(text, QStringLiteral("800 ریال")));

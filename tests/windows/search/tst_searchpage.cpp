@@ -8,6 +8,7 @@
 #include "LiveCallsPage.h"
 #include "MainUnit.h"
 #include "ModalScript.h"
+#include "PdfText.h"
 #include "PrintReport.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -34,7 +36,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -60,61 +61,6 @@ const QString Today = QStringLiteral("1403/02/25");
 const QString Day = QStringLiteral("1403/02/24");
 const QString BulkDay = QStringLiteral("1403/02/05"); // 2024-04-24: in the month, not in the week
 constexpr int BulkCalls = 70;
-
-// The texts of a PDF page as pdftotext gives them, in compatibility form and
-// without bidi controls; its word order inside a line is not reliable, so
-// checks compare the words of each line.
-QString pdfPage(const QString &file, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
-    p.waitForFinished();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return text;
-}
-
-int pdfPages(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished();
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
-// Images drawn on one page of a PDF.
-int pdfImages(const QString &file, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), file});
-    p.waitForFinished();
-    return int(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size()) - 2; // two header lines
-}
-
-QStringList words(const QString &text)
-{
-    QStringList w;
-    auto it = QRegularExpression(QStringLiteral("\\p{L}+|\\p{N}+")).globalMatch(text);
-    while (it.hasNext())
-        w << it.next().captured(0);
-    std::sort(w.begin(), w.end());
-    return w;
-}
-
-// Whether one line of the page holds every word of `expected`.
-bool hasLine(const QString &page, const QString &expected)
-{
-    const QStringList want = words(expected);
-    for (const QString &line : page.split(u'\n')) {
-        const QStringList have = words(line);
-        if (std::includes(have.begin(), have.end(), want.begin(), want.end()))
-            return true;
-    }
-    return false;
-}
 
 QString screenshotDir()
 {
@@ -735,62 +681,87 @@ private Q_SLOTS:
         setPanel(type, day, day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QCOMPARE(pdfPages(pdf), pages);
+        QCOMPARE(Pdf::pages(pdf), pages);
         for (int p = 1; p <= pages; ++p) {
-            const QString text = pdfPage(pdf, p);
-            QVERIFY2(hasLine(text, QStringLiteral("گزارش تماسها")), qPrintable(text));
-            QVERIFY(hasLine(text, QStringLiteral("از تاریخ ") + day + QStringLiteral(" تا تاریخ ") + day));
-            QVERIFY(hasLine(text, title));
-            QVERIFY(hasLine(text, QStringLiteral("تاریخ چاپ: ") + Today));
-            QVERIFY(hasLine(text, QStringLiteral("شرکت نمونه صفحه: ") + QString::number(p)));
-            QCOMPARE(pdfImages(pdf, p), 1); // the logo
+            const QString text = Pdf::text(pdf, p);
+            QVERIFY2(Pdf::hasLine(text, QStringLiteral("گزارش تماسها")), qPrintable(text));
+            QVERIFY(Pdf::hasLine(text, QStringLiteral("از تاریخ ") + day + QStringLiteral(" تا تاریخ ") + day));
+            QVERIFY(Pdf::hasLine(text, title));
+            QVERIFY(Pdf::hasLine(text, QStringLiteral("تاریخ چاپ: ") + Today));
+            QVERIFY(Pdf::hasLine(text, QStringLiteral("شرکت نمونه صفحه: ") + QString::number(p)));
+            QCOMPARE(Pdf::images(pdf, p), 1); // the logo
             const bool last = p == pages;
             QCOMPARE(text.contains(QStringLiteral("جمع کل هزینه")), summary && last);
             QCOMPARE(text.contains(QStringLiteral("تعداد کل تماسها")), summary && last);
         }
         if (type == 0) {
             // Every call once, numbered, and the totals of the search.
-            const QString all = pdfPage(pdf, 1) + pdfPage(pdf, 2);
-            QVERIFY(hasLine(all, QStringLiteral("70 1403/02/05 13:50 103 انبار 2 02155550002 02160000070 0h01m10s خروجی 700")));
-            QVERIFY(hasLine(all, QStringLiteral("جمع کل هزینه: 24,850 ریال")));
-            QVERIFY(hasLine(all, QStringLiteral("تعداد کل تماسها: 70 مدت: 0h41m25s")));
+            const QString all = Pdf::text(pdf, 1) + Pdf::text(pdf, 2);
+            QVERIFY(Pdf::hasLine(all, QStringLiteral("70 1403/02/05 13:50 103 انبار 2 02155550002 02160000070 0h01m10s خروجی 700")));
+            QVERIFY(Pdf::hasLine(all, QStringLiteral("جمع کل هزینه: 24,850 ریال")));
+            QVERIFY(Pdf::hasLine(all, QStringLiteral("تعداد کل تماسها: 70 مدت: 0h41m25s")));
             if (!screenshotDir().isEmpty())
                 QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
                                                                pdf, screenshotDir() + QStringLiteral("/CallReport")});
         }
     }
 
-    // A long office or extension name is printed whole (smaller, or on two
-    // lines), never cut with an ellipsis.
+    // A long office or extension name is printed whole (smaller, or on
+    // several lines), never cut with an ellipsis, and never smaller than 6 pt:
+    // the longest Latin name the catalogue takes, of long words, wraps.
     void printedNamesWhole()
     {
         const QString office = QStringLiteral("شرکت بازرگانی و خدمات مهندسی ارتباطات نوین پارس آریا تهران شعبه مرکزی");
         const QString longName = QStringLiteral("واحد پشتیبانی فنی و خدمات مشترکین");
+        const QString latinName = QStringLiteral("International Business Development and Partnership");
+        const QString oneWord = QStringLiteral("Telecommunicationsheadquartersdepartment");
         TestDb::exec(QStringLiteral(R"SQL(
             INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-                VALUES ('%1', 150, 1);
+                VALUES ('%1', 150, 1), ('%2', 151, 1), ('%3', 152, 1);
             INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
-                (50, '2024-05-10 09:00', 150, '02188776655', 60, 100, 1, 1);
-        )SQL").arg(longName));
+                (50, '2024-05-10 09:00', 150, '02188776655', 60, 100, 1, 1),
+                (51, '2024-05-10 09:10', 151, '02188776655', 60, 100, 1, 1),
+                (52, '2024-05-10 09:20', 151, '02188776655', 60, 100, 1, 1),
+                (53, '2024-05-10 09:30', 152, '02188776655', 60, 100, 1, 1);
+        )SQL").arg(longName, latinName, oneWord));
         const QString savedOffice = SysParams->OfficeName;
         SysParams->OfficeName = office;
         const auto restore = qScopeGuard([&] {
             SysParams->OfficeName = savedOffice;
-            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 50; DELETE FROM extension WHERE extensioncode = 150;"));
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id IN (50, 51, 52, 53); "
+                                        "DELETE FROM extension WHERE extensioncode IN (150, 151, 152);"));
         });
         const QString pdf = tmp.filePath(QStringLiteral("names.pdf"));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
         setPanel(0, QStringLiteral("1403/02/21"), QStringLiteral("1403/02/21"));
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        const QString text = pdfPage(pdf, 1);
-        if (!screenshotDir().isEmpty())
+        const QString text = Pdf::text(pdf, 1);
+        if (!screenshotDir().isEmpty()) {
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
                                                            pdf, screenshotDir() + QStringLiteral("/CallReportNames")});
+            QFile::remove(screenshotDir() + QStringLiteral("/CallReportNames.pdf"));
+            QFile::copy(pdf, screenshotDir() + QStringLiteral("/CallReportNames.pdf"));
+        }
         QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
-        for (const QString &name : {office, longName})
+        for (const QString &name : {office, longName, latinName})
             for (const QString &word : name.split(u' '))
                 QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
+        const QStringList small = Pdf::smallerThan(pdf, {longName, latinName}, ReportPage::font(6));
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(u'\n')));
+        // A word too long for its column breaks inside itself, no piece smaller.
+        const double least = Pdf::heightAt(ReportPage::font(6), oneWord) - 0.05;
+        QStringList pieces;
+        for (const Pdf::Word &w : Pdf::wordBoxes(pdf))
+            if (w.text.size() >= 2 && oneWord.contains(w.text)) {
+                pieces << w.text;
+                QVERIFY2(w.box.height() >= least, qPrintable(QStringLiteral("%1: %2").arg(w.text).arg(w.box.height())));
+            }
+        QVERIFY2(pieces.size() >= 2, qPrintable(pieces.join(u' ')));
+        QCOMPARE(pieces.join(QString()), oneWord);
+        // Its row grows to hold its lines: nothing overprints.
+        const QStringList over = Pdf::overprinted(pdf);
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
     }
 
     void printDateIsEachPrintsDate()
@@ -802,7 +773,7 @@ private Q_SLOTS:
         setPanel(2, Day, Day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QVERIFY(hasLine(pdfPage(pdf, 1), QStringLiteral("تاریخ چاپ: 1403/02/28")));
+        QVERIFY(Pdf::hasLine(Pdf::text(pdf, 1), QStringLiteral("تاریخ چاپ: 1403/02/28")));
     }
 
     void previewOpensMaximisedAtPageWidth()
@@ -841,7 +812,7 @@ private Q_SLOTS:
         setPanel(0, Day, Day);
         page->PrintReportAction->trigger();
         PrintTarget::set(PrintTarget::Kind::Preview);
-        QVERIFY(hasLine(pdfPage(printed, 1), QStringLiteral("تاریخ چاپ: ") + Today));
+        QVERIFY(Pdf::hasLine(Pdf::text(printed, 1), QStringLiteral("تاریخ چاپ: ") + Today));
 
         TPrintReportFrm *report = page->reportWindow();
         QVERIFY(report);
@@ -943,8 +914,12 @@ private Q_SLOTS:
         QCOMPARE(search->PlayVoiceAction, play);
         QCOMPARE(search->popupMenu()->actions().last(), play);
         QVERIFY(!play->isVisible() && !play->isEnabled());
+        // The print button runs the frame's command alone, with no drop-down of the page's own.
+        auto *printButton = search->findChild<QToolButton *>(QStringLiteral("PrintBtn"));
+        QCOMPARE(printButton->actions(), QList<QAction *>{print});
+        QVERIFY(!printButton->menu());
         print->setVisible(false);
-        QVERIFY(search->findChild<QToolButton *>(QStringLiteral("PrintBtn"))->isHidden());
+        QVERIFY(printButton->isHidden());
 
         // A report whose database cannot be reached shows no preview; the
         // program's error handler says so.
@@ -1070,7 +1045,7 @@ private Q_SLOTS:
             sheet.text(sheet.box(0, 30, 60, 5), QStringLiteral("رایانامه: ali_r@example.com"), Qt::AlignRight, cell);
             sheet.text(sheet.box(0, 40, 60, 5), QStringLiteral("تلفن: +98 21 8800"), Qt::AlignRight, cell);
         }
-        const QString text = pdfPage(pdf, 1);
+        const QString text = Pdf::text(pdf, 1);
         QVERIFY2(text.contains(QStringLiteral("999999")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-1,234,567")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-3")), qPrintable(text));

@@ -548,6 +548,30 @@ private Q_SLOTS:
         QCOMPARE(TImageModule::IconName(39), QStringLiteral("view-calendar"));
     }
 
+    // Right to left, the day before lies to the right: its arrow is the
+    // left-to-right "previous" arrow turned round (drawn again, so alike to
+    // within the edges' smoothing, and far from the arrow as it was).
+    void dayBeforePointsRight()
+    {
+        const QImage shown = ImageModule->ImageList_Small.Pixmap(TImageModule::IconOf(QStringLiteral(
+                                                                     "TMainFrm.ReportCallsYesterdayAction")))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage previous = QIcon::fromTheme(QStringLiteral("go-previous")).pixmap(16, 16).toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown.size(), QSize(16, 16));
+        QCOMPARE(previous.size(), QSize(16, 16));
+        const auto distance = [&shown](const QImage &other) {
+            int sum = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    sum += std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(other.pixel(x, y)));
+            return sum;
+        };
+        const int turned = distance(previous.mirrored(true, false)), unturned = distance(previous);
+        QVERIFY2(turned * 4 < unturned, qPrintable(QStringLiteral("%1 against %2").arg(turned).arg(unturned)));
+    }
+
     // Screens to look at: Persian right to left in the application font.
     void renderDialogs()
     {

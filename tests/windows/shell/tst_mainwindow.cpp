@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -422,6 +423,56 @@ private Q_SLOTS:
         const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
         QVERIFY2(rows >= 18, qPrintable(QString::number(rows)));
         QVERIFY(table->verticalHeader()->defaultSectionSize() >= table->fontMetrics().height() + 4);
+    }
+
+    // Every caption of the statistics panel shows whole at 1280 × 800, in
+    // every state of the page: the line box and the date or month box shown,
+    // alone and together.
+    void statsCaptionsWholeAt1280x800()
+    {
+        const auto frm = atOfficeSize();
+        QVERIFY(frm);
+        auto *stats = child<StatsPage>(frm.get(), QStringLiteral("StatsPage"));
+        stats->ShowStatsReports();
+        ModalScript answers; // a report asked for without its line or dates says so
+        const auto click = [stats](const char *name) {
+            child<QRadioButton>(stats, QLatin1String(name))->click();
+            QCoreApplication::processEvents();
+        };
+        const struct
+        {
+            const char *type, *period, *state;
+        } states[] = {
+            {"rbStatsReportType0", "rbStatsReportDuration0", "as opened"},
+            {"rbStatsReportType8", "rbStatsReportDuration0", "an extension's line"},
+            {"rbStatsReportType9", "rbStatsReportDuration5", "a trunk's line, a chosen period"},
+            {"rbStatsReportType8", "rbStatsReportDuration4", "an extension's line, a month"},
+            {"rbStatsReportType0", "rbStatsReportDuration5", "a chosen period"},
+            {"rbStatsReportType11", "rbStatsReportDuration4", "a month"},
+        };
+        const QString shots = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        for (const auto &state : states) {
+            click(state.type);
+            click(state.period);
+            auto *panel = child<QWidget>(stats, QStringLiteral("StatsPanel"));
+            if (!shots.isEmpty())
+                frm->grab().save(shots + QStringLiteral("/Stats-%1.png").arg(QLatin1String(state.state)).replace(u' ', u'-'));
+            int checked = 0;
+            for (QWidget *caption : panel->findChildren<QWidget *>()) {
+                if (!caption->isVisible() || !(qobject_cast<QRadioButton *>(caption) || qobject_cast<QLabel *>(caption)))
+                    continue;
+                ++checked;
+                QVERIFY2(caption->sizeHint().width() <= caption->width(),
+                         qPrintable(QStringLiteral("%1: %2 (%3 wide in %4)")
+                                        .arg(QLatin1String(state.state), caption->objectName())
+                                        .arg(caption->sizeHint().width())
+                                        .arg(caption->width())));
+            }
+            QVERIFY(checked >= 18);
+        }
+        // The grid keeps its room below the panel.
+        QTableWidget *table = stats->grid();
+        QVERIFY(table->viewport()->height() / table->verticalHeader()->defaultSectionSize() >= 18);
     }
 
     // Every navigation caption fits the bar, on two lines where it must.

@@ -6,12 +6,15 @@
 #include "Clock.h"
 #include "General.h"
 #include "ModalScript.h"
+#include "PieLabels.h"
 #include "StoredProc.h"
 #include "SurveyPage.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 
 #include <QAction>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHash>
 #include <QChart>
 #include <QChartView>
@@ -167,6 +170,71 @@ private Q_SLOTS:
         QCOMPARE(row(grid, 0).join(QString()), QString());
         QCOMPARE(headers(grid).join(QString()), QString());
         QVERIFY(page.pie()->slices().isEmpty());
+    }
+
+    // The pie's labels stand beside the ends of their arms, clear of the pie,
+    // of each other, of the legend and the title, and no arm runs through a
+    // word; Qt Charts' own labels, whose arms end under the word, stay hidden.
+    void pieLabelsBesideTheirArms()
+    {
+        SurveyPage page;
+        page.resize(1100, 620); // as the main window gives it at 1280 × 800
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.EditStartDate3()->setText(QStringLiteral("1403/02/11"));
+        page.EditEndDate3()->setText(QStringLiteral("1403/02/13"));
+        page.LoadSurveyReportAction->trigger();
+        QCoreApplication::processEvents();
+        QChartView *view = page.SurveyReportChart();
+        QChart *chart = view->chart();
+        const QImage shown = view->grab().toImage();
+        if (const QString shots = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !shots.isEmpty())
+            QVERIFY(shown.save(shots + QStringLiteral("/SurveyPie.png")));
+        for (QPieSlice *slice : page.pie()->slices())
+            QVERIFY(!slice->isLabelVisible());
+
+        QVector<QPair<QString, QRectF>> captions;
+        for (QGraphicsItem *item : chart->scene()->items())
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible() && !t->toPlainText().isEmpty())
+                captions.append({t->toPlainText(), chart->mapRectFromScene(t->sceneBoundingRect())});
+        QVERIFY(captions.size() >= 4); // the title and the legend's three answers
+
+        const QVector<PieLabel> labels = pieLabels(chart);
+        QStringList texts;
+        for (const PieLabel &l : labels)
+            texts << l.text;
+        texts.sort();
+        QStringList answers{QStringLiteral("عالی"), QStringLiteral("خوب"), QStringLiteral("ضعیف")};
+        answers.sort();
+        QCOMPARE(texts, answers);
+        for (const PieLabel &l : labels) {
+            const QString name = l.text;
+            QVERIFY2(chart->rect().contains(l.box), qPrintable(name));
+            // Beside its arm's end, level with it.
+            const QPointF end = l.arm.last();
+            const double gap = std::max(l.box.left() - end.x(), end.x() - l.box.right());
+            QVERIFY2(gap >= 1 && gap <= 8, qPrintable(QStringLiteral("%1: %2 from its arm").arg(name).arg(gap)));
+            QVERIFY2(std::abs(end.y() - l.box.center().y()) < 1, qPrintable(name));
+            for (const auto &[text, box] : captions)
+                QVERIFY2(!l.box.intersects(box), qPrintable(name + QStringLiteral(" over ") + text));
+            // No slice's colour inside the word's box: it stands off the pie.
+            const QRect pixels = view->mapFromScene(chart->mapRectToScene(l.box)).boundingRect();
+            for (QPieSlice *slice : page.pie()->slices())
+                for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                    for (int x = pixels.left(); x <= pixels.right(); ++x)
+                        QVERIFY2(shown.pixelColor(x, y) != slice->brush().color(), qPrintable(name + QStringLiteral(" on the pie")));
+            // No arm passes through a word: each walked in half-pixel steps.
+            for (const PieLabel &other : labels) {
+                QVERIFY(other.text == l.text || !l.box.intersects(other.box));
+                for (qsizetype i = 1; i < other.arm.size(); ++i) {
+                    const QPointF a = other.arm[i - 1], b = other.arm[i];
+                    const int steps = int(QLineF(a, b).length() * 2) + 1;
+                    for (int k = 0; k <= steps; ++k)
+                        QVERIFY2(!l.box.contains(a + (b - a) * k / steps),
+                                 qPrintable(QStringLiteral("the arm of %1 runs through %2").arg(other.text, name)));
+                }
+            }
+        }
     }
 
     // The login of the README's set-up: it may only insert, and finds the

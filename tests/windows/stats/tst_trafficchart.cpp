@@ -7,6 +7,7 @@
 #include "DateChoose.h"
 #include "General.h"
 #include "ModalScript.h"
+#include "PdfText.h"
 #include "PrintTarget.h"
 #include "SelectFromList.h"
 #include "SelectMonth.h"
@@ -24,13 +25,12 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -88,26 +88,6 @@ Drawn drawn(QChart *chart)
         if (auto *categories = qobject_cast<QBarCategoryAxis *>(axis))
             d.categories = categories->categories();
     return d;
-}
-
-QString pdfText(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    p.waitForFinished();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
-    return text;
-}
-
-QSizeF pdfPageSize(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished();
-    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"))
-                       .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 // A step for the month and year picker.
@@ -560,11 +540,12 @@ private Q_SLOTS:
                 ++zeros;
         QCOMPARE(zeros, 1);
 
-        // Every value once, each label over its own bar, no two touching.
+        // Every value once, each label over its own bar, no two touching: the
+        // counts the fixture inserted for each day of the month, each way.
         QStringList values;
-        for (int s = 0; s < 2; ++s)
-            for (const ChartPoint &p : page.chartModel().series[s].points)
-                values << QString::number(p.value);
+        for (QDate d(2024, 5, 21); d <= QDate(2024, 6, 20); d = d.addDays(1))
+            for (int t = 0; t < 2; ++t)
+                values << QString::number(240 + (d.day() * 7 + t * 5) % 12);
         values.sort();
         const auto check = [&values](const QVector<ValueLabel> &labels) {
             QStringList texts;
@@ -610,6 +591,82 @@ private Q_SLOTS:
         }
     }
 
+    // Line charts of a day, a week and a year, most of whose points lie on
+    // zero for both lines: every value label stays inside the plot area and
+    // off every caption (hours, weekdays, month names, the value axis, the
+    // legend and the title).
+    void lineLabelsOffTheCaptions_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("day") << 0;
+        QTest::newRow("week") << 3;
+        QTest::newRow("year") << 6;
+    }
+
+    void lineLabelsOffTheCaptions()
+    {
+        QFETCH(int, kind);
+        TrafficChartPage page;
+        page.resize(1100, 620); // as the main window gives it at 1280 × 800
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ModalScript picker;
+        if (kind == 6)
+            picker.add(choose(1403, 0));
+        page.ShowTrafficChart(kind);
+        page.LinearChartAction->trigger();
+        QCoreApplication::processEvents();
+        QChart *chart = page.ReportChart()->chart();
+        if (const QString shots = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !shots.isEmpty())
+            QVERIFY(page.grab().save(shots + QStringLiteral("/ChartLines-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
+        QVector<QPair<QString, QRectF>> captions;
+        for (QGraphicsItem *item : chart->scene()->items()) {
+            QString text;
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item))
+                text = t->toPlainText();
+            else if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = t->text();
+            if (item->isVisible() && !text.trimmed().isEmpty())
+                captions.append({text, chart->mapRectFromScene(item->sceneBoundingRect())});
+        }
+        QVERIFY(captions.size() > 12);
+        const QRectF plot = chart->plotArea();
+        const QVector<ValueLabel> labels = valueLabels(chart);
+        QCOMPARE(labels.size(), 2 * page.chartModel().series[0].points.size());
+        for (const ValueLabel &l : labels) {
+            QVERIFY2(plot.contains(l.box), qPrintable(QStringLiteral("%1 at %2,%3 outside the plot area")
+                                                           .arg(l.text).arg(l.box.x()).arg(l.box.y())));
+            for (const auto &[text, box] : captions)
+                QVERIFY2(!l.box.intersects(box), qPrintable(l.text + QStringLiteral(" over ") + text));
+        }
+    }
+
+    // Esfand 1402 has 29 days: the chart of 1402 ends with it, and the
+    // calls of 1 Farvardin 1403 (20 March 2024) count in no month of it.
+    void yearEndsWithAShortEsfand()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (calldatetime, extension, dialednumber, secduration, trunk, calltype) VALUES
+                ('2023-03-21 08:00', 101, '02177770000', 10, 1, 0),
+                ('2024-03-19 23:59', 101, '02177770000', 10, 1, 0),
+                ('2024-03-20 00:00', 101, '02177770000', 10, 1, 1),
+                ('2024-03-20 09:00', 101, '02177770000', 10, 1, 0);
+        )SQL"));
+        const auto cleanup = qScopeGuard(
+            [] { TestDb::exec(QStringLiteral("DELETE FROM calls WHERE dialednumber = '02177770000'")); });
+        TrafficChartPage page;
+        ModalScript picker;
+        picker.add(choose(1402, 0));
+        page.ShowTrafficChart(6);
+        QVERIFY(picker.finished() && picker.unexpected.isEmpty());
+        const ChartModel &m = page.chartModel();
+        QCOMPARE(m.series[0].points.size(), 12);
+        QCOMPARE(m.series[0].points[0], (ChartPoint{QStringLiteral("فروردين"), 1}));
+        QCOMPARE(m.series[0].points[11], (ChartPoint{QStringLiteral("اسفند"), 1}));
+        QCOMPARE(m.series[1].points[11].value, 0.0);
+        QCOMPARE(m.series[2].points[11].value, 1.0);
+    }
+
     void printsLandscapeWithTitle()
     {
         TrafficChartPage page;
@@ -625,11 +682,27 @@ private Q_SLOTS:
             QFile::copy(tmp.filePath(QStringLiteral("chart.png")), dir + QStringLiteral("/TrafficChart.png"));
             QFile::copy(pdf, dir + QStringLiteral("/TrafficChart.pdf"));
         }
-        const QSizeF size = pdfPageSize(pdf);
+        const QSizeF size = Pdf::pageSize(pdf);
         QVERIFY2(size.width() > size.height(), "the page is not landscape");
-        const QString text = pdfText(pdf);
+        const QString text = Pdf::text(pdf, 0, Pdf::Order::Reading);
         for (const QString &word : {QStringLiteral("نمودار"), QStringLiteral("ترافیک"), QStringLiteral("جاری")})
             QVERIFY2(text.contains(word.normalized(QString::NormalizationForm_KC)), qPrintable(text.left(400)));
+    }
+
+    // The chart of a chosen day names its document without the date's
+    // slashes: the print dialog offers the name for a PDF file.
+    void chosenDayPrintsUnderAFileName()
+    {
+        TrafficChartPage page;
+        ModalScript day({[](QWidget *) { QTest::keyClick(DateChooseFrm->OKBtn(), Qt::Key_Enter); }});
+        page.ShowTrafficChart(7);
+        QVERIFY(day.finished() && day.unexpected.isEmpty());
+        const QString pdf = tmp.filePath(QStringLiteral("day.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        ModalScript messages;
+        page.PrintChartAction->trigger();
+        QVERIFY(messages.messageTexts().isEmpty());
+        QCOMPARE(Pdf::info(pdf, "Title"), (Prefix + QStringLiteral("تاریخ 1403-02-12")));
     }
 };
 
