@@ -127,9 +127,7 @@ private Q_SLOTS:
         QFETCH(bool, serverTells);
         ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
         const QString direct = ConnStr[0];
-        const ConnectionInfo info = ConnectionInfo::parse(direct);
-        ConnStr[0] = ConnectionInfo::build(info.password, info.userId, info.database,
-                                           QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        ConnStr[0] = relay.through(direct);
         TAddressBookImporter importer(7, 0);
         importer.serverWaitMs = 0;
         importer.progress = [&](int done, int) {

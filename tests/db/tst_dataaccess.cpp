@@ -271,9 +271,7 @@ private Q_SLOTS:
     void lostReplyIsReportedNotResent()
     {
         ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
-        ConnectionInfo info = ConnectionInfo::parse(ConnStr[0]);
-        const QString viaRelay = ConnectionInfo::build(info.password, info.userId, info.database,
-                                                       QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        const QString viaRelay = relay.through(ConnStr[0]);
         QVERIFY(recordAction(viaRelay, QStringLiteral("warm")) > 0); // the connection is now pooled
 
         relay.drop();
@@ -297,9 +295,7 @@ private Q_SLOTS:
     void silentLinkEndsTheCall()
     {
         ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
-        const ConnectionInfo info = ConnectionInfo::parse(ConnStr[0]);
-        const QString viaRelay = ConnectionInfo::build(info.password, info.userId, info.database,
-                                                       QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        const QString viaRelay = relay.through(ConnStr[0]);
         constexpr int timeout = 1;
         QVERIFY(recordAction(viaRelay, QStringLiteral("warm"), timeout) > 0); // pooled, its time-out already set
 

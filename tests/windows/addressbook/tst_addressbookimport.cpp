@@ -241,9 +241,7 @@ private Q_SLOTS:
         TImportAddressBookFrm::ServerWaitMs = 1500;
         ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
         const QString direct = ConnStr[0];
-        const ConnectionInfo info = ConnectionInfo::parse(direct);
-        ConnStr[0] = ConnectionInfo::build(info.password, info.userId, info.database,
-                                           QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        ConnStr[0] = relay.through(direct);
         TImportAddressBookFrm imp;
         imp.ContactType = 1;
         imp.show();
@@ -285,9 +283,7 @@ private Q_SLOTS:
         TImportAddressBookFrm::ServerWaitMs = 0;
         ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
         const QString direct = ConnStr[0];
-        const ConnectionInfo info = ConnectionInfo::parse(direct);
-        ConnStr[0] = ConnectionInfo::build(info.password, info.userId, info.database,
-                                           QStringLiteral("127.0.0.1,%1").arg(relay.port()));
+        ConnStr[0] = relay.through(direct);
         TImportAddressBookFrm imp;
         imp.ContactType = 1;
         imp.resize(1280, 800);
