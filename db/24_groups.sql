@@ -356,6 +356,26 @@ BEGIN
     END IF;
 END $$;
 
+-- Sets one kind of right (1 read … 5 print) on the group's row of the
+-- facility, or on all its rows when facility is NULL; the other kinds stay
+-- as they are stored. The number of rows changed.
+CREATE FUNCTION set_right_kind(grp integer, facility integer, kind integer, status boolean)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    changed integer;
+BEGIN
+    UPDATE groupspermissions
+       SET reading  = CASE WHEN kind = 1 THEN status ELSE reading END,
+           writing  = CASE WHEN kind = 2 THEN status ELSE writing END,
+           deleting = CASE WHEN kind = 3 THEN status ELSE deleting END,
+           modify   = CASE WHEN kind = 4 THEN status ELSE modify END,
+           printing = CASE WHEN kind = 5 THEN status ELSE printing END
+     WHERE groupid = grp AND (facility IS NULL OR facilityid = facility);
+    GET DIAGNOSTICS changed = ROW_COUNT;
+    RETURN changed;
+END $$;
+
 CREATE FUNCTION "SP_GroupsPermissions_UpdateAll"("@GroupID" integer, "@PermitType" integer, "@Status" boolean)
 RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
@@ -371,13 +391,7 @@ BEGIN
     IF NOT status THEN
         PERFORM refuse_protected_rights_loss("@GroupID", NULL);
     END IF;
-    UPDATE groupspermissions
-       SET reading  = CASE WHEN "@PermitType" = 1 THEN status ELSE reading END,
-           writing  = CASE WHEN "@PermitType" = 2 THEN status ELSE writing END,
-           deleting = CASE WHEN "@PermitType" = 3 THEN status ELSE deleting END,
-           modify   = CASE WHEN "@PermitType" = 4 THEN status ELSE modify END,
-           printing = CASE WHEN "@PermitType" = 5 THEN status ELSE printing END
-     WHERE groupid = "@GroupID";
+    PERFORM set_right_kind("@GroupID", NULL, "@PermitType", status);
 END $$;
 
 -- One kind of right (1 read … 5 print) on one row; the other four stay as
@@ -395,14 +409,7 @@ BEGIN
     IF NOT status THEN
         PERFORM refuse_protected_rights_loss("@GroupID", "@FacilityID");
     END IF;
-    UPDATE groupspermissions
-       SET reading  = CASE WHEN "@PermitType" = 1 THEN status ELSE reading END,
-           writing  = CASE WHEN "@PermitType" = 2 THEN status ELSE writing END,
-           deleting = CASE WHEN "@PermitType" = 3 THEN status ELSE deleting END,
-           modify   = CASE WHEN "@PermitType" = 4 THEN status ELSE modify END,
-           printing = CASE WHEN "@PermitType" = 5 THEN status ELSE printing END
-     WHERE groupid = "@GroupID" AND facilityid = "@FacilityID";
-    IF NOT FOUND THEN
+    IF set_right_kind("@GroupID", "@FacilityID", "@PermitType", status) = 0 THEN
         RAISE EXCEPTION 'no such rights row' USING ERRCODE = 'P0002';
     END IF;
 END $$;
