@@ -524,7 +524,7 @@ void TCatalogueFrm::moveSelectedItem()
     QTreeWidgetItem *node = current();
     if (m_editing || levelOf(node) != ItemLevel)
         return;
-    if (!SelectFromList(CategoryHeader, categoryList(), categoryKeyColumn(), categoryNameColumn()))
+    if (!SelectFromList(this, CategoryHeader, categoryList(), categoryKeyColumn(), categoryNameColumn()))
         return;
     // The list's empty row answers an empty code: nothing chosen.
     bool isNumber = false;

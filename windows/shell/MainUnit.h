@@ -16,6 +16,7 @@
 // commands through the window host: one row per command in WindowRows.
 
 #include "ImageModuleUnit.h"
+#include "LivePage.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -34,19 +35,6 @@ class WindowHost;
 namespace Ui {
 class TMainFrm;
 }
-
-// The frame's view of the live page.
-class ILivePage
-{
-public:
-    virtual ~ILivePage() = default;
-    // Fills the live call list from a result set of TCalls::GetAll and frees it.
-    virtual void LoadCallsList(std::unique_ptr<StoredProc> calls) = 0;
-    // Switches the refresh and the new-call check on.
-    virtual void StartTimers() = 0;
-    // Switches the new-call notices off (whatever the commands show).
-    virtual void HideCallNotify() = 0;
-};
 
 class TMainFrm : public QMainWindow
 {

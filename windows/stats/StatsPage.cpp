@@ -355,11 +355,11 @@ void StatsPage::SelectLine()
     bool picked = false;
     if (type == ExtensionReport) {
         TExtension extensions;
-        picked = SelectFromList(QStringLiteral("عنوان خط داخلی"), extensions.GetAll(), QStringLiteral("ExtensionCode"),
-                                QStringLiteral("ExtensionDesc"));
+        picked = SelectFromList(this, QStringLiteral("عنوان خط داخلی"), extensions.GetAll(),
+                                QStringLiteral("ExtensionCode"), QStringLiteral("ExtensionDesc"));
     } else {
         TTrunks trunks;
-        picked = SelectFromList(QStringLiteral("عنوان خط شهری"), trunks.GetAll(), QStringLiteral("TrunkCode"),
+        picked = SelectFromList(this, QStringLiteral("عنوان خط شهری"), trunks.GetAll(), QStringLiteral("TrunkCode"),
                                 QStringLiteral("TrunkDesc"));
     }
     if (!picked)
