@@ -13,7 +13,7 @@
 // their worker (a new connection each time).
 
 #include "Clock.h"
-#include "LiveMonitor.h"
+#include "calls/LiveMonitor.h"
 #include "Notifier.h"
 #include "StoredProc.h"
 #include "Timer.h"

@@ -1,5 +1,5 @@
 // Cutting the exchange's bytes into lines at CR LF, block by block.
-#include "PacketCutter.h"
+#include "exchange/PacketCutter.h"
 
 #include <QTest>
 

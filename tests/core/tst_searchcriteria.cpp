@@ -1,5 +1,5 @@
 // The search panel → range, condition text and title; refused inputs.
-#include "SearchCriteria.h"
+#include "search/SearchCriteria.h"
 #include "UnitDueDate.h"
 
 #include <QTest>

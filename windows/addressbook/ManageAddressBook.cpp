@@ -2,7 +2,7 @@
 
 #include "DefAddressBook.h"
 #include "General.h"
-#include "GridSearchBar.h"
+#include "shared/GridSearchBar.h"
 #include "ImportAddressBook.h"
 #include "MsgKinds.h"
 #include "PrintAddressBook.h"

@@ -2,7 +2,7 @@
 
 #include "Currency.h"
 #include "PrintTarget.h"
-#include "ReportPage.h"
+#include "shared/ReportPage.h"
 #include "ui_PrintInvoice.h"
 
 #include <QFileInfo>

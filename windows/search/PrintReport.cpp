@@ -1,7 +1,7 @@
 #include "PrintReport.h"
 
 #include "PrintTarget.h"
-#include "ReportPage.h"
+#include "shared/ReportPage.h"
 #include "ui_PrintReport.h"
 
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "SearchPage.h"
 
-#include "Application.h"
-#include "CallRows.h"
+#include "shared/Application.h"
+#include "shared/CallRows.h"
 #include "Clock.h"
 #include "General.h"
-#include "GridFit.h"
+#include "shared/GridFit.h"
 #include "ImageModuleUnit.h"
 #include "PrintInvoice.h"
 #include "PrintReport.h"

@@ -16,7 +16,7 @@
 // commands through the window host: one row per command in WindowRows.
 
 #include "ImageModuleUnit.h"
-#include "LivePage.h"
+#include "shared/LivePage.h"
 
 #include <QMainWindow>
 #include <QStringList>

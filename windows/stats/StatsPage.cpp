@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "General.h"
 #include "MsgKinds.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
 #include "UnitExtension.h"

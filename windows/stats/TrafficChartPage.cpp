@@ -6,7 +6,7 @@
 #include "General.h"
 #include "MsgKinds.h"
 #include "PrintTarget.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "SelectMonth.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"

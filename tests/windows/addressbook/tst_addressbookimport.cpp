@@ -4,7 +4,7 @@
 // server did the work. Each time the import stops at once, the message says
 // what went in, the grid keeps what did not, and nothing goes in twice.
 #include "General.h"
-#include "ImportAddressBook.h"
+#include "addressbook/ImportAddressBook.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "ReplyDropper.h"

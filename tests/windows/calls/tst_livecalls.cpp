@@ -1,17 +1,17 @@
 // The live call page, the received-data page and the new-call notices, on a
 // real database, with the main window's parts stood in by a harness.
-#include "LiveCallsModel.h"
-#include "LiveCallsPage.h"
-#include "LiveMonitor.h"
-#include "MainUnit.h"
+#include "calls/LiveCallsModel.h"
+#include "calls/LiveCallsPage.h"
+#include "calls/LiveMonitor.h"
+#include "shell/MainUnit.h"
 #include "Notifier.h"
-#include "ReceivedDataPage.h"
+#include "calls/ReceivedDataPage.h"
 #include "StoredProc.h"
 #include "SystemVersion.h"
 #include "TestDb.h"
 #include "Timer.h"
 #include "Clock.h"
-#include "CallRows.h"
+#include "shared/CallRows.h"
 #include "UnitCalls.h"
 #include "UnitRelatedDBs.h"
 

@@ -1,7 +1,7 @@
 // The exchange model layout editor against the real database: which model it
 // opens on, what it shows and stores, how formats are matched, the boxes'
 // ranges, the replacement pairs and the rights.
-#include "CentralPhoneModel.h"
+#include "exchange/CentralPhoneModel.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "ModalScript.h"

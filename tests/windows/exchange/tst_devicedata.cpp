@@ -2,17 +2,17 @@
 // pair standing as COM1, telnet against a loopback server of the test's own,
 // and USB through the fake provider; and the monitor opened from a modal
 // window stays usable.
-#include "Application.h"
-#include "CentralPhoneModel.h"
+#include "shared/Application.h"
+#include "exchange/CentralPhoneModel.h"
 #include "FakeUsb.h"
 #include "General.h"
-#include "GetDeviceData.h"
+#include "exchange/GetDeviceData.h"
 #include "ImageModuleUnit.h"
 #include "ModalScript.h"
-#include "PacketCutter.h"
+#include "exchange/PacketCutter.h"
 #include "ProgramFixture.h"
 #include "Settings.h"
-#include "TerminalView.h"
+#include "exchange/TerminalView.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"

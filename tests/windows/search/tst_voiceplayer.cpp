@@ -3,7 +3,7 @@
 // (status, length, position), never sound. Whether there is a sound output
 // is stood in for.
 #include "ModalScript.h"
-#include "VoicePlayerUnit.h"
+#include "search/VoicePlayerUnit.h"
 #include "WavFixture.h"
 
 #include <QAudioOutput>

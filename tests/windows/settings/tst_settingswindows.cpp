@@ -2,23 +2,23 @@
 // server: what OK stores and logs, what a cancel leaves, the failures with
 // their messages and no log row, the theme's way to the main window, and a
 // backup folder that must never reach a shell.
-#include "AboutUnit.h"
-#include "Application.h"
-#include "AsteriskSettingsUnit.h"
+#include "shell/AboutUnit.h"
+#include "shared/Application.h"
+#include "settings/AsteriskSettingsUnit.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "KeyboardSwitcher.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "Opener.h"
 #include "ProgramFixture.h"
-#include "SelectBackupPath.h"
-#include "SettingsUnit.h"
+#include "settings/SelectBackupPath.h"
+#include "settings/SettingsUnit.h"
 #include "TestDb.h"
 #include "UnitSecurity.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // order. Each text is drawn by the real view or printout and compared, ink
 // for ink, with the same text laid out alone in the direction it should read.
 #include "ImageModuleUnit.h"
-#include "ReportPage.h"
+#include "shared/ReportPage.h"
 
 #include <QApplication>
 #include <QHeaderView>

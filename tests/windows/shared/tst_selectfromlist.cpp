@@ -3,7 +3,7 @@
 // with its title.
 #include "General.h"
 #include "ModalScript.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitTrunks.h"

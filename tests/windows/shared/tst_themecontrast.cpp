@@ -7,16 +7,16 @@
 // of the ratio between the pixel with the text and the same pixel without it,
 // and must reach 4.5:1.
 // Disabled controls are left out: an inactive control asks for no contrast.
-#include "Application.h"
-#include "AsteriskSettingsUnit.h"
+#include "shared/Application.h"
+#include "settings/AsteriskSettingsUnit.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
-#include "PortSettingsUnit.h"
+#include "shell/MainUnit.h"
+#include "exchange/PortSettingsUnit.h"
 #include "ProgramFixture.h"
-#include "SelectBackupPath.h"
-#include "SettingsUnit.h"
+#include "settings/SelectBackupPath.h"
+#include "settings/SettingsUnit.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"

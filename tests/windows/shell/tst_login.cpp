@@ -1,11 +1,11 @@
 // The login window against the real database: its messages in their order,
 // the remembered user id, the related-database failure with its server
 // prompt, an unreachable server, the date notice and its keys.
-#include "Application.h"
+#include "shared/Application.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "LoginUnit.h"
+#include "shell/LoginUnit.h"
 #include "ModalScript.h"
 #include "NetworkIdentity.h"
 #include "ProgramFixture.h"

@@ -1,14 +1,14 @@
 // The program's start: one copy per user, the order in which its parts come
 // up, and both ways of signing in (command line and login window).
-#include "Application.h"
+#include "shared/Application.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "LoginUnit.h"
-#include "MainUnit.h"
+#include "shell/LoginUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "SingleInstance.h"
-#include "Startup.h"
+#include "shell/Startup.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"

@@ -2,7 +2,7 @@
 // back, modal or not, styled by the program's theme; the commands follow the
 // rights they are given, also when the rights change.
 #include "ImageModuleUnit.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "General.h"
 #include "ModalScript.h"
 #include "StoredProc.h"
-#include "SurveyPage.h"
+#include "stats/SurveyPage.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 

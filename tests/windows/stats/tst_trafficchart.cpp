@@ -1,17 +1,17 @@
 // The traffic page against the real server: the series walk, periods and
 // titles under a pinned clock, the month and year picker, the line choice,
 // bar / line / aggregation, a failed query, and the chart printed to PDF.
-#include "ChartModel.h"
+#include "stats/ChartModel.h"
 #include "Clock.h"
 #include "DateChoose.h"
 #include "General.h"
 #include "ModalScript.h"
 #include "PrintTarget.h"
-#include "SelectFromList.h"
-#include "SelectMonth.h"
+#include "shared/SelectFromList.h"
+#include "stats/SelectMonth.h"
 #include "StoredProc.h"
 #include "TestDb.h"
-#include "TrafficChartPage.h"
+#include "stats/TrafficChartPage.h"
 #include "UnitRelatedDBs.h"
 
 #include <QAction>

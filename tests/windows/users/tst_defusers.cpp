@@ -2,20 +2,20 @@
 // window against the real database: checks and their messages, saves,
 // deletes and new passwords with their log entries, the grid, rights and the
 // keyboard switches.
-#include "ChangePass.h"
-#include "DefUsers.h"
+#include "users/ChangePass.h"
+#include "users/DefUsers.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "KeyboardSwitcher.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
-#include "ResetPassword.h"
+#include "users/ResetPassword.h"
 #include "TestDb.h"
 #include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,18 +1,18 @@
 // The group window and its two pickers against the real server: the
 // protected group, check boxes and the header menu, failures that put the
 // grid back, the pickers, empty rows, the current group, and rights gating.
-#include "DefGroups.h"
-#include "FacilitiesList.h"
+#include "users/DefGroups.h"
+#include "users/FacilitiesList.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
-#include "SelectGroup.h"
+#include "users/SelectGroup.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QFile>
