@@ -220,10 +220,10 @@ int main(int argc, char **argv)
                         tAll.push_back(every);
                     }
                     pages = preview->pageCount();
-                    StoredProc &sp = page.invoiceWindow()->ADOStoredProc1;
+                    const StoredProc &sp = page.invoiceWindow()->list();
                     ours = rowsOf(sp);
-                    from = sp.param(QStringLiteral("@FromDate")).value.toDateTime();
-                    to = sp.param(QStringLiteral("@ToDate")).value.toDateTime();
+                    from = sp.paramValue(QStringLiteral("@FromDate")).toDateTime();
+                    to = sp.paramValue(QStringLiteral("@ToDate")).toDateTime();
                     preview->close();
                 }});
                 t.start();
@@ -245,7 +245,6 @@ int main(int argc, char **argv)
 
                 // Printing: the same printout into a PDF, every page drawn.
                 TPrintInvoiceFrm &f = *page.invoiceWindow();
-                f.ADOStoredProc1.open();
                 QPrinter printer(QPrinter::HighResolution);
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(tmp.filePath(QStringLiteral("table.pdf")));
@@ -255,7 +254,6 @@ int main(int argc, char **argv)
                 f.PaintQuickRep2(&printer);
                 if (run > 0)
                     tPdf.push_back(ms(t));
-                f.ADOStoredProc1.close();
             }
             all.sum = pdf.sum = shown.sum;
             all.agreed = pdf.agreed = shown.agreed;

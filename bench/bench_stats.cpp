@@ -173,10 +173,13 @@ void benchInvoiceTable(const QString &demoDb)
 
         // Its parts: the query alone, then the pages drawn into a PDF.
         TPrintInvoiceFrm &f = *page.invoiceWindow();
+        const QDateTime from = f.list().paramValue(QStringLiteral("@FromDate")).toDateTime();
+        const QDateTime to = f.list().paramValue(QStringLiteral("@ToDate")).toDateTime();
+        const QString extensions = f.list().paramValue(QStringLiteral("@Extension")).toString();
         t.restart();
-        f.ADOStoredProc1.open();
+        f.LoadList(from, to, extensions);
         query.push_back(ms(t));
-        rows = f.ADOStoredProc1.recordCount();
+        rows = f.listRows();
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(tmp.filePath(QStringLiteral("table.pdf")));
@@ -186,7 +189,6 @@ void benchInvoiceTable(const QString &demoDb)
         f.PaintQuickRep2(&printer);
         paint.push_back(ms(t));
         pages = f.pageCount();
-        f.ADOStoredProc1.close();
     }
     std::printf("\nInvoice table, every extension over the year (median of %d): %d rows on %d pages; query %.0f ms, "
                 "pages drawn (PDF) %.0f ms, whole command to the preview shown %.0f ms\n",

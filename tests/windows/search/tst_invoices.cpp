@@ -324,7 +324,7 @@ private Q_SLOTS:
         box1()->clear();
         QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
         TPrintInvoiceFrm &f = *page->invoiceWindow();
-        QVERIFY(f.ADOStoredProc1.tryOpen());
+        QVERIFY(f.listRows() > 0); // the list stays for the preview's repaints
         const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
                                  QPageLayout::Millimeter);
         PageRecorder recorder;
@@ -337,7 +337,6 @@ private Q_SLOTS:
             const PageRecorder::Scope recording(&recorder);
             f.PaintQuickRep2(&printer);
         }
-        f.ADOStoredProc1.close();
         QVERIFY(!QFile::exists(untouched));
         QCOMPARE(int(recorder.pages().size()), 3);
 
@@ -489,6 +488,19 @@ private Q_SLOTS:
         const QStringList messages =
             run([&] { (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger(); });
         QCOMPARE(messages, QStringList{QStringLiteral("شماره داخلی: هیچ خط داخلی با «\u2066%1\u2069» یافت نشد.").arg(text)});
+        QVERIFY(!printed());
+    }
+
+    // The server failing on the invoice list is said, and nothing is printed.
+    void listServerFailureIsSaid()
+    {
+        const QString rename = QStringLiteral(
+            "ALTER FUNCTION tirvanta.\"%1\"(timestamp, timestamp, text) RENAME TO \"%2\"");
+        TestDb::exec(rename.arg(QStringLiteral("SP_Calls_GetInvoiceList"), QStringLiteral("SP_Gone")));
+        box1()->setText(QStringLiteral("101-103"));
+        const QStringList messages = run([&] { page->InvoiceInternalListAction->trigger(); });
+        TestDb::exec(rename.arg(QStringLiteral("SP_Gone"), QStringLiteral("SP_Calls_GetInvoiceList")));
+        QCOMPARE(messages, QStringList{QStringLiteral("صورتحساب تهیه نشد: اطلاعات آن از بانک اطلاعاتی خوانده نشد.")});
         QVERIFY(!printed());
     }
 
