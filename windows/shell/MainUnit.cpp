@@ -697,11 +697,7 @@ void TMainFrm::setCommandIcons()
         if (!a)
             continue;
         // Menus take the small picture, the navigation bar the large one.
-        QIcon icon;
-        icon.addPixmap(ImageModule->ImageList_Small.Pixmap(index));
-        icon.addPixmap(ImageModule->ImageList_Medium.Pixmap(index));
-        icon.addPixmap(ImageModule->ImageList_Large.Pixmap(index));
-        a->setIcon(icon);
+        a->setIcon(ImageModule->CommandIcon(index));
     }
 }
 
