@@ -3,12 +3,15 @@
 #include "BidiText.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -430,6 +433,19 @@ void TFormStyler::SetStyle(TTMSStyle style)
     // the window had before the old one.
     m_form->setStyleSheet(look.styleSheet);
     m_form->setPalette(look.palette);
+    // A shaded panel hands its gradient to the controls on it as their
+    // button and field colours, which the style then reads as black: the
+    // boxes that draw with those take the theme's plain colours instead.
+    for (QWidget *box : m_form->findChildren<QWidget *>()) {
+        if (!qobject_cast<QComboBox *>(box) && !qobject_cast<QAbstractSpinBox *>(box) && !qobject_cast<QLineEdit *>(box))
+            continue;
+        QPalette own = box->palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::WindowText,
+                                         QPalette::ButtonText, QPalette::Text})
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                own.setBrush(group, role, look.palette.brush(group, role));
+        box->setPalette(own);
+    }
 }
 
 bool TFormStyler::CopyFrom(const TAppStyler &app)

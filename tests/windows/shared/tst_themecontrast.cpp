@@ -10,6 +10,7 @@
 #include "shared/Application.h"
 #include "settings/AsteriskSettingsUnit.h"
 #include "Clock.h"
+#include "DateChoose.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "shell/MainUnit.h"
@@ -317,6 +318,16 @@ private Q_SLOTS:
         {
             TPortSettingsFrm w; // takes the theme once, when it is made
             measure(&w, QStringLiteral("port settings"));
+        }
+        {
+            // The date picker takes the theme when it opens; its month and
+            // year boxes sit on the picker's shaded panel.
+            TDateChooseFrm picker;
+            picker.AdvFormStyler1.CopyFrom(AppStyler());
+            measure(&picker, QStringLiteral("date picker"));
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                picker.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR")
+                                   + QStringLiteral("/DatePicker-theme%1.png").arg(theme));
         }
         for (const QString &f : failures)
             qWarning("%s", qPrintable(f));
