@@ -11,7 +11,7 @@
 
 #include "BenchDb.h"
 #include "General.h"
-#include "ImportAddressBook.h"
+#include "addressbook/ImportAddressBook.h"
 #include "ModalScript.h"
 #include "TestDb.h"
 #include "UnitAddressBook.h"

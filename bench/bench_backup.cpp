@@ -11,7 +11,7 @@
 #include "General.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
-#include "SelectBackupPath.h"
+#include "settings/SelectBackupPath.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"

@@ -22,12 +22,12 @@
 #include "BenchDb.h"
 #include "General.h"
 #include "ModalScript.h"
-#include "PrintInvoice.h"
+#include "search/PrintInvoice.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
 #include "StoredProc.h"
 #include "UnitRelatedDBs.h"
 
@@ -230,10 +230,10 @@ int main(int argc, char **argv)
                         tAll.push_back(every);
                     }
                     pages = preview->pageCount();
-                    StoredProc &sp = page.invoiceWindow()->ADOStoredProc1;
+                    const StoredProc &sp = page.invoiceWindow()->list();
                     ours = rowsOf(sp);
-                    from = sp.param(QStringLiteral("@FromDate")).value.toDateTime();
-                    to = sp.param(QStringLiteral("@ToDate")).value.toDateTime();
+                    from = sp.paramValue(QStringLiteral("@FromDate")).toDateTime();
+                    to = sp.paramValue(QStringLiteral("@ToDate")).toDateTime();
                     preview->close();
                 }});
                 t.start();
@@ -255,7 +255,6 @@ int main(int argc, char **argv)
 
                 // Printing: the same printout into a PDF, every page drawn.
                 TPrintInvoiceFrm &f = *page.invoiceWindow();
-                f.ADOStoredProc1.open();
                 QPrinter printer(QPrinter::HighResolution);
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(tmp.filePath(QStringLiteral("table.pdf")));
@@ -265,7 +264,6 @@ int main(int argc, char **argv)
                 f.PaintQuickRep2(&printer);
                 if (run > 0)
                     tPdf.push_back(ms(t));
-                f.ADOStoredProc1.close();
             }
             all.sum = pdf.sum = shown.sum;
             all.agreed = pdf.agreed = shown.agreed;

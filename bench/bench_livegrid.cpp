@@ -3,8 +3,8 @@
 // (rows read from the result set, texts formatted, columns fitted) and the
 // first paint afterwards, on the private cluster (scripts/db start; eval
 // "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_livegrid).
-#include "LiveCallsModel.h"
-#include "LiveCallsPage.h"
+#include "calls/LiveCallsModel.h"
+#include "calls/LiveCallsPage.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitCalls.h"

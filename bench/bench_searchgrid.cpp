@@ -3,8 +3,8 @@
 // paint, and a header-click sort, through the real search procedures on the
 // private cluster (scripts/db start; eval "$(scripts/db env)";
 // QT_QPA_PLATFORM=offscreen build/bench/bench_searchgrid).
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitCalls.h"

@@ -11,9 +11,9 @@
 
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "LiveCallsModel.h"
-#include "LiveCallsPage.h"
-#include "MainUnit.h"
+#include "calls/LiveCallsModel.h"
+#include "calls/LiveCallsPage.h"
+#include "shell/MainUnit.h"
 #include "ProgramFixture.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"

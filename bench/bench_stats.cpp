@@ -8,16 +8,16 @@
 //   scripts/db start && scripts/db demo && eval "$(scripts/db env)"
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_stats [DEMO_DATABASE]
 #include "General.h"
-#include "GridExport.h"
+#include "shared/GridExport.h"
 #include "ModalScript.h"
 #include "Opener.h"
-#include "PrintInvoice.h"
 #include "PrintPreview.h"
+#include "search/PrintInvoice.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
-#include "StatsPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
+#include "stats/StatsPage.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 #include "XlsxWriter.h"
@@ -181,10 +181,13 @@ void benchInvoiceTable(const QString &demoDb)
 
         // Its parts: the query alone, then the pages drawn into a PDF.
         TPrintInvoiceFrm &f = *page.invoiceWindow();
+        const QDateTime from = f.list().paramValue(QStringLiteral("@FromDate")).toDateTime();
+        const QDateTime to = f.list().paramValue(QStringLiteral("@ToDate")).toDateTime();
+        const QString extensions = f.list().paramValue(QStringLiteral("@Extension")).toString();
         t.restart();
-        f.ADOStoredProc1.open();
+        f.LoadList(from, to, extensions);
         query.push_back(ms(t));
-        rows = f.ADOStoredProc1.recordCount();
+        rows = f.listRows();
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(tmp.filePath(QStringLiteral("table.pdf")));
@@ -194,7 +197,6 @@ void benchInvoiceTable(const QString &demoDb)
         f.PaintQuickRep2(&printer);
         paint.push_back(ms(t));
         pages = f.pageCount();
-        f.ADOStoredProc1.close();
     }
     std::printf("\nInvoice table, every extension over the year (median of %d): %d rows on %d pages; query %.0f ms, "
                 "pages drawn (PDF) %.0f ms, click to the first page shown %.0f ms, to every page laid out %.0f ms\n",

@@ -13,9 +13,9 @@
 // their worker (a new connection each time).
 
 #include "Clock.h"
-#include "LiveCallsModel.h"
-#include "LiveCallsPage.h"
-#include "LiveMonitor.h"
+#include "calls/LiveCallsModel.h"
+#include "calls/LiveCallsPage.h"
+#include "calls/LiveMonitor.h"
 #include "Notifier.h"
 #include "StoredProc.h"
 #include "Timer.h"

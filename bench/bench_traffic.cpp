@@ -5,13 +5,13 @@
 //
 //     scripts/db demo && eval "$(scripts/db env)"
 //     QT_QPA_PLATFORM=offscreen build/bench/bench_traffic [--db NAME] [--runs N] [--screens DIR]
-#include "ChartModel.h"
+#include "stats/ChartModel.h"
 #include "Clock.h"
 #include "General.h"
-#include "SelectMonth.h"
+#include "stats/SelectMonth.h"
 #include "StoredProc.h"
-#include "SurveyPage.h"
-#include "TrafficChartPage.h"
+#include "stats/SurveyPage.h"
+#include "stats/TrafficChartPage.h"
 #include "UnitCalls.h"
 #include "UnitRelatedDBs.h"
 

@@ -23,6 +23,44 @@ QString isolated(const QString &text)
     return QChar(0x2066) + text + QChar(0x2069); // LRI … PDI
 }
 
+QString path(const QString &path)
+{
+    const auto rightToLeft = [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+    };
+    QString out = QChar(0x2066); // LRI
+    bool afterRightToLeft = false;
+    for (qsizetype i = 0; i < path.size();) {
+        if (rightToLeft(path[i])) {
+            afterRightToLeft = true;
+            out += path[i++];
+            continue;
+        }
+        qsizetype end = i;
+        bool digits = false;
+        for (; end < path.size() && !rightToLeft(path[end]); ++end)
+            digits = digits || path[end].isDigit();
+        const QString run = path.mid(i, end - i);
+        out += afterRightToLeft && digits ? QChar(0x2066) + run + QChar(0x2069) : run;
+        i = end;
+    }
+    return out + QChar(0x2069); // PDI
+}
+
+QString withoutMarks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool mark = u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E)
+                          || (u >= 0x2066 && u <= 0x2069);
+        if (!mark)
+            out += c;
+    }
+    return out;
+}
+
 namespace {
 
 // Swaps the stock delegate of each item view for the isolating one as the

@@ -19,6 +19,17 @@ bool hasRightToLeft(const QString &text);
 // a text with a right-to-left letter, or an empty one, comes back as it is.
 QString isolated(const QString &text);
 
+// A path or file name shown in right-to-left text: one left-to-right
+// isolate, so that its separators stay where the file system puts them. A
+// run with digits that follows a right-to-left word inside it (the date in
+// ".../گزارشات آماری 1403-02-25 10-20-30.xlsx") is isolated once more: it
+// would otherwise take the word's direction and read backwards.
+QString path(const QString &path);
+
+// `text` without the marks that order it on screen (isolates, embeddings,
+// direction marks): a copied text pastes as what it names.
+QString withoutMarks(const QString &text);
+
 // From now on every item view (grid, tree, list) of the application shows its
 // texts through isolated(): a view with the stock delegate gets an
 // IsolatingDelegate when it is first polished.

@@ -3,13 +3,19 @@
 #include "BidiText.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -319,6 +325,49 @@ QString gradient(const char *top, const char *bottom)
 
 } // namespace
 
+std::optional<QColor> DarkPictureBackdrop(TTMSStyle style)
+{
+    const ThemeColours &c = coloursOf(style);
+    if (QColor(QLatin1String(c.base)).lightnessF() >= 0.5)
+        return std::nullopt;
+    QColor lightest(Qt::black);
+    for (const char *surface : {c.window, c.panelTop, c.panelBottom, c.buttonTop, c.buttonBottom, c.hoverTop,
+                                c.hoverBottom, c.base}) {
+        const QColor colour{QLatin1String(surface)};
+        if (contrast(colour, Qt::black) > contrast(lightest, Qt::black))
+            lightest = colour;
+    }
+    return lightest;
+}
+
+QImage LightenedFor(const QImage &picture, const QColor &backdrop, double ratio)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, QRgb> done; // a picture has few colours
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qAlpha(pixel) == 0)
+                continue;
+            const QRgb opaque = pixel | 0xff000000u;
+            auto it = done.constFind(opaque);
+            if (it == done.constEnd()) {
+                QColor colour = QColor::fromRgb(opaque);
+                float h, sat, l;
+                colour.getHslF(&h, &sat, &l);
+                while (contrast(colour, backdrop) < ratio && l < 1.0f) {
+                    l = std::min(1.0f, l + 0.02f);
+                    colour = QColor::fromHslF(h, sat, l);
+                }
+                it = done.insert(opaque, colour.rgb());
+            }
+            line[x] = (*it & 0x00ffffffu) | (pixel & 0xff000000u);
+        }
+    }
+    return out;
+}
+
 TTMSStyle StyleForTheme(int index)
 {
     static const TTMSStyle byNumber[] = {
@@ -384,6 +433,19 @@ void TFormStyler::SetStyle(TTMSStyle style)
     // the window had before the old one.
     m_form->setStyleSheet(look.styleSheet);
     m_form->setPalette(look.palette);
+    // A shaded panel hands its gradient to the controls on it as their
+    // button and field colours, which the style then reads as black: the
+    // boxes that draw with those take the theme's plain colours instead.
+    for (QWidget *box : m_form->findChildren<QWidget *>()) {
+        if (!qobject_cast<QComboBox *>(box) && !qobject_cast<QAbstractSpinBox *>(box) && !qobject_cast<QLineEdit *>(box))
+            continue;
+        QPalette own = box->palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::WindowText,
+                                         QPalette::ButtonText, QPalette::Text})
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                own.setBrush(group, role, look.palette.brush(group, role));
+        box->setPalette(own);
+    }
 }
 
 bool TFormStyler::CopyFrom(const TAppStyler &app)
@@ -416,10 +478,93 @@ int TImageList::Count() const
     return TImageModule::IconCount;
 }
 
+namespace {
+
+// An icon made from the image lists that takes its picture when it is
+// painted, so that a shown picture follows a change of style with the next
+// repaint, wherever the icon was handed.
+class ThemedIconEngine : public QIconEngine
+{
+public:
+    // `lists` from the smallest size up.
+    ThemedIconEngine(QVector<const TImageList *> lists, int index) : m_lists(std::move(lists)), m_index(index) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int wanted = std::max(size.width(), size.height());
+        const TImageList *list = m_lists.last();
+        for (const TImageList *l : m_lists)
+            if (l->Width() >= wanted) {
+                list = l;
+                break;
+            }
+        QPixmap picture = list->ThemedPixmap(m_index);
+        if (picture.width() > size.width() || picture.height() > size.height())
+            picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal && QApplication::style()) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            picture = QApplication::style()->generatedIconPixmap(mode, picture, &option);
+        }
+        return picture;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        const QSizeF shown = picture.deviceIndependentSize();
+        painter->drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2,
+                                    rect.y() + (rect.height() - shown.height()) / 2),
+                            picture);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pixmap(size, mode, state).size();
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const TImageList *l : m_lists)
+            sizes << QSize(l->Width(), l->Height());
+        return sizes;
+    }
+
+    QString key() const override { return QStringLiteral("tirvanta-themed"); }
+    QIconEngine *clone() const override { return new ThemedIconEngine(*this); }
+
+private:
+    QVector<const TImageList *> m_lists;
+    int m_index;
+};
+
+} // namespace
+
 QIcon TImageList::Icon(int index) const
 {
-    const QPixmap pixmap = Pixmap(index);
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    if (Pixmap(index).isNull())
+        return {};
+    return QIcon(new ThemedIconEngine({this}, index));
+}
+
+QPixmap TImageList::ThemedPixmap(int index) const
+{
+    const QPixmap plain = Pixmap(index);
+    const TTMSStyle style = AppStyler().Style;
+    const std::optional<QColor> backdrop = DarkPictureBackdrop(style);
+    if (plain.isNull() || !backdrop)
+        return plain;
+    if (m_lightenedFor != style) {
+        m_lightened = QVector<QPixmap>(TImageModule::IconCount);
+        m_lightenedFor = style;
+    }
+    QPixmap &lightened = m_lightened[index];
+    if (lightened.isNull())
+        lightened = QPixmap::fromImage(LightenedFor(plain.toImage(), *backdrop));
+    return lightened;
 }
 
 QPixmap TImageList::Pixmap(int index) const
@@ -471,6 +616,13 @@ TImageModule::TImageModule()
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setThemeName(QStringLiteral("breeze"));
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
+QIcon TImageModule::CommandIcon(int index) const
+{
+    if (ImageList_Small.Pixmap(index).isNull())
+        return {};
+    return QIcon(new ThemedIconEngine({&ImageList_Small, &ImageList_Medium, &ImageList_Large}, index));
 }
 
 void TImageModule::SetAppTheme(int _Index)

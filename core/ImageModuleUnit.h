@@ -105,16 +105,32 @@ public:
     int Width() const { return m_size; }
     int Height() const { return m_size; }
     int Count() const;
-    // A null icon / pixmap outside 0 .. Count() - 1.
+    // A null icon / pixmap outside 0 .. Count() - 1. The icon follows the
+    // application's style as it is painted (ThemedPixmap); the pixmap is the
+    // picture as drawn.
     QIcon Icon(int index) const;
     QPixmap Pixmap(int index) const;
+    // The picture for the application's current style: on a style whose
+    // surfaces are dark (DarkPictureBackdrop) its colours are lightened, hue
+    // kept, until each reads at least 3:1 there; otherwise Pixmap(index).
+    QPixmap ThemedPixmap(int index) const;
     // Pictures rendered so far.
     int Rendered() const;
 
 private:
     int m_size;
     mutable QVector<QPixmap> m_pixmaps; // null: not rendered yet
+    mutable QVector<QPixmap> m_lightened; // for m_lightenedFor, null: not made yet
+    mutable std::optional<TTMSStyle> m_lightenedFor;
 };
+
+// The lightest of the surfaces where pictures show (window, panels, buttons,
+// grid cells, the hover colour) of a style whose grid cells are dark; none for
+// a style with light cells, whose pictures are drawn for light surfaces.
+std::optional<QColor> DarkPictureBackdrop(TTMSStyle style);
+// `picture` with each colour that reads below `ratio` against `backdrop`
+// lightened (hue, saturation and opacity kept) until it reaches it.
+QImage LightenedFor(const QImage &picture, const QColor &backdrop, double ratio = 3.0);
 
 // One use of an icon index: who shows it (see IconUses).
 struct TIconUse
@@ -136,6 +152,10 @@ public:
     TImageList ImageList_Small{16};
     TImageList ImageList_Medium{24};
     TImageList ImageList_Large{48};
+
+    // A command's picture in the three sizes (menus take the small one, the
+    // navigation bar the large one), following the style as Icon() does.
+    QIcon CommandIcon(int index) const;
 
     // Sets the application-wide style by theme number (StyleForTheme).
     void SetAppTheme(int _Index);

@@ -1,9 +1,13 @@
 #include "Msgdlg.h"
 
+#include "BidiText.h"
 #include "General.h"
 #include "KeyPreview.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +37,20 @@ TDialogFrm::TDialogFrm(QWidget *parent)
     m_textArea->setWidget(ui->MemoDlg);
     m_textArea->viewport()->setAutoFillBackground(false);
     ui->MemoDlg->setAutoFillBackground(false);
+    // A message can be selected and copied (a path, a server's error); the
+    // copy leaves out the marks that keep a path in its order on screen, so
+    // that it pastes as the path itself.
+    ui->MemoDlg->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui->MemoDlg->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->MemoDlg->installEventFilter(this);
+    connect(ui->MemoDlg, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        QAction *copy = menu.addAction(QStringLiteral("کپی"), this, &TDialogFrm::copySelection);
+        copy->setEnabled(ui->MemoDlg->hasSelectedText());
+        menu.addAction(QStringLiteral("انتخاب همه"), this,
+                       [this] { ui->MemoDlg->setSelection(0, int(ui->MemoDlg->text().size())); });
+        menu.exec(ui->MemoDlg->mapToGlobal(at));
+    });
     if (ImageModule)
         ImageModule->AdvPanelStyler1.Apply(ui->PnBackground);
     const struct { QLabel *image; const char *name; } icons[] = {
@@ -56,7 +74,11 @@ void TDialogFrm::Prepare(const QString &text, int buttons, int icon)
     QLabel *icons[] = {ui->ErrorImage, ui->InfoImage, ui->StopImage, ui->QuestImage};
     for (int i = 0; i < 4; ++i)
         icons[i]->setVisible(icon == i + 1);
-    ui->MemoDlg->setText(text);
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        if (line.startsWith(u'/'))
+            line = BidiText::path(line);
+    ui->MemoDlg->setText(lines.join(u'\n'));
     ui->CancelBtn->setVisible(buttons != 1);
     fitText();
     ui->OKBtn->move(buttons == 1 ? OKMiddleLeft : OKDesignLeft, ui->OKBtn->y());
@@ -106,6 +128,30 @@ void TDialogFrm::done(int r)
     for (QLabel *image : {ui->InfoImage, ui->StopImage, ui->QuestImage, ui->ErrorImage})
         image->hide();
     QDialog::done(r);
+}
+
+QString TDialogFrm::selectedText() const
+{
+    // The label hands its line breaks over as paragraph separators.
+    return BidiText::withoutMarks(ui->MemoDlg->selectedText()).replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void TDialogFrm::copySelection()
+{
+    if (ui->MemoDlg->hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+bool TDialogFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->MemoDlg && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        if (event->type() == QEvent::KeyPress)
+            copySelection();
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDialogFrm::confirm()

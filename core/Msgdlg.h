@@ -39,7 +39,12 @@ public:
     // to show all of it, up to the screen's height; beyond that it scrolls.
     // The text is shown as given, as plain text: messages carry names and
     // values people typed, which must never be read as markup.
+    // A line that is an absolute path ("/" first) reads in the path's own
+    // order (BidiText::path): callers put a path on a line of its own.
     void Prepare(const QString &text, int buttons, int icon);
+    // The selected text of the message, as it is copied: without the marks
+    // that order it on screen.
+    QString selectedText() const;
 
     int ReturnVal = 0; // 1 confirmed, 0 cancelled or closed
     TFormStyler AdvFormStyler1{this};
@@ -47,12 +52,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int r) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TDialogFrm> ui;
     void fitText();
     void confirm();
     void cancel();
+    void copySelection();
 
     QScrollArea *m_textArea = nullptr;
     QSize m_designSize;

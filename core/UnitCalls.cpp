@@ -425,6 +425,21 @@ TCallStats TCalls::GetStatsBy(const QDateTime &FromDate, const QDateTime &ToDate
     return statsBy(DBConnection, FromDate, ToDate, Criteria);
 }
 
+TCalls::ResultSet TCalls::GetStatsListBy(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria,
+                                         const QString &DBConnection)
+{
+    return search(DBConnection, "SP_Calls_GetStatsByCriteria", FromDate, ToDate, Criteria);
+}
+
+TCalls::ResultSet TCalls::GetInvoiceList(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Extensions,
+                                         const QString &DBConnection)
+{
+    auto sp = command(DBConnection, "SP_Calls_GetInvoiceList");
+    addRange(*sp, "@FromDate", "@ToDate", FromDate, ToDate);
+    sp->addParam(S("@Extension"), FieldType::WideString, ParamDir::In, 50, Extensions);
+    return opened(std::move(sp));
+}
+
 TCalls::ResultSet TCalls::GetExtensionTrafficReport(const QDateTime &ReportDate, unsigned short ReportType,
                                                     const QString &DBConnection)
 {

@@ -236,6 +236,13 @@ public:
     ResultSet GetStatsReport(const QDateTime &StartDate, const QDateTime &EndDate, const QString &DBConnection);
     ResultSet GetTrafficReport(const QDateTime &ReportDate, unsigned short ReportType, const QString &DBConnection);
     TCallStats GetStatsBy(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria, const QString &DBConnection);
+    // The totals of a search as one row (columns TotalCnt, TotalDuration, InCnt,
+    // InDuration, OutCnt, OutDuration, InternalCnt, InternalDuration, MissCnt),
+    // for a printout that shows them as they come.
+    ResultSet GetStatsListBy(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria, const QString &DBConnection);
+    // The invoice rows of the extensions that Extensions names (numbers, ranges
+    // "101-110" and lists "101,105", at most 50 characters), one per extension.
+    ResultSet GetInvoiceList(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Extensions, const QString &DBConnection);
     ResultSet GetExtensionTrafficReport(const QDateTime &ReportDate, unsigned short ReportType, const QString &DBConnection);
     ResultSet GetTrunkTrafficReport(const QDateTime &ReportDate, unsigned short ReportType, const QString &DBConnection);
     ResultSet GetExtensionStatsReport(const QDateTime &StartDate, const QDateTime &EndDate, const QString &DBConnection);

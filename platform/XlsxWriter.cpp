@@ -113,8 +113,8 @@ bool write(const QString &path, const QString &sheetName, const Rows &rows, QStr
     QTemporaryFile partial(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     partial.setAutoRemove(true);
     if (!partial.open()) {
-        setError(error, QStringLiteral("فایل اکسل در پوشه %1 نوشته نشد: %2").arg(QDir::toNativeSeparators(dir),
-                                                                     partial.errorString()));
+        setError(error, QStringLiteral("فایل اکسل در این پوشه نوشته نشد (%2):\n%1")
+                            .arg(QDir::toNativeSeparators(dir), partial.errorString()));
         return false;
     }
     partial.close();
@@ -122,7 +122,7 @@ bool write(const QString &path, const QString &sheetName, const Rows &rows, QStr
         return false;
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        setError(error, QStringLiteral("فایل اکسل %1 نوشته نشد.").arg(QDir::toNativeSeparators(path)));
+        setError(error, QStringLiteral("این فایل اکسل نوشته نشد:\n%1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
     partial.setAutoRemove(false); // it is the workbook now
@@ -133,7 +133,8 @@ QString writeNew(const QString &folder, const QString &baseName, const QString &
                  QString *error, Direction direction)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        setError(error, QStringLiteral("پوشه %1 ساخته نشد.").arg(QDir::toNativeSeparators(folder)));
+        setError(error, folder.isEmpty() ? QStringLiteral("پوشه‌ای برای فایل اکسل نیست.")
+                                         : QStringLiteral("این پوشه ساخته نشد:\n%1").arg(QDir::toNativeSeparators(folder)));
         return {};
     }
     const QDir dir(folder);
@@ -150,7 +151,7 @@ QString writeNew(const QString &folder, const QString &baseName, const QString &
             break; // not a taken name: the folder refuses files
     }
     if (path.isEmpty()) {
-        setError(error, QStringLiteral("فایل اکسل در پوشه %1 نوشته نشد.").arg(QDir::toNativeSeparators(folder)));
+        setError(error, QStringLiteral("فایل اکسل در این پوشه نوشته نشد:\n%1").arg(QDir::toNativeSeparators(folder)));
         return {};
     }
     if (!write(path, sheetName, rows, error, direction)) {

@@ -49,7 +49,8 @@ enum class Direction { LeftToRight, RightToLeft };
 // Writes `rows` (row 0 first, cell 0 in column A) into a new workbook at
 // `path`, replacing a file already there only once the new one is complete.
 // `sheetName` empty: the spreadsheet's default name. False with `error` set
-// (a sentence for the user) when the sheet name, a cell or the file fails.
+// (a sentence for the user; a path in it stands on a line of its own) when
+// the sheet name, a cell or the file fails.
 bool write(const QString &path, const QString &sheetName, const Rows &rows, QString *error = nullptr,
            Direction direction = Direction::LeftToRight);
 

@@ -1,6 +1,6 @@
 // Cutting the exchange's bytes into lines at CR LF, block by block.
 #include "TestMain.h"
-#include "PacketCutter.h"
+#include "exchange/PacketCutter.h"
 
 #include <QTest>
 

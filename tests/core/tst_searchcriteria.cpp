@@ -1,6 +1,6 @@
 // The search panel → range, condition text and title; refused inputs.
 #include "TestMain.h"
-#include "SearchCriteria.h"
+#include "search/SearchCriteria.h"
 #include "UnitDueDate.h"
 
 #include <QTest>

@@ -3,10 +3,10 @@
 #include "Shots.h"
 
 #include "Clock.h"
-#include "DefAddressBook.h"
+#include "addressbook/DefAddressBook.h"
 #include "General.h"
-#include "ImportAddressBook.h"
-#include "ManageAddressBook.h"
+#include "addressbook/ImportAddressBook.h"
+#include "addressbook/ManageAddressBook.h"
 #include "ModalScript.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"

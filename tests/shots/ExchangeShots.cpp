@@ -2,13 +2,13 @@
 // kind of port, and the port settings for each kind with the udev rule box.
 #include "Shots.h"
 
-#include "CentralPhoneModel.h"
+#include "exchange/CentralPhoneModel.h"
 #include "FakeUsb.h"
 #include "General.h"
-#include "GetDeviceData.h"
+#include "exchange/GetDeviceData.h"
 #include "ModalScript.h"
-#include "PortSettingsUnit.h"
-#include "TerminalView.h"
+#include "exchange/PortSettingsUnit.h"
+#include "exchange/TerminalView.h"
 #include "TestDb.h"
 #include "TestMain.h"
 #include "UnitSysParams.h"

@@ -6,8 +6,8 @@
 #include "ModalScript.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
 #include "TestDb.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "FormatSettings.h"
 #include "General.h"
-#include "GridSearchBar.h"
+#include "shared/GridSearchBar.h"
 #include "ImageModuleUnit.h"
 #include "MsgKinds.h"
 #include "SpreadsheetReader.h"

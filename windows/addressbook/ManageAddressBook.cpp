@@ -1,8 +1,10 @@
 #include "ManageAddressBook.h"
 
+#include "Clock.h"
 #include "DefAddressBook.h"
 #include "General.h"
-#include "GridSearchBar.h"
+#include "shared/GridExport.h"
+#include "shared/GridSearchBar.h"
 #include "ImportAddressBook.h"
 #include "MsgKinds.h"
 #include "PrintAddressBook.h"
@@ -13,7 +15,10 @@
 #include "XlsxWriter.h"
 #include "ui_ManageAddressBook.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -50,15 +55,30 @@ QIcon icon(int index)
 
 } // namespace
 
-std::function<QString(QWidget *)> TManageAddressBookFrm::ChooseExportFile = [](QWidget *parent) {
-    QFileDialog dialog(parent, QStringLiteral("تهيه فايل Excel"), QString(), QStringLiteral("Excel Files (*.xlsx)"));
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                   : QString();
-};
+std::function<QString(QWidget *, const QString &)> TManageAddressBookFrm::ChooseExportFile =
+    [](QWidget *parent, const QString &suggested) {
+        const QFileInfo start(suggested);
+        QFileDialog dialog(parent, QStringLiteral("تهيه فايل Excel"), start.absolutePath(),
+                           QStringLiteral("Excel Files (*.xlsx)"));
+        dialog.setObjectName(QStringLiteral("SaveDialog1"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+        dialog.selectFile(start.fileName());
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
+
+QString TManageAddressBookFrm::SuggestedExportFile(const QString &sheetName, const QDateTime &moment)
+{
+    // Beside the grid exports, where the user already finds the program's workbooks.
+    QString folder = GridExport::folder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    QString date = GregorianToPersian(moment);
+    date.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QDir(folder).filePath(QStringLiteral("%1 %2.xlsx").arg(sheetName, date));
+}
 
 TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)
     : QDialog(parent)
@@ -318,11 +338,13 @@ void TManageAddressBookFrm::Search()
 void TManageAddressBookFrm::ExportExcel()
 {
     const Page page = Page(activePage());
-    const QString path = ChooseExportFile(this);
+    const QString sheet = page == PublicPage ? QStringLiteral("لیست كتابچه آدرس عمومی")
+                                             : QStringLiteral("لیست كتابچه آدرس شخصی");
+    const QString path = ChooseExportFile(this, SuggestedExportFile(sheet, Clock::now()));
     if (path.isEmpty())
         return;
     // The grid as shown, from its empty first column on, without the key;
-    // every cell a text.
+    // every cell a text, so that a phone number keeps its leading zero.
     const QTableWidget *g = grid(page);
     XlsxWriter::Rows rows;
     XlsxWriter::Row header;
@@ -335,10 +357,9 @@ void TManageAddressBookFrm::ExportExcel()
             row.push_back(g->item(r, c) ? XlsxWriter::Cell(g->item(r, c)->text()) : XlsxWriter::Cell());
         rows.push_back(std::move(row));
     }
-    const QString sheet = page == PublicPage ? QStringLiteral("لیست كتابچه آدرس عمومی")
-                                             : QStringLiteral("لیست كتابچه آدرس شخصی");
+    // A wholly Persian list reads from the right, as the grid shows it.
     QString error;
-    if (!XlsxWriter::write(path, sheet, rows, &error)) {
+    if (!XlsxWriter::write(path, sheet, rows, &error, XlsxWriter::Direction::RightToLeft)) {
         ShowMsg(error, MsgOkOnly, IconError);
         return;
     }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class GridSearchBar;
+class QDateTime;
 class QLabel;
 class QTableWidget;
 class TImportAddressBookFrm;
@@ -41,8 +42,12 @@ public:
     TImportAddressBookFrm *importWindow() const { return m_import; }
     TPrintAddressBookFrm *printout() const { return m_print; }
 
-    // The save dialog of the export; tests may replace it. "" when cancelled.
-    static std::function<QString(QWidget *parent)> ChooseExportFile;
+    // The save dialog of the export, opened on `suggested` (a full path);
+    // tests may replace it. "" when cancelled.
+    static std::function<QString(QWidget *parent, const QString &suggested)> ChooseExportFile;
+    // Where the export is offered: the grid exports' folder, the sheet's name
+    // and the Persian date of `moment` ("لیست كتابچه آدرس عمومی 1403-02-25.xlsx").
+    static QString SuggestedExportFile(const QString &sheetName, const QDateTime &moment);
 
     // Fills a page's grid from its list; the number of entries.
     int LoadAddressList(Page page);

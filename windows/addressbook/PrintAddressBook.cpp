@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "General.h"
 #include "PrintTarget.h"
-#include "ReportPage.h"
+#include "shared/ReportPage.h"
 #include "ui_PrintAddressBook.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // that painting and scrolling cost nothing. An empty list still shows one
 // blank row, as every result grid of the program does.
 
-#include "CallRows.h"
+#include "shared/CallRows.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

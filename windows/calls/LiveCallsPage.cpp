@@ -1,6 +1,6 @@
 #include "LiveCallsPage.h"
 
-#include "GridFit.h"
+#include "shared/GridFit.h"
 #include "LiveCallsModel.h"
 #include "StoredProc.h"
 #include "ui_LiveCallsPage.h"

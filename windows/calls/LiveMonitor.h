@@ -14,7 +14,7 @@
 // notice commands and the notifier; its first showing and its close reach it
 // through ILivePage.
 
-#include "MainUnit.h"
+#include "shared/LivePage.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,13 +1,13 @@
 #include "CatalogueWindow.h"
 #include "ui_CatalogueWindow.h"
 
-#include "Application.h"
+#include "shared/Application.h"
 #include "CatalogueTree.h"
 #include "EntryDlgBox.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "MsgKinds.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "StoredProc.h"
 #include "UnitDueDate.h"
 #include "UnitSysParams.h"
@@ -527,7 +527,7 @@ void TCatalogueFrm::moveSelectedItem()
     QTreeWidgetItem *node = current();
     if (m_editing || levelOf(node) != ItemLevel)
         return;
-    if (!SelectFromList(CategoryHeader, categoryList(), categoryKeyColumn(), categoryNameColumn()))
+    if (!SelectFromList(this, CategoryHeader, categoryList(), categoryKeyColumn(), categoryNameColumn()))
         return;
     // The list's empty row answers an empty code: nothing chosen.
     bool isNumber = false;

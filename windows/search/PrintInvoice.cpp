@@ -1,8 +1,10 @@
 #include "PrintInvoice.h"
 
 #include "Currency.h"
+#include "General.h"
 #include "PrintTarget.h"
-#include "ReportPage.h"
+#include "UnitCalls.h"
+#include "shared/ReportPage.h"
 #include "ui_PrintInvoice.h"
 
 #include <QFileInfo>
@@ -60,13 +62,27 @@ TPrintInvoiceFrm::TPrintInvoiceFrm(QWidget *parent)
     , ui(std::make_unique<Ui::TPrintInvoiceFrm>())
 {
     ui->setupUi(this);
-    ADOStoredProc1.setProcName(QStringLiteral("SP_Calls_GetInvoiceList;1"));
-    ADOStoredProc1.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In);
-    ADOStoredProc1.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In);
-    ADOStoredProc1.addParam(QStringLiteral("@Extension"), FieldType::WideString, ParamDir::In, 50);
+    m_list = std::make_unique<StoredProc>();
 }
 
 TPrintInvoiceFrm::~TPrintInvoiceFrm() = default;
+
+bool TPrintInvoiceFrm::LoadList(const QDateTime &from, const QDateTime &to, const QString &extensions,
+                                std::optional<DbError> *error)
+{
+    // Looked up now: the list of databases may have changed since the last printout.
+    m_list = TCalls().GetInvoiceList(from, to, extensions, GetConnectionString(0));
+    if (m_list->isOpen())
+        return true;
+    if (error && m_list->lastError())
+        *error = *m_list->lastError();
+    return false;
+}
+
+int TPrintInvoiceFrm::listRows() const
+{
+    return m_list->isOpen() ? m_list->recordCount() : 0;
+}
 
 QLabel *TPrintInvoiceFrm::label(const QString &name) const
 {
@@ -204,7 +220,7 @@ void TPrintInvoiceFrm::PaintQuickRep2(QPrinter *printer)
     };
 
     pageHeader();
-    const StoredProc &rows = ADOStoredProc1;
+    const StoredProc &rows = *m_list;
     const int count = rows.isOpen() ? rows.recordCount() : 0;
     for (int r = 0; r < count; ++r) {
         // A row grows to hold a long line name on several lines.
@@ -251,7 +267,7 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
     const double colWidth = (page.width() - Gap) / 2;
     const double half = (colWidth - 4) / 2;
 
-    const StoredProc &rows = ADOStoredProc1;
+    const StoredProc &rows = *m_list;
     const int count = rows.isOpen() ? rows.recordCount() : 0;
     auto nameHeight = [&](int r) {
         return std::max(LineHeight,

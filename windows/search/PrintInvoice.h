@@ -8,8 +8,9 @@
 // - QuickRep3, the invoice sheets, one framed block per extension, two blocks
 //   side by side (right, then left) and as many rows of blocks as fit on an A4
 //   portrait page; a block never breaks across pages.
-// The table and the sheets print the rows of ADOStoredProc1, which the caller
-// opens.
+// The table and the sheets print the invoice list that LoadList reads through
+// the call records; it stays until the next LoadList, so that every repaint
+// of a preview draws the same.
 //
 // The window is never shown: it holds the labels by name and only its
 // previews appear. It is kept for the rest of the run; the print date and the
@@ -21,7 +22,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
+class QDateTime;
 class QLabel;
 class QPrinter;
 namespace Ui { class TPrintInvoiceFrm; }
@@ -34,7 +37,17 @@ public:
     explicit TPrintInvoiceFrm(QWidget *parent = nullptr);
     ~TPrintInvoiceFrm() override;
 
-    StoredProc ADOStoredProc1; // "SP_Calls_GetInvoiceList": the rows of the table and the sheets
+    // Reads the rows of the table and the sheets: one per extension that
+    // `extensions` names ("101", "101-110", "101,105"), its calls of the range
+    // summed. False when the server failed (`error` then says why); the list
+    // is then empty.
+    bool LoadList(const QDateTime &from, const QDateTime &to, const QString &extensions,
+                  std::optional<DbError> *error = nullptr);
+    // Rows of the list last read.
+    int listRows() const;
+    // The list last read, with the parameters it was read with (for checks
+    // and measurements).
+    const StoredProc &list() const { return *m_list; }
 
     QLabel *label(const QString &name) const;
 
@@ -60,4 +73,5 @@ private:
     std::unique_ptr<Ui::TPrintInvoiceFrm> ui;
     QImage m_logo;
     int m_pages = 0;
+    std::unique_ptr<StoredProc> m_list; // the invoice list (an unopened command: none)
 };

@@ -1,7 +1,9 @@
 #include "PrintReport.h"
 
+#include "General.h"
 #include "PrintTarget.h"
-#include "ReportPage.h"
+#include "UnitCalls.h"
+#include "shared/ReportPage.h"
 #include "ui_PrintReport.h"
 
 #include <QFileInfo>
@@ -56,17 +58,34 @@ TPrintReportFrm::TPrintReportFrm(const QString &printDate, const QString &logoFi
     , ui(std::make_unique<Ui::TPrintReportFrm>())
 {
     ui->setupUi(this);
-
-    ADOStoredProc1.setProcName(QStringLiteral("SP_Calls_GetByCriteria;1"));
-    ADOStoredProc1.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In);
-    ADOStoredProc1.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In);
-    ADOStoredProc1.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, 500);
-    ADOStoredProc2.setProcName(QStringLiteral("SP_Calls_GetStatsByCriteria;1"));
-    ADOStoredProc2.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In);
-    ADOStoredProc2.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In);
-    ADOStoredProc2.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, 500);
-
+    m_rows = std::make_unique<StoredProc>();
+    m_stats = std::make_unique<StoredProc>();
     setPrintDateAndLogo(printDate, logoFile);
+}
+
+bool TPrintReportFrm::Load(int callType, const QDateTime &from, const QDateTime &to, const QString &criteria,
+                           std::optional<DbError> *error)
+{
+    // Until this read succeeds the printout has nothing to print.
+    m_rows = std::make_unique<StoredProc>();
+    m_stats = std::make_unique<StoredProc>();
+    // Looked up now: the list of databases may have changed since the last printout.
+    const QString connection = GetConnectionString(0);
+    TCalls calls;
+    auto rows = callType == 3   ? calls.GetMissCalls(from, to, criteria, connection)
+                : callType == 4 ? calls.GetAnsweredCalls(from, to, criteria, connection)
+                                : calls.GetBy(from, to, criteria, connection);
+    auto stats = rows->isOpen() ? calls.GetStatsListBy(from, to, criteria, connection) : nullptr;
+    for (const StoredProc *failed : {rows.get(), stats.get()})
+        if (failed && !failed->isOpen()) {
+            if (error && failed->lastError())
+                *error = *failed->lastError();
+            return false;
+        }
+    ui->SummaryBand1->setEnabled(callType != 3);
+    m_rows = std::move(rows);
+    m_stats = std::move(stats);
+    return true;
 }
 
 void TPrintReportFrm::setPrintDateAndLogo(const QString &printDate, const QString &logoFile)
@@ -150,7 +169,7 @@ void TPrintReportFrm::PaintReport(ReportPage &page)
     pageHeader();
 
     // Detail rows.
-    StoredProc &rows = ADOStoredProc1;
+    const StoredProc &rows = *m_rows;
     int fields[std::size(Columns)];
     for (size_t i = 0; i < std::size(Columns); ++i)
         fields[i] = Columns[i].field && rows.isOpen() ? rows.fieldIndex(QLatin1String(Columns[i].field)) : -1;
@@ -192,7 +211,7 @@ void TPrintReportFrm::PaintReport(ReportPage &page)
     if (ui->SummaryBand1->isEnabled()) {
         room(SummaryLines * SummaryLineHeight + 2);
         y += 2;
-        StoredProc &stats = ADOStoredProc2;
+        const StoredProc &stats = *m_stats;
         auto stat = [&stats](const char *name) {
             const int f = stats.isOpen() && stats.recordCount() > 0 ? stats.fieldIndex(QLatin1String(name)) : -1;
             return f < 0 ? QString() : stats.text(0, f);

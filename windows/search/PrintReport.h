@@ -6,17 +6,20 @@
 // totals) follows the last row when it is enabled. The report prints even
 // when it has no rows.
 //
-// The window is never shown: it holds the report's two commands and the band
-// labels that the search page fills, and only its preview appears. It is
-// kept for the rest of the run, so the print date and the logo it takes when
-// created stay those of the first printout.
+// The window is never shown: it reads its rows and totals through the call
+// records (Load), holds the band labels that the search page fills, and only
+// its preview appears. It is kept for the rest of the run; the rows stay
+// until the next Load, so that every repaint of the preview draws the same.
 
 #include "StoredProc.h"
+
+#include <QDateTime>
 
 #include <QImage>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QPrinter;
 namespace Ui { class TPrintReportFrm; }
@@ -31,8 +34,12 @@ public:
     TPrintReportFrm(const QString &printDate, const QString &logoFile, QWidget *parent = nullptr);
     ~TPrintReportFrm() override;
 
-    StoredProc ADOStoredProc1; // the detail rows
-    StoredProc ADOStoredProc2; // the summary's totals
+    // Reads the report of a search: every call of the range that meets
+    // `criteria`, the missed calls (`callType` 3, printed without the summary)
+    // or the answered calls (4), and the search's totals for the summary.
+    // False when the server failed; `error` then says why and nothing is kept.
+    bool Load(int callType, const QDateTime &from, const QDateTime &to, const QString &criteria,
+              std::optional<DbError> *error = nullptr);
 
     // The band labels and the summary band, by their names.
     class QLabel *label(const QString &name) const;
@@ -54,4 +61,6 @@ private:
     std::unique_ptr<Ui::TPrintReportFrm> ui;
     QImage m_logo;
     int m_pages = 0;
+    std::unique_ptr<StoredProc> m_rows;  // the detail rows (an unopened command: none)
+    std::unique_ptr<StoredProc> m_stats; // the summary's totals (likewise)
 };

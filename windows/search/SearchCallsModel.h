@@ -6,7 +6,7 @@
 // large result paints and scrolls without work; an empty result still shows
 // one blank row, as every result grid of the program does.
 
-#include "CallRows.h"
+#include "shared/CallRows.h"
 #include "UnitCalls.h"
 
 #include <QAbstractTableModel>

@@ -150,22 +150,15 @@ bool SearchPage::PrintExtensionInvoice(int kind, const QString &text)
         if (!invoiceRange(from, to))
             return false;
         TPrintInvoiceFrm &f = invoiceFrm();
-        StoredProc &sp = f.ADOStoredProc1;
-        sp.close();
-        sp.setConnectionString(GetConnectionString(0)); // looked up now: the list may have changed
-        sp.param(QStringLiteral("@FromDate")).value = from;
-        sp.param(QStringLiteral("@ToDate")).value = to;
-        sp.param(QStringLiteral("@Extension")).value = text;
         BusyCursor();
-        const bool opened = sp.tryOpen();
+        const bool opened = f.LoadList(from, to, text);
         NormalCursor();
         if (!opened) {
             ShowMsg(InvoiceFailed, MsgOkOnly, IconError);
             return false;
         }
-        if (sp.eof()) {
+        if (f.listRows() == 0) {
             // An empty preview would read as an invoice with nothing on it.
-            sp.close();
             ui->SearchEdit1->setFocus();
             // The typed numbers keep their own left-to-right order in the line.
             ShowMsg(QStringLiteral("%1: هیچ خط داخلی با «\u2066%2\u2069» یافت نشد.").arg(field, text.trimmed()),
@@ -178,7 +171,6 @@ bool SearchPage::PrintExtensionInvoice(int kind, const QString &text)
         f.label(QStringLiteral("QRLbCompanyName") + QLatin1String(suffix))->setText(company);
         f.label(QStringLiteral("QRLbSubTitle") + QLatin1String(suffix))->setText(line);
         const bool shown = kind == 2 ? f.PreviewQuickRep2() : f.PreviewQuickRep3();
-        sp.close();
         if (!shown)
             ShowMsg(QStringLiteral("چاپگر یا فایل چاپ در دسترس نیست."), MsgOkOnly, IconError);
         return shown;

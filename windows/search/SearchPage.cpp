@@ -1,10 +1,10 @@
 #include "SearchPage.h"
 
-#include "Application.h"
-#include "CallRows.h"
+#include "shared/Application.h"
+#include "shared/CallRows.h"
 #include "Clock.h"
 #include "General.h"
-#include "GridFit.h"
+#include "shared/GridFit.h"
 #include "ImageModuleUnit.h"
 #include "PrintInvoice.h"
 #include "PrintReport.h"
@@ -568,46 +568,22 @@ void SearchPage::PrintReport()
     else // the program runs for days: every print takes today's date and the current logo
         m_report->setPrintDateAndLogo(GregorianToPersian(Clock::now()), LogoFileName);
     TPrintReportFrm &r = *m_report;
-    r.ADOStoredProc1.setConnectionString(GetConnectionString(0));
-    r.ADOStoredProc2.setConnectionString(GetConnectionString(0));
-
-    const int type = panelState().CallType;
-    r.ADOStoredProc1.setProcName(type == 3   ? QStringLiteral("SP_Calls_GetAllMissed")
-                                 : type == 4 ? QStringLiteral("SP_Calls_GetAllAnswered")
-                                             : QStringLiteral("SP_Calls_GetByCriteria"));
-    r.SummaryBand1()->setEnabled(type != 3);
-
-    r.ADOStoredProc1.clearParams();
-    r.ADOStoredProc1.addParam(QStringLiteral("@FromDate"), FieldType::DateTime, ParamDir::In, 0, c.FromDate);
-    r.ADOStoredProc1.addParam(QStringLiteral("@ToDate"), FieldType::DateTime, ParamDir::In, 0, c.ToDate);
-    r.ADOStoredProc1.addParam(QStringLiteral("@Criteria"), FieldType::WideString, ParamDir::In, MaxCriteriaLength,
-                              c.Criteria);
-    r.ADOStoredProc2.param(QStringLiteral("@FromDate")).value = c.FromDate;
-    r.ADOStoredProc2.param(QStringLiteral("@ToDate")).value = c.ToDate;
-    r.ADOStoredProc2.param(QStringLiteral("@Criteria")).value = c.Criteria;
-
     r.label(QStringLiteral("QRLbCompanyName"))->setText(SysParams ? SysParams->OfficeName : QString());
     r.label(QStringLiteral("QRLbSubTitle"))->setText(QStringLiteral("از تاریخ ") + ui->EditStartDate->text()
                                                      + QStringLiteral(" تا تاریخ ") + ui->EditEndDate->text());
     r.label(QStringLiteral("QRLbSubTitle2"))->setText(c.Title);
 
     BusyCursor();
-    try {
-        r.ADOStoredProc1.open();
-        r.ADOStoredProc2.open();
-    } catch (const DbError &) {
+    std::optional<DbError> error;
+    const bool loaded = r.Load(panelState().CallType, c.FromDate, c.ToDate, c.Criteria, &error);
+    NormalCursor();
+    if (!loaded) {
         // No preview; the program's error handler tells the user, as for
         // every database failure nobody else handles.
-        r.ADOStoredProc1.close();
-        r.ADOStoredProc2.close();
-        NormalCursor();
-        TApplication::handleException(std::current_exception());
+        if (error)
+            TApplication::handleException(std::make_exception_ptr(*error));
         return;
     }
-    NormalCursor();
-    const bool shown = r.Preview();
-    r.ADOStoredProc1.close();
-    r.ADOStoredProc2.close();
-    if (!shown)
+    if (!r.Preview())
         ShowMsg(QStringLiteral("چاپگر یا فایل چاپ در دسترس نیست."), 1, 1);
 }

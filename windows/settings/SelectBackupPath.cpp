@@ -21,7 +21,7 @@ const QString TSelectBackupPathFrm::EmptyPathText = QStringLiteral("مسیر ف�
 const QString TSelectBackupPathFrm::DoneText = QStringLiteral("ایجاد فایل پشتیبان تمام شد.");
 const QString TSelectBackupPathFrm::FailedText = QStringLiteral("اشكال در ایجاد فایل پشتیبان.");
 const QString TSelectBackupPathFrm::RefusedText =
-    QStringLiteral("سرور فایل پشتیبان را تنها در پوشه «%1» یا زیرپوشه‌های آن (با حروف لاتین) ایجاد میکند.");
+    QStringLiteral("سرور فایل پشتیبان را تنها در این پوشه یا زیرپوشه‌های آن (با حروف لاتین) ایجاد میکند:\n%1");
 
 TSelectBackupPathFrm::TSelectBackupPathFrm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSelectBackupPathFrm>())

@@ -141,10 +141,9 @@ bool ExportGridToExcel(const QAbstractItemModel *grid, int mode)
         return false;
     }
     // The workbook is complete; where no program opens it, the user can still
-    // open it by hand. The path keeps its left-to-right order inside the
-    // right-to-left message.
+    // open it by hand, from the path on the message's last line.
     const auto refused = [path] {
-        ShowMsg(QStringLiteral("برنامه صفحه گسترده باز نشد. فایل اکسل در این مسیر ذخیره شد:\n\u2066%1\u2069")
+        ShowMsg(QStringLiteral("برنامه صفحه گسترده باز نشد. فایل اکسل در این مسیر ذخیره شد:\n%1")
                     .arg(QDir::toNativeSeparators(path)),
                 MsgOkOnly, IconError);
     };

@@ -1,7 +1,7 @@
 #include "AboutUnit.h"
 #include "ui_AboutUnit.h"
 
-#include "Application.h"
+#include "shared/Application.h"
 #include "General.h"
 #include "Opener.h"
 

@@ -1,7 +1,7 @@
 #include "LoginUnit.h"
 #include "ui_LoginUnit.h"
 
-#include "Application.h"
+#include "shared/Application.h"
 #include "Clock.h"
 #include "General.h"
 #include "MsgKinds.h"

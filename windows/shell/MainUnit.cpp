@@ -2,38 +2,38 @@
 #include "ui_MainUnit.h"
 
 #include "AboutUnit.h"
-#include "Application.h"
-#include "AsteriskSettingsUnit.h"
-#include "CentralPhoneModel.h"
-#include "ChangePass.h"
+#include "shared/Application.h"
+#include "settings/AsteriskSettingsUnit.h"
+#include "exchange/CentralPhoneModel.h"
+#include "users/ChangePass.h"
 #include "Clock.h"
-#include "DefGroups.h"
-#include "DefUserAccessibility.h"
-#include "DefUsers.h"
+#include "users/DefGroups.h"
+#include "users/DefUserAccessibility.h"
+#include "users/DefUsers.h"
 #include "FormatSettings.h"
 #include "General.h"
-#include "GridExport.h"
+#include "shared/GridExport.h"
 #include "MsgKinds.h"
 #include "ImageModuleUnit.h"
-#include "LiveCallsPage.h"
-#include "LiveMonitor.h"
+#include "calls/LiveCallsPage.h"
+#include "calls/LiveMonitor.h"
 #include "LoginUnit.h"
-#include "ManageAddressBook.h"
-#include "ManageCallCosts.h"
-#include "ManageExtensions.h"
-#include "ManageTrunks.h"
+#include "addressbook/ManageAddressBook.h"
+#include "catalogue/ManageCallCosts.h"
+#include "catalogue/ManageExtensions.h"
+#include "catalogue/ManageTrunks.h"
 #include "NavBar.h"
 #include "Notifier.h"
 #include "Opener.h"
-#include "PortSettingsUnit.h"
+#include "exchange/PortSettingsUnit.h"
 #include "PrivateDir.h"
-#include "SearchPage.h"
-#include "SelectBackupPath.h"
-#include "SettingsUnit.h"
-#include "SurveyPage.h"
-#include "TrafficChartPage.h"
+#include "search/SearchPage.h"
+#include "settings/SelectBackupPath.h"
+#include "settings/SettingsUnit.h"
+#include "stats/SurveyPage.h"
+#include "stats/TrafficChartPage.h"
 #include "ServiceSetup.h"
-#include "StatsPage.h"
+#include "stats/StatsPage.h"
 #include "StoredProc.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
@@ -699,11 +699,7 @@ void TMainFrm::setCommandIcons()
         if (!a)
             continue;
         // Menus take the small picture, the navigation bar the large one.
-        QIcon icon;
-        icon.addPixmap(ImageModule->ImageList_Small.Pixmap(index));
-        icon.addPixmap(ImageModule->ImageList_Medium.Pixmap(index));
-        icon.addPixmap(ImageModule->ImageList_Large.Pixmap(index));
-        a->setIcon(icon);
+        a->setIcon(ImageModule->CommandIcon(index));
     }
 }
 

@@ -16,6 +16,7 @@
 // commands through the window host: one row per command in WindowRows.
 
 #include "ImageModuleUnit.h"
+#include "shared/LivePage.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -35,21 +36,6 @@ class WindowHost;
 namespace Ui {
 class TMainFrm;
 }
-
-// The frame's view of the live page.
-class ILivePage
-{
-public:
-    virtual ~ILivePage() = default;
-    // Reads the live call list of the range for the person, with today's
-    // counters, off the interface thread and shows them when they come: the
-    // window shows at once, its list follows.
-    virtual void LoadFirstCallsList(const QDateTime &from, const QDateTime &to, int pid) = 0;
-    // Switches the refresh and the new-call check on.
-    virtual void StartTimers() = 0;
-    // Switches the new-call notices off (whatever the commands show).
-    virtual void HideCallNotify() = 0;
-};
 
 class TMainFrm : public QMainWindow
 {

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "shared/Application.h"
 #include "CoreDumps.h"
 #include "FileSizeSignal.h"
 #include "Startup.h"

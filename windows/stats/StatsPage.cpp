@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "General.h"
 #include "MsgKinds.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
 #include "UnitExtension.h"
@@ -368,11 +368,11 @@ void StatsPage::SelectLine()
     bool picked = false;
     if (type == ExtensionReport) {
         TExtension extensions;
-        picked = SelectFromList(QStringLiteral("عنوان خط داخلی"), extensions.GetAll(), QStringLiteral("ExtensionCode"),
-                                QStringLiteral("ExtensionDesc"));
+        picked = SelectFromList(this, QStringLiteral("عنوان خط داخلی"), extensions.GetAll(),
+                                QStringLiteral("ExtensionCode"), QStringLiteral("ExtensionDesc"));
     } else {
         TTrunks trunks;
-        picked = SelectFromList(QStringLiteral("عنوان خط شهری"), trunks.GetAll(), QStringLiteral("TrunkCode"),
+        picked = SelectFromList(this, QStringLiteral("عنوان خط شهری"), trunks.GetAll(), QStringLiteral("TrunkCode"),
                                 QStringLiteral("TrunkDesc"));
     }
     if (!picked)

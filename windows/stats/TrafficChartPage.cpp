@@ -6,7 +6,7 @@
 #include "General.h"
 #include "MsgKinds.h"
 #include "PrintTarget.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "SelectMonth.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
@@ -311,9 +311,9 @@ void TrafficChartPage::SelectTrunk() { pickLine(true); }
 
 void TrafficChartPage::pickLine(bool trunk)
 {
-    const bool chosen = trunk ? SelectFromList(QStringLiteral("عنوان خط شهری"), TTrunks().GetAll(),
+    const bool chosen = trunk ? SelectFromList(this, QStringLiteral("عنوان خط شهری"), TTrunks().GetAll(),
                                                QStringLiteral("TrunkCode"), QStringLiteral("TrunkDesc"))
-                              : SelectFromList(QStringLiteral("عنوان خط داخلی"), TExtension().GetAll(),
+                              : SelectFromList(this, QStringLiteral("عنوان خط داخلی"), TExtension().GetAll(),
                                                QStringLiteral("ExtensionCode"), QStringLiteral("ExtensionDesc"));
     if (!chosen)
         return;

@@ -1,10 +1,10 @@
 #include "DefGroups.h"
 #include "ui_DefGroups.h"
 
-#include "Application.h"
+#include "shared/Application.h"
 #include "FacilitiesList.h"
 #include "General.h"
-#include "GridTools.h"
+#include "shared/GridTools.h"
 #include "GroupGrid.h"
 #include "MsgKinds.h"
 #include "SelectGroup.h"

@@ -2,7 +2,7 @@
 #include "ui_DefUserAccessibility.h"
 
 #include "General.h"
-#include "GridTools.h"
+#include "shared/GridTools.h"
 #include "MsgKinds.h"
 #include "StoredProc.h"
 #include "UnitExtension.h"

@@ -2,7 +2,7 @@
 #include "ui_DefUsers.h"
 
 #include "General.h"
-#include "GridTools.h"
+#include "shared/GridTools.h"
 #include "MsgKinds.h"
 #include "ResetPassword.h"
 #include "StoredProc.h"

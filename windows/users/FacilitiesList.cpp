@@ -1,7 +1,7 @@
 #include "FacilitiesList.h"
 #include "ui_FacilitiesList.h"
 
-#include "Application.h"
+#include "shared/Application.h"
 #include "General.h"
 #include "StoredProc.h"
 #include "UnitGroups.h"

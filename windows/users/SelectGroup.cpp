@@ -1,7 +1,7 @@
 #include "SelectGroup.h"
 #include "ui_SelectGroup.h"
 
-#include "Application.h"
+#include "shared/Application.h"
 #include "General.h"
 #include "GroupGrid.h"
 #include "StoredProc.h"

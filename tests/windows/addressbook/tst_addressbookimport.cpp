@@ -5,7 +5,7 @@
 // what went in, the grid keeps what did not, and nothing goes in twice.
 #include "TestMain.h"
 #include "General.h"
-#include "ImportAddressBook.h"
+#include "addressbook/ImportAddressBook.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "ReplyDropper.h"

@@ -5,17 +5,17 @@
 // printout rendered to PDF.
 #include "TestMain.h"
 #include "Clock.h"
-#include "DefAddressBook.h"
+#include "addressbook/DefAddressBook.h"
 #include "General.h"
-#include "GridSearchBar.h"
+#include "shared/GridSearchBar.h"
 #include "ImageModuleUnit.h"
-#include "ImportAddressBook.h"
-#include "MainUnit.h"
-#include "WindowHost.h"
-#include "ManageAddressBook.h"
+#include "addressbook/ImportAddressBook.h"
+#include "shell/MainUnit.h"
+#include "shell/WindowHost.h"
+#include "addressbook/ManageAddressBook.h"
 #include "ModalScript.h"
 #include "PdfText.h"
-#include "PrintAddressBook.h"
+#include "addressbook/PrintAddressBook.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
 #include "TestDb.h"
@@ -26,6 +26,7 @@
 #include "XlsxFixture.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -808,6 +809,69 @@ private Q_SLOTS:
                  QStringLiteral("4"));
     }
 
+    // The export's save dialog opens where the grid exports go, on a name of
+    // the sheet and the day; the workbook reads from the right and keeps its
+    // phone numbers as texts (a number would lose the leading zero).
+    void exportStartsBesideTheGridExports()
+    {
+        QTemporaryDir home;
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(home.filePath(QStringLiteral("Documents"))) + "\"\n");
+        dirs.close();
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        const QString folder = home.filePath(QStringLiteral("Documents/VelmoraTirvanta"));
+        addEntry(me, 1, QStringLiteral("مریم"), QStringLiteral("احمدی"), QStringLiteral("02188541201"));
+        addEntry(me, 0, QStringLiteral("علی"), QStringLiteral("رضایی"), QStringLiteral("09121234567"));
+        TManageAddressBookFrm w;
+        w.show();
+
+        // The program's own dialog, cancelled: nothing is written.
+        QString shownFolder, shownName;
+        {
+            ModalScript script;
+            script.add([&](QWidget *d) {
+                auto *dialog = qobject_cast<QFileDialog *>(d);
+                QVERIFY(dialog);
+                shownFolder = dialog->directory().absolutePath();
+                shownName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+                dialog->reject();
+            });
+            child<QAction>(&w, "ExcelAction")->trigger();
+            QVERIFY(script.finished() && script.messages.isEmpty());
+        }
+        QCOMPARE(shownFolder, folder);
+        QCOMPARE(shownName, QStringLiteral("لیست كتابچه آدرس عمومی 1403-02-25.xlsx"));
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // The personal page, its offered name taken as it is.
+        child<QTabWidget>(&w, "AdvOfficePager1")->setCurrentIndex(TManageAddressBookFrm::PrivatePage);
+        QString offered;
+        const auto saved = TManageAddressBookFrm::ChooseExportFile;
+        TManageAddressBookFrm::ChooseExportFile = [&](QWidget *, const QString &suggested) {
+            offered = suggested;
+            return suggested;
+        };
+        {
+            ModalScript script;
+            script.add(script.ok());
+            child<QAction>(&w, "ExcelAction")->trigger();
+            QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("فایل ایجاد گردید.")});
+        }
+        TManageAddressBookFrm::ChooseExportFile = saved;
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QCOMPARE(offered, folder + QStringLiteral("/لیست كتابچه آدرس شخصی 1403-02-25.xlsx"));
+        const XlsxContent written = XlsxContent::read(offered);
+        QVERIFY(written.ok);
+        QVERIFY(written.rightToLeft);
+        QCOMPARE(written.sheetName, QStringLiteral("لیست كتابچه آدرس شخصی"));
+        QCOMPARE(written.cell(2, 2).text, QStringLiteral("علی"));
+        QCOMPARE(written.cell(2, 5).text, QStringLiteral("09121234567"));
+        QVERIFY2(written.cell(2, 5).kind != u"n", qPrintable(written.cell(2, 5).kind));
+    }
+
     // The public page written to a workbook reads back into the import by
     // its headings: the same entries, now personal.
     void exportImportRoundTrip()
@@ -828,7 +892,7 @@ private Q_SLOTS:
         w.show();
         const QString path = tmp.filePath(QStringLiteral("export.xlsx"));
         const auto saved = TManageAddressBookFrm::ChooseExportFile;
-        TManageAddressBookFrm::ChooseExportFile = [&](QWidget *) { return path; };
+        TManageAddressBookFrm::ChooseExportFile = [&](QWidget *, const QString &) { return path; };
         {
             ModalScript script;
             script.add(script.ok());

@@ -4,22 +4,22 @@
 // rules of the tariff fields, and the cases where a command must not act on
 // another item than the node shown.
 #include "TestMain.h"
-#include "Application.h"
-#include "CatalogueWindow.h"
+#include "shared/Application.h"
+#include "catalogue/CatalogueWindow.h"
 #include "EntryDlgBox.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "ManageCallCosts.h"
-#include "ManageExtensions.h"
-#include "MainUnit.h"
-#include "ManageTrunks.h"
+#include "catalogue/ManageCallCosts.h"
+#include "catalogue/ManageExtensions.h"
+#include "shell/MainUnit.h"
+#include "catalogue/ManageTrunks.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // opens on, what it shows and stores, how formats are matched, the boxes'
 // ranges, the replacement pairs and the rights.
 #include "TestMain.h"
-#include "CentralPhoneModel.h"
+#include "exchange/CentralPhoneModel.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "ModalScript.h"

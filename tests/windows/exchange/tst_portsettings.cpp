@@ -4,18 +4,18 @@
 #include "TestMain.h"
 #include "FakeUsb.h"
 #include "General.h"
-#include "GetDeviceData.h"
+#include "exchange/GetDeviceData.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
-#include "PortSettingsUnit.h"
+#include "exchange/PortSettingsUnit.h"
 #include "ProgramFixture.h"
 #include "Settings.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "Widgets.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QComboBox>

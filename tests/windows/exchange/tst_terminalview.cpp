@@ -1,7 +1,7 @@
 // The monitor's terminal pane: what an exchange's text and the common VT100
 // sequences leave on the 80 x 25 screen, the rows kept back, and typed keys.
 #include "TestMain.h"
-#include "TerminalView.h"
+#include "exchange/TerminalView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

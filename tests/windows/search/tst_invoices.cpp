@@ -9,13 +9,13 @@
 #include "ModalScript.h"
 #include "PdfText.h"
 #include "MsgKinds.h"
-#include "PrintInvoice.h"
+#include "search/PrintInvoice.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
-#include "ReportPage.h"
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
+#include "shared/ReportPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSecurity.h"
@@ -304,7 +304,7 @@ private Q_SLOTS:
         box1()->clear();
         QVERIFY(run([this] { page->InvoiceInternalListAction->trigger(); }).isEmpty());
         TPrintInvoiceFrm &f = *page->invoiceWindow();
-        QVERIFY(f.ADOStoredProc1.tryOpen());
+        QVERIFY(f.listRows() > 0); // the list stays for the preview's repaints
         const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
                                  QPageLayout::Millimeter);
         PageRecorder recorder;
@@ -317,7 +317,6 @@ private Q_SLOTS:
             const PageRecorder::Scope recording(&recorder);
             f.PaintQuickRep2(&printer);
         }
-        f.ADOStoredProc1.close();
         QVERIFY(!QFile::exists(untouched));
         QCOMPARE(int(recorder.pages().size()), 3);
 
@@ -480,6 +479,19 @@ private Q_SLOTS:
         const QStringList messages =
             run([&] { (sheet ? page->InvoiceInternalSheetAction : page->InvoiceInternalListAction)->trigger(); });
         QCOMPARE(messages, QStringList{QStringLiteral("شماره داخلی: هیچ خط داخلی با «\u2066%1\u2069» یافت نشد.").arg(text)});
+        QVERIFY(!printed());
+    }
+
+    // The server failing on the invoice list is said, and nothing is printed.
+    void listServerFailureIsSaid()
+    {
+        const QString rename = QStringLiteral(
+            "ALTER FUNCTION tirvanta.\"%1\"(timestamp, timestamp, text) RENAME TO \"%2\"");
+        TestDb::exec(rename.arg(QStringLiteral("SP_Calls_GetInvoiceList"), QStringLiteral("SP_Gone")));
+        box1()->setText(QStringLiteral("101-103"));
+        const QStringList messages = run([&] { page->InvoiceInternalListAction->trigger(); });
+        TestDb::exec(rename.arg(QStringLiteral("SP_Gone"), QStringLiteral("SP_Calls_GetInvoiceList")));
+        QCOMPARE(messages, QStringList{QStringLiteral("صورتحساب تهیه نشد: اطلاعات آن از بانک اطلاعاتی خوانده نشد.")});
         QVERIFY(!printed());
     }
 

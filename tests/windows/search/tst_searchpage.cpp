@@ -3,18 +3,19 @@
 // printed report rendered to PDF and read back.
 #include "TestMain.h"
 #include "Clock.h"
+#include "shared/Application.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "LiveCallsPage.h"
-#include "MainUnit.h"
+#include "calls/LiveCallsPage.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "PdfText.h"
-#include "PrintReport.h"
+#include "search/PrintReport.h"
 #include "PrintPreview.h"
 #include "PrintTarget.h"
-#include "ReportPage.h"
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
+#include "shared/ReportPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSecurity.h"
@@ -662,11 +663,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("pages");
         QTest::addColumn<bool>("summary");
-        QTest::newRow("all calls over two pages") << 0 << BulkDay << QStringLiteral("کل تماسها") << 2 << true;
-        QTest::newRow("missed: no summary") << 3 << Day << QStringLiteral("تماسهای بی پاسخ") << 1 << false;
-        QTest::newRow("answered") << 4 << Day << QStringLiteral("تماسهای پاسخ داده شده") << 1 << true;
+        QTest::addColumn<QStringList>("dialled"); // numbers of the calls printed, and of calls left out
+        QTest::addColumn<QStringList>("notDialled");
+        const QString answeredIn = QStringLiteral("02188776655"), missedIn = QStringLiteral("02133334444"),
+                      out = QStringLiteral("09121234567");
+        QTest::newRow("all calls over two pages") << 0 << BulkDay << QStringLiteral("کل تماسها") << 2 << true
+                                                  << QStringList{} << QStringList{};
+        QTest::newRow("missed: no summary") << 3 << Day << QStringLiteral("تماسهای بی پاسخ") << 1 << false
+                                            << QStringList{missedIn} << QStringList{answeredIn, out};
+        QTest::newRow("answered") << 4 << Day << QStringLiteral("تماسهای پاسخ داده شده") << 1 << true
+                                  << QStringList{answeredIn} << QStringList{missedIn, out};
         QTest::newRow("nothing found still prints") << 1 << QStringLiteral("1402/01/01") << QStringLiteral("تماسهای ورودی")
-                                                    << 1 << true;
+                                                    << 1 << true << QStringList{} << QStringList{};
     }
 
     void printedReport()
@@ -676,6 +684,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(int, pages);
         QFETCH(bool, summary);
+        QFETCH(QStringList, dialled);
+        QFETCH(QStringList, notDialled);
         const QString pdf = tmp.filePath(QStringLiteral("report-%1.pdf").arg(QTest::currentDataTag()));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
         setPanel(type, day, day);
@@ -694,6 +704,11 @@ private Q_SLOTS:
             QCOMPARE(text.contains(QStringLiteral("جمع کل هزینه")), summary && last);
             QCOMPARE(text.contains(QStringLiteral("تعداد کل تماسها")), summary && last);
         }
+        const QString first = Pdf::text(pdf, 1);
+        for (const QString &number : dialled)
+            QVERIFY2(first.contains(number), qPrintable(number));
+        for (const QString &number : notDialled)
+            QVERIFY2(!first.contains(number), qPrintable(number));
         if (type == 0) {
             // Every call once, numbered, and the totals of the search.
             const QString all = Pdf::text(pdf, 1) + Pdf::text(pdf, 2);
@@ -824,14 +839,10 @@ private Q_SLOTS:
         direct.setDotsPerMeterY(qRound(recorded.logicalDpiY() / 0.0254));
         direct.fill(Qt::white);
         QImage played = direct;
-        report->ADOStoredProc1.open();
-        report->ADOStoredProc2.open();
         for (QPaintDevice *device : {static_cast<QPaintDevice *>(&recorded), static_cast<QPaintDevice *>(&direct)}) {
             ReportPage onePage(device, layout);
             report->PaintReport(onePage);
         }
-        report->ADOStoredProc1.close();
-        report->ADOStoredProc2.close();
         {
             QPainter painter(&played);
             painter.drawPicture(0, 0, recorded);
@@ -867,6 +878,36 @@ private Q_SLOTS:
             for (int i = 0; i < onPaper.size(); ++i)
                 QVERIFY2(qAbs(onScreen[i] - onPaper[i]) <= 2, qPrintable(QStringLiteral("word edge %1").arg(i)));
         }
+    }
+
+    // The server failing on the report's totals prints nothing and hands the
+    // error to the program's error handler.
+    void serverFailurePrintsNothing()
+    {
+        const QString pdf = tmp.filePath(QStringLiteral("failed.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        setPanel(0, Day, Day);
+        const QString stats = QStringLiteral(
+            "ALTER FUNCTION tirvanta.\"%1\"(timestamp, timestamp, text) RENAME TO \"%2\"");
+        TestDb::exec(stats.arg(QStringLiteral("SP_Calls_GetStatsByCriteria"), QStringLiteral("SP_Gone")));
+        QStringList handled;
+        TApplication::setExceptionHandler([&handled](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const DbError &) {
+                handled << QStringLiteral("database");
+            } catch (...) {
+                handled << QStringLiteral("other");
+            }
+        });
+        ModalScript messages;
+        page->PrintReportAction->trigger();
+        TApplication::setExceptionHandler({});
+        TestDb::exec(stats.arg(QStringLiteral("SP_Gone"), QStringLiteral("SP_Calls_GetStatsByCriteria")));
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        QCOMPARE(handled, QStringList{QStringLiteral("database")});
+        QVERIFY(messages.messages.isEmpty());
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void refusedInputPrintsNothing()

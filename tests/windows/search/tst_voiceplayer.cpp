@@ -4,7 +4,7 @@
 // is stood in for.
 #include "TestMain.h"
 #include "ModalScript.h"
-#include "VoicePlayerUnit.h"
+#include "search/VoicePlayerUnit.h"
 #include "WavFixture.h"
 
 #include <QAudioOutput>

@@ -4,23 +4,23 @@
 // backup folder that must never reach a shell.
 #include "TestMain.h"
 #include "Widgets.h"
-#include "AboutUnit.h"
-#include "Application.h"
-#include "AsteriskSettingsUnit.h"
+#include "shell/AboutUnit.h"
+#include "shared/Application.h"
+#include "settings/AsteriskSettingsUnit.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "KeyboardSwitcher.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "Opener.h"
 #include "ProgramFixture.h"
-#include "SelectBackupPath.h"
-#include "SettingsUnit.h"
+#include "settings/SelectBackupPath.h"
+#include "settings/SettingsUnit.h"
 #include "TestDb.h"
 #include "UnitSecurity.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -414,7 +414,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         const QString failed = QStringLiteral("اشكال در ایجاد فایل پشتیبان.");
         // A refused folder is answered with the one the server accepts.
-        const QString refused = failed + QStringLiteral("\nسرور فایل پشتیبان را تنها در پوشه «ROOT» یا زیرپوشه‌های آن (با حروف لاتین) ایجاد میکند.");
+        // The folder on a line of its own, isolated so that it reads in its own order.
+        const QString refused = failed + QStringLiteral("\nسرور فایل پشتیبان را تنها در این پوشه یا زیرپوشه‌های آن (با حروف لاتین) ایجاد میکند:\n\u2066ROOT\u2069");
         QTest::newRow("empty") << "" << QStringLiteral("مسیر فایل پشتیبان را مشخص نمایید.") << 3;
         QTest::newRow("outside the root") << m_dir.path() << refused << 1;
         QTest::newRow("command") << QStringLiteral("$(touch %1/x)").arg(m_dir.path()) << refused << 1;

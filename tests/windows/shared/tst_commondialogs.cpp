@@ -16,8 +16,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QGlyphRun>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <QScrollArea>
@@ -203,6 +206,81 @@ private Q_SLOTS:
         QCOMPARE(label, text);
         QCOMPARE(redPixels(shown), 0);
         QVERIFY(DialogFrm->MemoDlg()->sizeHint().width() >= DialogFrm->MemoDlg()->fontMetrics().horizontalAdvance(QStringLiteral("<font color=red>")));
+    }
+
+    // A path on a line of its own reads left to right in the right-to-left
+    // box, the date of a Persian file name in its own order; it can be
+    // selected, and copies as the path itself.
+    void messagePathKeepsItsOrder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("leftToRight"); // pieces, as they must stand from the left
+        QTest::addColumn<QStringList>("rightToLeft"); // Persian words, as they must stand from the right
+        QTest::newRow("backup folder") << QStringLiteral("/a/b/backup") << QStringList{"/a", "/b", "/backup"}
+                                       << QStringList{};
+        QTest::newRow("export file")
+            << QStringLiteral("/home/sara/Documents/VelmoraTirvanta/گزارشات آماری 1403-02-25 10-20-30.xlsx")
+            << QStringList{"/home", "/Documents", "/VelmoraTirvanta/", "1403", "-02", "-25", "10", "-20", "-30", ".xlsx"}
+            << QStringList{"گزارشات", "آماری"};
+    }
+    void messagePathKeepsItsOrder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, leftToRight);
+        QFETCH(QStringList, rightToLeft);
+        const QString sentence = QStringLiteral("فایل اکسل در این مسیر ذخیره شد:");
+        QString shown, copied;
+        bool selectable = false;
+        QFont font;
+        onModal([&] {
+            QLabel *memo = DialogFrm->MemoDlg();
+            shown = memo->text();
+            font = memo->font();
+            selectable = memo->textInteractionFlags() & Qt::TextSelectableByMouse;
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                DialogFrm->grab().save(screenshotDir() + QStringLiteral("/MsgdlgPath-%1.png").arg(QTest::currentDataTag()));
+            QGuiApplication::clipboard()->clear();
+            memo->setSelection(0, int(shown.size()));
+            memo->setFocus();
+            QTest::keySequence(memo, QKeySequence::Copy);
+            copied = QGuiApplication::clipboard()->text();
+            key(DialogFrm->OKBtn(), Qt::Key_Return);
+        });
+        ShowMsg(sentence + u'\n' + path, 1, 2);
+        QVERIFY(selectable);
+        QCOMPARE(copied, sentence + u'\n' + path);
+        const QStringList lines = shown.split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], sentence);
+
+        // The path's line laid out as the box lays it out (right to left).
+        const QString line = lines[1];
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(5000);
+        layout.endLayout();
+        // Where a piece's glyphs begin and end on the line.
+        const auto extent = [&](const QString &piece) {
+            const qsizetype at = line.indexOf(piece);
+            if (at < 0)
+                qFatal("no %s in the line", qPrintable(piece));
+            QRectF box;
+            for (const QGlyphRun &run : layout.glyphRuns(int(at), int(piece.size())))
+                box |= run.boundingRect();
+            return box;
+        };
+        for (qsizetype i = 1; i < leftToRight.size(); ++i)
+            QVERIFY2(extent(leftToRight[i - 1]).right() <= extent(leftToRight[i]).left() + 0.5,
+                     qPrintable(leftToRight[i - 1] + QStringLiteral(" is not left of ") + leftToRight[i]));
+        for (qsizetype i = 1; i < rightToLeft.size(); ++i)
+            QVERIFY2(extent(rightToLeft[i - 1]).left() + 0.5 >= extent(rightToLeft[i]).right(),
+                     qPrintable(rightToLeft[i - 1] + QStringLiteral(" is not right of ") + rightToLeft[i]));
+        if (!rightToLeft.isEmpty()) // the name stands between its folder and its date
+            QVERIFY(extent(leftToRight[2]).right() <= extent(rightToLeft.last()).left() + 0.5
+                    && extent(rightToLeft.first()).right() <= extent(leftToRight[3]).left() + 0.5);
     }
 
     void inputBox_data()

@@ -9,16 +9,16 @@
 #include "AppCursor.h"
 #include "Clock.h"
 #include "General.h"
-#include "GridExport.h"
+#include "shared/GridExport.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "MsgKinds.h"
 #include "Opener.h"
 #include "ProgramFixture.h"
-#include "SearchCallsModel.h"
-#include "SearchPage.h"
-#include "StatsPage.h"
+#include "search/SearchCallsModel.h"
+#include "search/SearchPage.h"
+#include "stats/StatsPage.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "XlsxContent.h"
@@ -359,9 +359,13 @@ private Q_SLOTS:
         QCOMPARE(modal.messages.size(), 1);
         QCOMPARE(modal.messages[0].icon, IconError);
         QVERIFY(!AppCursor::isBusy());
-        // The workbook is complete and the message gives its full path.
+        // The workbook is complete and the message gives its full path, on a
+        // line of its own, left to right, and the date of its name in the
+        // date's own order (isolated from the Persian words before it).
         QCOMPARE(exports(), QStringList {StatsFile});
-        QVERIFY(modal.messages[0].text.contains(folder() + u'/' + StatsFile));
+        QCOMPARE(modal.messages[0].text,
+                 QStringLiteral("برنامه صفحه گسترده باز نشد. فایل اکسل در این مسیر ذخیره شد:\n\u2066") + folder()
+                     + QStringLiteral("/گزارشات آماری\u2066 1403-02-25 10-20-30.xlsx\u2069\u2069"));
         QCOMPARE(XlsxContent::read(folder() + u'/' + StatsFile).rowCount, 3);
     }
 

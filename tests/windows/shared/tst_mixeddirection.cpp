@@ -5,7 +5,7 @@
 // for ink, with the same text laid out alone in the direction it should read.
 #include "TestMain.h"
 #include "ImageModuleUnit.h"
-#include "ReportPage.h"
+#include "shared/ReportPage.h"
 
 #include <QApplication>
 #include <QHeaderView>

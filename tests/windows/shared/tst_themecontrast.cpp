@@ -8,16 +8,18 @@
 // and must reach 4.5:1.
 // Disabled controls are left out: an inactive control asks for no contrast.
 #include "TestMain.h"
-#include "Application.h"
-#include "AsteriskSettingsUnit.h"
+#include "shared/Application.h"
+#include "settings/AsteriskSettingsUnit.h"
 #include "Clock.h"
+#include "DateChoose.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
-#include "PortSettingsUnit.h"
+#include "shell/MainUnit.h"
+#include "shell/NavBar.h"
+#include "exchange/PortSettingsUnit.h"
 #include "ProgramFixture.h"
-#include "SelectBackupPath.h"
-#include "SettingsUnit.h"
+#include "settings/SelectBackupPath.h"
+#include "settings/SettingsUnit.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
@@ -34,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -208,6 +211,26 @@ QStringList unreadable(QWidget *window)
     return failures;
 }
 
+// The median contrast of what a picture adds to `area` of `window`: the area
+// grabbed with it and without it (`hide`, then `restore`); 0 when it draws nothing.
+double pictureContrast(QWidget *window, const QRect &area, const std::function<void()> &hide,
+                       const std::function<void()> &restore)
+{
+    const QImage with = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    hide();
+    const QImage without = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    restore();
+    QList<double> ratios;
+    for (int y = 0; y < std::min(with.height(), without.height()); ++y)
+        for (int x = 0; x < std::min(with.width(), without.width()); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ratios.append(ratio(with.pixel(x, y), without.pixel(x, y)));
+    if (ratios.size() < 4)
+        return 0;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 } // namespace
 
 class TstThemeContrast : public QObject
@@ -297,9 +320,104 @@ private Q_SLOTS:
             TPortSettingsFrm w; // takes the theme once, when it is made
             measure(&w, QStringLiteral("port settings"));
         }
+        {
+            // The date picker takes the theme when it opens; its month and
+            // year boxes sit on the picker's shaded panel.
+            TDateChooseFrm picker;
+            picker.AdvFormStyler1.CopyFrom(AppStyler());
+            measure(&picker, QStringLiteral("date picker"));
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                picker.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR")
+                                   + QStringLiteral("/DatePicker-theme%1.png").arg(theme));
+        }
         for (const QString &f : failures)
             qWarning("%s", qPrintable(f));
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 texts below 4.5:1").arg(failures.size())));
+    }
+
+    // In the dark theme ("Office 2016 Black") the pictures that carry meaning
+    // follow its brightness and read at least 3:1 where they are shown: the
+    // call kinds and the recording mark in a call grid, and the navigation
+    // bar's pictures. Measured like the texts, as what the picture adds to
+    // its cell or button, after a switch from a light theme.
+    void darkThemePicturesAreReadable()
+    {
+        const int theme = 20, before = 1;
+        QStringList failures;
+        const auto check = [&](const QString &name, double c) {
+            if (c > 0 && c < 3)
+                failures << QStringLiteral("%1 %2:1").arg(name).arg(c, 0, 'f', 2);
+        };
+        {
+            // A call grid's picture cells, as the call lists show them.
+            ImageModule->SetAppTheme(before);
+            QWidget window;
+            TFormStyler styler(&window);
+            styler.SetStyle(StyleForTheme(before));
+            auto *grid = new QTableWidget(5, 1, &window);
+            grid->setGeometry(0, 0, 200, 160);
+            const struct { int image; const char *name; } pictures[] = {
+                {55, "incoming call"}, {56, "outgoing call"}, {57, "unanswered call"}, {59, "internal call"},
+                {68, "recording"}};
+            for (int r = 0; r < 5; ++r) {
+                auto *item = new QTableWidgetItem;
+                item->setIcon(ImageModule->ImageList_Small.Icon(pictures[r].image));
+                grid->setItem(r, 0, item);
+            }
+            // No row current or selected: the plain cell is the background.
+            grid->setFocusPolicy(Qt::NoFocus);
+            grid->setSelectionMode(QAbstractItemView::NoSelection);
+            grid->setCurrentItem(nullptr);
+            window.resize(220, 180);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            ImageModule->SetAppTheme(theme);
+            styler.SetStyle(StyleForTheme(theme));
+            QCoreApplication::processEvents();
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                window.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/DarkThemeCallKinds.png"));
+            for (int r = 0; r < 5; ++r) {
+                QTableWidgetItem *item = grid->item(r, 0);
+                const QIcon icon = item->icon();
+                const QRect cell = grid->visualItemRect(item).translated(grid->viewport()->mapTo(&window, QPoint()));
+                check(QStringLiteral("call grid: ") + QLatin1String(pictures[r].name),
+                      pictureContrast(&window, cell, [item] { item->setIcon(QIcon()); },
+                                      [item, icon] { item->setIcon(icon); }));
+            }
+        }
+        {
+            TMainFrm frm;
+            frm.resize(1280, 800);
+            frm.ApplyTheme(before);
+            frm.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frm));
+            frm.ApplyTheme(theme);
+            QCoreApplication::processEvents();
+            auto *bar = frm.findChild<TNavBar *>();
+            QVERIFY(bar);
+            int measured = 0;
+            for (QWidget *panel : bar->panels()) {
+                panel->show();
+                bar->setActivePanel(panel);
+                QCoreApplication::processEvents();
+                for (QToolButton *b : panel->findChildren<QToolButton *>()) {
+                    if (!b->isVisibleTo(&frm) || !b->isEnabled() || b->icon().isNull())
+                        continue;
+                    const QIcon icon = b->icon();
+                    const QRect area(b->mapTo(&frm, QPoint()), b->size());
+                    const double c =
+                        pictureContrast(&frm, area, [b] { b->setIcon(QIcon()); }, [b, icon] { b->setIcon(icon); });
+                    measured += c > 0;
+                    check(QStringLiteral("navigation bar: ") + b->objectName(), c);
+                }
+            }
+            QVERIFY2(measured > 10, qPrintable(QString::number(measured)));
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                frm.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/DarkThemePictures.png"));
+        }
+        for (const QString &f : failures)
+            qWarning("%s", qPrintable(f));
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 pictures below 3:1").arg(failures.size())));
     }
 };
 

@@ -2,11 +2,11 @@
 // the remembered user id, the related-database failure with its server
 // prompt, an unreachable server, the date notice and its keys.
 #include "TestMain.h"
-#include "Application.h"
+#include "shared/Application.h"
 #include "Clock.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "LoginUnit.h"
+#include "shell/LoginUnit.h"
 #include "ModalScript.h"
 #include "NetworkIdentity.h"
 #include "ProgramFixture.h"

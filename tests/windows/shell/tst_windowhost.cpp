@@ -3,7 +3,7 @@
 // rights they are given, also when the rights change.
 #include "TestMain.h"
 #include "ImageModuleUnit.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QDialog>

@@ -10,7 +10,7 @@
 #include "ModalScript.h"
 #include "MsgKinds.h"
 #include "ProgramFixture.h"
-#include "StatsPage.h"
+#include "stats/StatsPage.h"
 #include "TestDb.h"
 #include "AppCursor.h"
 #include "UnitSysParams.h"

@@ -6,9 +6,9 @@
 #include "Clock.h"
 #include "General.h"
 #include "ModalScript.h"
-#include "PieLabels.h"
+#include "stats/PieLabels.h"
 #include "StoredProc.h"
-#include "SurveyPage.h"
+#include "stats/SurveyPage.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 

@@ -2,18 +2,18 @@
 // titles under a pinned clock, the month and year picker, the line choice,
 // bar / line / aggregation, a failed query, and the chart printed to PDF.
 #include "TestMain.h"
-#include "ChartModel.h"
+#include "stats/ChartModel.h"
 #include "Clock.h"
 #include "DateChoose.h"
 #include "General.h"
 #include "ModalScript.h"
 #include "PdfText.h"
 #include "PrintTarget.h"
-#include "SelectFromList.h"
-#include "SelectMonth.h"
+#include "shared/SelectFromList.h"
+#include "stats/SelectMonth.h"
 #include "StoredProc.h"
 #include "TestDb.h"
-#include "TrafficChartPage.h"
+#include "stats/TrafficChartPage.h"
 #include "UnitRelatedDBs.h"
 
 #include <QAction>

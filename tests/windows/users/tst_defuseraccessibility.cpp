@@ -3,10 +3,10 @@
 // selections in pieces), its failures, rights, and what the grants do to
 // the live call list.
 #include "TestMain.h"
-#include "DefUserAccessibility.h"
+#include "users/DefUserAccessibility.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
 #include "StoredProc.h"
@@ -14,7 +14,7 @@
 #include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,20 +3,20 @@
 // deletes and new passwords with their log entries, the grid, rights and the
 // keyboard switches.
 #include "TestMain.h"
-#include "ChangePass.h"
-#include "DefUsers.h"
+#include "users/ChangePass.h"
+#include "users/DefUsers.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "KeyboardSwitcher.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
-#include "ResetPassword.h"
+#include "users/ResetPassword.h"
 #include "TestDb.h"
 #include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,18 +2,18 @@
 // protected group, check boxes and the header menu, failures that put the
 // grid back, the pickers, empty rows, the current group, and rights gating.
 #include "TestMain.h"
-#include "DefGroups.h"
-#include "FacilitiesList.h"
+#include "users/DefGroups.h"
+#include "users/FacilitiesList.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
-#include "MainUnit.h"
+#include "shell/MainUnit.h"
 #include "ModalScript.h"
 #include "ProgramFixture.h"
-#include "SelectGroup.h"
+#include "users/SelectGroup.h"
 #include "TestDb.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "WindowHost.h"
+#include "shell/WindowHost.h"
 
 #include <QAction>
 #include <QFile>

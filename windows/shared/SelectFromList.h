@@ -3,14 +3,16 @@
 // choose one. The chosen row's code (as text) and title come back through
 // SearchValue, and DlgResult says whether a row was confirmed.
 //
-// Made on first use by whichever caller needs it first (SelectFromListFrm)
-// and kept; every use sets the title column's header and loads it anew. The
+// Made on first use (SelectFromListFrm) and kept while the window it last
+// opened over lives; every use sets the title column's header and loads it
+// anew, and opens it over the caller's window. The
 // answer's code may be empty (an empty list still offers one empty row):
 // callers treat an empty code as nothing chosen and never convert it.
 
 #include "ImageModuleUnit.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -57,9 +59,10 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };
 
-extern TSelectFromListFrm *SelectFromListFrm;
+extern QPointer<TSelectFromListFrm> SelectFromListFrm;
 
 // The caller's sequence in one: makes the list if needed, sets the header,
-// loads the set and shows the list modally. True when a row was confirmed.
-bool SelectFromList(const QString &Header, std::unique_ptr<StoredProc> List, const QString &CodeField,
+// loads the set and shows the list modally over `parent`'s window (centred on
+// it). True when a row was confirmed.
+bool SelectFromList(QWidget *parent, const QString &Header, std::unique_ptr<StoredProc> List, const QString &CodeField,
                     const QString &DescField);

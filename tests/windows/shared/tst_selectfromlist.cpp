@@ -4,11 +4,12 @@
 #include "TestMain.h"
 #include "General.h"
 #include "ModalScript.h"
-#include "SelectFromList.h"
+#include "shared/SelectFromList.h"
 #include "StoredProc.h"
 #include "TestDb.h"
 #include "UnitTrunks.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,10 +30,11 @@ private:
         return item ? item->text() : QStringLiteral("<none>");
     }
     // Runs the list modally with `step` answering it.
-    static bool pick(const QString &header, std::unique_ptr<StoredProc> list, ModalScript::Step step)
+    static bool pick(const QString &header, std::unique_ptr<StoredProc> list, ModalScript::Step step,
+                     QWidget *caller = nullptr)
     {
         ModalScript script({std::move(step)});
-        const bool chosen = SelectFromList(header, std::move(list), QStringLiteral("TrunkCatID"),
+        const bool chosen = SelectFromList(caller, header, std::move(list), QStringLiteral("TrunkCatID"),
                                            QStringLiteral("TrunkCatName"));
         if (!script.unexpected.isEmpty())
             qWarning() << script.unexpected;
@@ -203,6 +205,36 @@ private slots:
         pick(QStringLiteral("عنوان گروه"), categories(), [](QWidget *w) { w->close(); });
         QCOMPARE(DlgResult, 0);
         QCOMPARE(SearchValue.CodeVal, QVariant(0));
+    }
+
+    // The list opens over the window of the widget that asked, centred on it,
+    // and goes with that window; the next caller gets a list of its own.
+    void opensOverTheCallersWindow()
+    {
+        // Another window is the active one: the list must not go there.
+        QWidget elsewhere;
+        elsewhere.setGeometry(900, 600, 200, 100);
+        elsewhere.show();
+        for (const QRect &place : {QRect(40, 30, 700, 500), QRect(500, 200, 600, 450)}) {
+            auto caller = std::make_unique<QWidget>();
+            caller->setGeometry(place);
+            auto *inner = new QLineEdit(caller.get());
+            caller->show();
+            QVERIFY(QTest::qWaitForWindowExposed(caller.get()));
+            QApplication::setActiveWindow(&elsewhere);
+            QPoint centre;
+            QWidget *owner = nullptr;
+            pick(QStringLiteral("عنوان گروه"), categories(), [&](QWidget *w) {
+                owner = w->parentWidget();
+                centre = w->frameGeometry().center();
+                static_cast<QDialog *>(w)->reject();
+            }, inner);
+            QCOMPARE(owner, caller.get());
+            QVERIFY2((centre - caller->frameGeometry().center()).manhattanLength() <= 4,
+                     qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+            caller.reset();
+            QVERIFY(!SelectFromListFrm); // went with its window
+        }
     }
 };
 

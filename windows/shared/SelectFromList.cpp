@@ -3,14 +3,13 @@
 
 #include "Application.h"
 #include "General.h"
-#include "MainUnit.h"
 #include "StoredProc.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableWidget>
 
-TSelectFromListFrm *SelectFromListFrm = nullptr;
+QPointer<TSelectFromListFrm> SelectFromListFrm;
 
 namespace {
 
@@ -111,8 +110,8 @@ void TSelectFromListFrm::showEvent(QShowEvent *event)
     SearchValue.CodeVal = 0;
     SearchValue.DescVal.clear();
 
-    // Centred on the main window (on the window that asked, before there is one).
-    QWidget *over = MainFrm && MainFrm->isVisible() ? MainFrm : QApplication::activeWindow();
+    // Centred on the window that asked (on the active one when none was named).
+    QWidget *over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     if (over && over != this)
         move(over->frameGeometry().center() - rect().center());
     ui->AdvGridList->setFocus();
@@ -175,11 +174,16 @@ bool TSelectFromListFrm::findFrom(int from)
     return false;
 }
 
-bool SelectFromList(const QString &Header, std::unique_ptr<StoredProc> List, const QString &CodeField,
-                    const QString &DescField)
+bool SelectFromList(QWidget *parent, const QString &Header, std::unique_ptr<StoredProc> List,
+                    const QString &CodeField, const QString &DescField)
 {
+    // It belongs to the window it opens over, so it is modal over that
+    // window and goes with it; the next caller then makes it anew.
+    QWidget *owner = parent ? parent->window() : nullptr;
     if (!SelectFromListFrm)
-        SelectFromListFrm = new TSelectFromListFrm;
+        SelectFromListFrm = new TSelectFromListFrm(owner);
+    else if (SelectFromListFrm->parentWidget() != owner)
+        SelectFromListFrm->setParent(owner, SelectFromListFrm->windowFlags());
     SelectFromListFrm->SetColumnHeader(Header);
     SelectFromListFrm->LoadDataToGrid(std::move(List), CodeField, DescField);
     SelectFromListFrm->exec();
