@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QTabWidget>
@@ -93,6 +94,14 @@ print(json.dumps({"rtl": bool(ws.sheet_view.rightToLeft), "cells": cells}))
 }
 
 } // namespace
+
+// A message's text as it reads, without the marks that order a path inside
+// a right-to-left sentence.
+QString unmarked(QString text)
+{
+    static const QRegularExpression marks(QStringLiteral("[\u200e\u200f\u202a-\u202e\u2066-\u2069]"));
+    return text.remove(marks);
+}
 
 class TstExcelExport : public QObject
 {
@@ -462,7 +471,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(modal.messages.size(), 1, 60000);
             QCOMPARE(modal.messages[0].icon, IconError);
-            QVERIFY(modal.messages[0].text.contains(path));
+            QVERIFY(unmarked(modal.messages[0].text).contains(path));
             QVERIFY(!QFile::exists(received));
         }
         QCOMPARE(XlsxContent::read(path).rowCount, 3);
@@ -496,7 +505,7 @@ private Q_SLOTS:
         QCOMPARE(modal.messages.size(), 1);
         QCOMPARE(modal.messages[0].icon, IconError);
         if (folderTaken)
-            QVERIFY(modal.messages[0].text.contains(folder()));
+            QVERIFY(unmarked(modal.messages[0].text).contains(folder()));
         QVERIFY(opened.isEmpty());
         if (!folderTaken)
             QVERIFY(exports().isEmpty());
