@@ -39,21 +39,7 @@ void searchPage(const QString &dir)
     freshProgram(QStringLiteral("searchpage"));
     Clock::setFixed(Now);
     office();
-    TestDb::exec(QStringLiteral(R"SQL(
-        INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
-        INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-            VALUES ('فروش', 101, 1), ('O''Neil', 102, 1), ('انبار', 103, 1);
-        INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
-        INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid)
-            VALUES ('خط یک', 1, '02155550001', 1), ('خط دو', 2, '02155550002', 1);
-        INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command,
-                           recordingfile, surveyresult) VALUES
-            (1, '2024-05-13 08:00', 101, '02188776655', 65, 0, 1, 0, '', '', ''),
-            (2, '2024-05-13 09:00', 101, '09121234567', 120, 1500.5, 1, 1, '', 'rec-2.wav', 'عالی'),
-            (3, '2024-05-13 10:00', 102, '02133334444', 0, 0, 2, 0, '', '', ''),
-            (4, '2024-05-13 11:00', 102, '103', 30, 0, 0, 2, '', '', ''),
-            (5, '2024-05-13 23:59:30', 103, '021445566', 40, 300, 2, 1, '', '', '');
-    )SQL"));
+    TestDb::seed(QStringLiteral("searchpage"));
     SearchPage page;
     page.resize(1280, 760);
     page.show();
@@ -81,22 +67,7 @@ void invoicePreviews(const QString &dir)
     freshProgram(QStringLiteral("invoices"));
     Clock::setFixed(Now);
     office();
-    TestDb::exec(QStringLiteral(R"SQL(
-        INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
-        INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-            VALUES ('فروش', 101, 1), ('انبار', 105, 1), ('دفتر', 130, 1);
-        INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-            SELECT 'واحد ' || g, g, 1 FROM generate_series(200, 260) g;
-        INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
-        INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid) VALUES ('خط یک', 1, '02155550001', 1);
-        INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype) VALUES
-            (1, '2024-05-13 08:00', 101, '88776655', 60, 1000, 1, 1),
-            (2, '2024-05-13 09:00', 101, '03112345678', 120, 25000, 1, 1),
-            (3, '2024-05-13 10:00', 101, '09121234567', 30, 3500, 1, 1),
-            (4, '2024-05-13 11:00', 105, '88776600', 45, 800, 1, 1),
-            (5, '2024-05-13 12:00', 130, '09350000000', 10, 12345, 1, 1),
-            (6, '2024-05-13 13:00', 101, '88770000', 50, 0, 1, 0);
-    )SQL"));
+    TestDb::seed(QStringLiteral("invoices"));
     QAction internal(QStringLiteral("صورتحساب خط داخلی"));
     QAction external(QStringLiteral("صورتحساب پورت شهری"));
     SearchPage page;
