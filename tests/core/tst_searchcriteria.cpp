@@ -57,7 +57,7 @@ private Q_SLOTS:
 
         QTest::newRow("worked example") << panel(1, {QStringLiteral("1=100-120"), QStringLiteral("2=x")})
             << QStringLiteral("(C.CallType = 0) AND (C.Extension BETWEEN 100 AND 120)AND (E.ExtensionName = N'x')")
-            << QStringLiteral("تماسهای ورودی - شماره داخلی: 100-120 - نام داخلی: x");
+            << QStringLiteral("تماسهای ورودی - شماره داخلی: 100-120 - نام داخلی: \u2066x\u2069");
         QTest::newRow("nothing ticked") << panel(0, {}) << QString() << QStringLiteral("کل تماسها");
         QTest::newRow("outgoing") << panel(2, {}) << QStringLiteral("(C.CallType = 1) ")
                                   << QStringLiteral("تماسهای خروجی");
@@ -91,12 +91,13 @@ private Q_SLOTS:
                               "(DialedNumber LIKE N'09%' OR DialedNumber LIKE N'9%')")
             << QStringLiteral("تماسهای خروجی - شماره داخلی: 201 - نام داخلی: نام - پورت شهری: 1-4 - شماره خط: 88"
                               " - شماره مخاطب: 0912 - نوع ارتباط: موبایل");
-        // The quote is doubled in the condition only; the title shows the name as typed.
+        // The quote is doubled in the condition only; the title shows the name as typed
+        // (a name without Persian letters as one left-to-right run).
         QTest::newRow("quote in a name") << panel(0, {QStringLiteral("2=O'Neil")})
-            << QStringLiteral("(E.ExtensionName = N'O''Neil')") << QStringLiteral("کل تماسها - نام داخلی: O'Neil");
+            << QStringLiteral("(E.ExtensionName = N'O''Neil')") << QStringLiteral("کل تماسها - نام داخلی: \u2066O'Neil\u2069");
         QTest::newRow("a quote cannot close the literal") << panel(0, {QStringLiteral("2=x') OR (1=1")})
             << QStringLiteral("(E.ExtensionName = N'x'') OR (1=1')")
-            << QStringLiteral("کل تماسها - نام داخلی: x') OR (1=1");
+            << QStringLiteral("کل تماسها - نام داخلی: \u2066x') OR (1=1\u2069");
         SearchPanelState unticked = panel(0, {});
         unticked.Text[1] = QStringLiteral("1) OR (1=1"); // text in a cleared box plays no part
         QTest::newRow("cleared box ignored") << unticked << QString() << QStringLiteral("کل تماسها");

@@ -1,5 +1,7 @@
 #include "SearchCriteria.h"
 
+#include "BidiText.h"
+
 namespace {
 
 bool isDigits(QStringView s)
@@ -225,7 +227,9 @@ SearchCriteria BuildSearchCriteria(const SearchPanelState &panel, const QDateTim
             break;
         case 2:
             append(QStringLiteral("(E.ExtensionName = N'") + quoted(t) + QStringLiteral("')"));
-            r.Title += QStringLiteral(" - نام داخلی: ") + t;
+            // A name without Persian letters ("=1+2") would take the order of
+            // the Persian heading around it.
+            r.Title += QStringLiteral(" - نام داخلی: ") + BidiText::isolated(t);
             break;
         case 3:
             append(numberSetFragment(QStringLiteral("C.Trunk"), t));

@@ -394,11 +394,13 @@ private Q_SLOTS:
             for (const QString &word : name.split(u' '))
                 QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from ") + name));
         // (pdftotext puts a Latin name inside a right-to-left line in its own
-        // order only when it is one run; the order of "=1+2" it cannot tell.)
+        // order only when it is one run; "=1+2" it gives in either order, so
+        // the order printed is read from the glyphs' places.)
         // No name is set below 6 pt: a long one wraps, and its block or row grows.
         QStringList names{longName};
         if (box1.contains(u'-')) {
             QVERIFY2(text.contains(QStringLiteral("QA (Main) Desk")), qPrintable(text));
+            QVERIFY(Pdf::printedLeftToRight(pdf, QStringLiteral("=1+2")));
             names << latinName;
         }
         const QStringList small = Pdf::smallerThan(pdf, names, ReportPage::font(6));

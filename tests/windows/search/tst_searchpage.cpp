@@ -185,7 +185,7 @@ private Q_SLOTS:
         edit(2)->setText(QStringLiteral("x"));
         const SearchCriteria c = page->BuildSearchCriteria();
         QCOMPARE(c.Criteria, QStringLiteral("(C.CallType = 0) AND (C.Extension BETWEEN 100 AND 120)AND (E.ExtensionName = N'x')"));
-        QCOMPARE(c.Title, QStringLiteral("تماسهای ورودی - شماره داخلی: 100-120 - نام داخلی: x"));
+        QCOMPARE(c.Title, QStringLiteral("تماسهای ورودی - شماره داخلی: 100-120 - نام داخلی: \u2066x\u2069"));
         QCOMPARE(c.FromDate, QDateTime(QDate(2024, 5, 13), QTime(0, 0)));
         QCOMPARE(c.ToDate, QDateTime(QDate(2024, 5, 13), QTime(23, 59, 59, 999)));
 
@@ -758,6 +758,40 @@ private Q_SLOTS:
         // Its row grows to hold its lines: nothing overprints.
         const QStringList over = Pdf::overprinted(pdf);
         QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
+    }
+
+    // The searched name stands in the report's heading after a Persian
+    // caption; a name of signs and digits keeps its own order there
+    // (laid out with the caption it would read "2+1=").
+    void printedHeadingKeepsTheNamesOrder()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO extension (extensionname, extensioncode, extensioncatid) VALUES ('=1+2', 154, 1);
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype)
+                VALUES (54, '2024-05-13 09:00', 154, '02188776655', 60, 100, 1, 1);
+        )SQL"));
+        const auto restore = qScopeGuard([] {
+            TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 54; DELETE FROM extension WHERE extensioncode = 154;"));
+        });
+        const QString pdf = tmp.filePath(QStringLiteral("heading.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        setPanel(0, Day, Day);
+        check(2)->click();
+        edit(2)->setText(QStringLiteral("=1+2"));
+        QVERIFY(search().isEmpty());
+        QCOMPARE(gridIds(), QList<int>{54});
+        page->PrintReportAction->trigger();
+        PrintTarget::set(PrintTarget::Kind::Preview);
+        if (!screenshotDir().isEmpty()) {
+            QFile::remove(screenshotDir() + QStringLiteral("/CallReportHeading.pdf"));
+            QFile::copy(pdf, screenshotDir() + QStringLiteral("/CallReportHeading.pdf"));
+        }
+        const QString text = Pdf::text(pdf, 1);
+        const QStringList lines = text.split(u'\n');
+        const auto heading = std::find_if(lines.begin(), lines.end(),
+                                          [](const QString &line) { return line.contains(QStringLiteral("نام داخلی")); });
+        QVERIFY2(heading != lines.end(), qPrintable(text));
+        QVERIFY2(heading->contains(QStringLiteral("=1+2")), qPrintable(*heading));
     }
 
     void printDateIsEachPrintsDate()
