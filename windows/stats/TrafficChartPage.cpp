@@ -2,6 +2,7 @@
 
 #include "ui_TrafficChartPage.h"
 
+#include "BidiText.h"
 #include "Clock.h"
 #include "General.h"
 #include "MsgKinds.h"
@@ -227,10 +228,12 @@ void TrafficChartPage::ShowTrafficChart(int kind)
 
     m_baseTitle = title;
     m_model.title = {title};
+    // A line named without Persian letters ("=1+2") would take the caption's
+    // direction and read backwards.
     if (SelRepTrunk >= 0)
-        m_model.title << QStringLiteral("خط شهری ") + m_lineDesc;
+        m_model.title << QStringLiteral("خط شهری ") + BidiText::isolated(m_lineDesc);
     else if (SelRepExten >= 0)
-        m_model.title << QStringLiteral("خط داخلی ") + m_lineDesc;
+        m_model.title << QStringLiteral("خط داخلی ") + BidiText::isolated(m_lineDesc);
     m_reportDate = date;
     m_reportType = type;
     LoadTrafficChart(type, date);

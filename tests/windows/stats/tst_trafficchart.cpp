@@ -704,6 +704,34 @@ private Q_SLOTS:
         QVERIFY(messages.messageTexts().isEmpty());
         QCOMPARE(Pdf::info(pdf, "Title"), (Prefix + QStringLiteral("تاریخ 1403-02-12")));
     }
+
+    // The chosen line follows a Persian caption in the chart's title: a
+    // name without Persian letters keeps its own order there on paper.
+    void printedTitleKeepsTheLinesOrder()
+    {
+        TestDb::exec(QStringLiteral("INSERT INTO extension (extensionname, extensioncode, extensioncatid) "
+                                    "VALUES ('=1+2', 141, 1);"));
+        const auto restore = qScopeGuard([] { TestDb::exec(QStringLiteral("DELETE FROM extension WHERE extensioncode = 141;")); });
+        TrafficChartPage page;
+        page.resize(1000, 600);
+        QAction open;
+        page.useFrameActions({&open, nullptr});
+        open.trigger();
+        ModalScript pick({pickRow(QStringLiteral("=1+2"))});
+        page.SelectExtensionItem->trigger();
+        QVERIFY(pick.finished() && pick.unexpected.isEmpty());
+        QCOMPARE(page.SelRepExten, 141);
+        const QString pdf = tmp.filePath(QStringLiteral("line.pdf"));
+        PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
+        ModalScript messages;
+        page.PrintChartAction->trigger();
+        QVERIFY(messages.messageTexts().isEmpty());
+        if (const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QFile::remove(dir + QStringLiteral("/TrafficChartLine.pdf"));
+            QFile::copy(pdf, dir + QStringLiteral("/TrafficChartLine.pdf"));
+        }
+        QVERIFY2(Pdf::printedLeftToRight(pdf, QStringLiteral("=1+2")), qPrintable(page.chartModel().title.join(u'|')));
+    }
 };
 
 TIRVANTA_TEST_MAIN(TstTrafficChart)
