@@ -45,21 +45,21 @@ bool TCallCost::Load()
     });
 }
 
-bool TCallCost::Insert()
+bool TCallCost::Insert(std::optional<DbError> *Refusal)
 {
     return run(QStringLiteral("SP_CallCost_Insert"), [&](StoredProc &sp) {
         sp.addParam(ID, FieldType::Integer, ParamDir::Out, 0, CallCostID);
         declareTerms(sp, *this, ParamDir::In);
         sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, ExtensionCatID);
-    }, [&](const StoredProc &sp) { CallCostID = intOut(sp, ID); });
+    }, [&](const StoredProc &sp) { CallCostID = intOut(sp, ID); }, Refusal);
 }
 
-bool TCallCost::Update()
+bool TCallCost::Update(std::optional<DbError> *Refusal)
 {
     return run(QStringLiteral("SP_CallCost_Update"), [&](StoredProc &sp) {
         sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, CallCostID);
         declareTerms(sp, *this, ParamDir::In);
-    });
+    }, {}, Refusal);
 }
 
 bool TCallCost::Delete()

@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+class DbError;
 class StoredProc;
 
 class TCallCost
@@ -26,8 +28,9 @@ public:
     QDateTime CreateDate = Clock::now(); // never sent
 
     bool Load();
-    bool Insert();
-    bool Update(); // never changes the category
+    // Refusal, when given, receives what the database refused the row for.
+    bool Insert(std::optional<DbError> *Refusal = nullptr);
+    bool Update(std::optional<DbError> *Refusal = nullptr); // never changes the category
     bool Delete();
     std::unique_ptr<StoredProc> GetAll(); // the tariffs of ExtensionCatID
     bool UpdateCategory(int NewExtensionCatID);

@@ -102,23 +102,23 @@ bool TExtension::Load()
     });
 }
 
-bool TExtension::Insert()
+bool TExtension::Insert(std::optional<DbError> *Refusal)
 {
     return run(QStringLiteral("SP_Extension_Insert"), [&](StoredProc &sp) {
         sp.addParam(ID, FieldType::Integer, ParamDir::Out, 0, ExtensionID);
         sp.addParam(Name, FieldType::WideString, ParamDir::In, 50, ExtensionName);
         sp.addParam(Code, FieldType::Integer, ParamDir::In, 0, ExtensionCode);
         sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, ExtensionCatID);
-    }, [&](const StoredProc &sp) { ExtensionID = intOut(sp, ID); });
+    }, [&](const StoredProc &sp) { ExtensionID = intOut(sp, ID); }, Refusal);
 }
 
-bool TExtension::Update()
+bool TExtension::Update(std::optional<DbError> *Refusal)
 {
     return run(QStringLiteral("SP_Extension_Update"), [&](StoredProc &sp) {
         sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, ExtensionID);
         sp.addParam(Name, FieldType::WideString, ParamDir::In, 50, ExtensionName);
         sp.addParam(Code, FieldType::Integer, ParamDir::In, 0, ExtensionCode);
-    });
+    }, {}, Refusal);
 }
 
 bool TExtension::UpdateCategory(int NewExtensionCatID)

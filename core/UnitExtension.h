@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QTreeWidget;
+class DbError;
 class StoredProc;
 
 class TExtensionCategory
@@ -43,8 +45,9 @@ public:
     int ExtensionCatID = 0;
 
     bool Load();
-    bool Insert();
-    bool Update(); // never changes the category
+    // Refusal, when given, receives what the database refused the row for.
+    bool Insert(std::optional<DbError> *Refusal = nullptr);
+    bool Update(std::optional<DbError> *Refusal = nullptr); // never changes the category
     bool UpdateCategory(int NewExtensionCatID);
     bool Delete();
     std::unique_ptr<StoredProc> GetAll();

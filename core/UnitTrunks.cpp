@@ -92,21 +92,21 @@ bool TTrunks::Load()
     });
 }
 
-bool TTrunks::Insert()
+bool TTrunks::Insert(std::optional<DbError> *Refusal)
 {
     return run(QStringLiteral("SP_Trunks_Insert"), [&](StoredProc &sp) {
         sp.addParam(ID, FieldType::Integer, ParamDir::Out, 0, TrunkID);
         declareLine(sp, *this, ParamDir::In);
         sp.addParam(CatID, FieldType::Integer, ParamDir::In, 0, TrunkCatID);
-    }, [&](const StoredProc &sp) { TrunkID = intOut(sp, ID); });
+    }, [&](const StoredProc &sp) { TrunkID = intOut(sp, ID); }, Refusal);
 }
 
-bool TTrunks::Update()
+bool TTrunks::Update(std::optional<DbError> *Refusal)
 {
     return run(QStringLiteral("SP_Trunks_Update"), [&](StoredProc &sp) {
         sp.addParam(ID, FieldType::Integer, ParamDir::In, 0, TrunkID);
         declareLine(sp, *this, ParamDir::In);
-    });
+    }, {}, Refusal);
 }
 
 bool TTrunks::UpdateCategory(int NewTrunkCatID)

@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QTreeWidget;
+class DbError;
 class StoredProc;
 
 class TTrunksCategory
@@ -36,8 +38,9 @@ public:
     int TrunkCatID = 0;
 
     bool Load();
-    bool Insert();
-    bool Update(); // never changes the category
+    // Refusal, when given, receives what the database refused the row for.
+    bool Insert(std::optional<DbError> *Refusal = nullptr);
+    bool Update(std::optional<DbError> *Refusal = nullptr); // never changes the category
     bool UpdateCategory(int NewTrunkCatID);
     bool Delete();
     std::unique_ptr<StoredProc> GetAll();

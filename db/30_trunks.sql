@@ -11,8 +11,10 @@ CREATE TABLE trunks (
     trunkname      varchar(50) NOT NULL,
     trunkcode      integer NOT NULL,
     trunktelnumber varchar(20),
-    -- A category that still holds trunks cannot be deleted.
-    trunkcatid     integer NOT NULL REFERENCES trunkscategory (trunkcatid) ON DELETE RESTRICT,
+    -- A category that still holds trunks cannot be deleted. The trunk window
+    -- names the field of a refused row by these constraints' names.
+    trunkcatid     integer NOT NULL
+        CONSTRAINT trunks_trunkcatid_fkey REFERENCES trunkscategory (trunkcatid) ON DELETE RESTRICT,
     CONSTRAINT trunks_trunkcode_key UNIQUE (trunkcode)
 );
 CREATE INDEX trunks_trunkcatid_idx ON trunks (trunkcatid);

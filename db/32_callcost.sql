@@ -8,8 +8,10 @@ CREATE TABLE callcost (
     price           integer,
     extratime       integer,
     extraprice      integer,
-    -- A category that still holds tariffs cannot be deleted.
-    extensioncatid  integer NOT NULL REFERENCES extensioncategory (extensioncatid) ON DELETE RESTRICT,
+    -- A category that still holds tariffs cannot be deleted; the tariff window
+    -- names a refusal by this constraint's name.
+    extensioncatid  integer NOT NULL
+        CONSTRAINT callcost_extensioncatid_fkey REFERENCES extensioncategory (extensioncatid) ON DELETE RESTRICT,
     createdate      timestamp NOT NULL DEFAULT localtimestamp
 );
 CREATE INDEX callcost_extensioncatid_idx ON callcost (extensioncatid);

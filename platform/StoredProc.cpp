@@ -23,8 +23,9 @@
 // ---------------------------------------------------------------------------
 // Errors
 
-DbError::DbError(Kind kind, const QString &message, const QString &sqlState)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_sqlState(sqlState)
+DbError::DbError(Kind kind, const QString &message, const QString &sqlState, const QString &constraint)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_sqlState(sqlState),
+      m_constraint(constraint)
 {
 }
 
@@ -671,6 +672,7 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QString sqlState = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+            const QString constraint = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME));
             QString message = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
             if (message.isEmpty())
                 message = QString::fromUtf8(PQerrorMessage(pc.conn));
@@ -682,7 +684,7 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
             else
                 givePooled(key, pc);
             throw DbError(broken || isConnectionState(sqlState) ? DbError::Kind::Connection : DbError::Kind::Database,
-                          message, sqlState);
+                          message, sqlState, constraint);
         }
         givePooled(key, pc);
 

@@ -38,16 +38,20 @@ public:
         Parameter,  // a value does not fit its declared type or size, or a text
                     // holds a NUL; nothing was sent
     };
-    DbError(Kind kind, const QString &message, const QString &sqlState = {});
+    DbError(Kind kind, const QString &message, const QString &sqlState = {}, const QString &constraint = {});
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
     QString sqlState() const { return m_sqlState; }
+    // The table constraint that refused the row (a unique key, a reference),
+    // so that a window can name the field; empty when the server named none.
+    QString constraint() const { return m_constraint; }
     bool isConnectionError() const { return m_kind == Kind::Connection; }
 
 private:
     Kind m_kind;
     QString m_message;
     QString m_sqlState;
+    QString m_constraint;
 };
 
 struct ProcParam

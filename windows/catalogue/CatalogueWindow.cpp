@@ -42,6 +42,15 @@ constexpr int LogAdded = 3;
 constexpr int LogChanged = 4;
 constexpr int LogDeleted = 5;
 
+// A field's label as a message names it: without its colon.
+QString fieldName(const QString &label)
+{
+    QString name = label.trimmed();
+    while (name.endsWith(u':'))
+        name.chop(1);
+    return name;
+}
+
 QIcon mediumIcon(int index)
 {
     return ImageModule ? ImageModule->ImageList_Medium.Icon(index) : QIcon();
@@ -262,9 +271,7 @@ int TCatalogueFrm::wholeNumber(const QString &text, const QString &field)
     const int value = t.toInt(&ok);
     if (ok)
         return value;
-    QString name = field.trimmed();
-    while (name.endsWith(u':'))
-        name.chop(1);
+    const QString name = fieldName(field);
     // The field comes first, so the line reads right to left; what was typed
     // keeps its own direction inside it.
     const QString message = t.isEmpty()
@@ -452,41 +459,63 @@ void TCatalogueFrm::submit()
 {
     if (!m_editing)
         return;
+    // A save the database refuses keeps the window editing what was typed, so
+    // that the user can mend the field the message names, or cancel.
     try {
         QTreeWidgetItem *node = current();
+        std::optional<DbError> refusal;
         if (m_dataMode == 2) {
             const int level = levelOf(node);
             const int category = level == CategoryLevel ? keyOf(node)
                                : level == ItemLevel     ? keyOf(node->parent())
                                                         : 0;
             QString log;
-            const bool added = category != 0 && insertItem(category, log);
+            if (category == 0 || !insertItem(category, log, refusal)) {
+                showRefusal(refusal);
+                return;
+            }
             m_dataMode = 0;
             SetEditMode(false);
-            if (added) {
-                writeLog(LogAdded, log);
-                reload();
-            } else {
-                ShowMsg(SaveFailedText, MsgOkOnly, IconError);
-            }
+            writeLog(LogAdded, log);
+            reload();
         } else if (m_dataMode == 1) {
             const int key = shownKey();
             QString log, caption;
-            const bool changed = key != 0 && updateItem(key, log, caption);
+            if (key == 0 || !updateItem(key, log, caption, refusal)) {
+                showRefusal(refusal);
+                return;
+            }
             m_dataMode = 0;
             SetEditMode(false);
-            if (changed) {
-                node->setText(0, caption);
-                writeLog(LogChanged, log);
-            } else {
-                ShowMsg(SaveFailedText, MsgOkOnly, IconError);
-                treeClick(); // the stored values again, not the typed ones
-            }
+            node->setText(0, caption);
+            writeLog(LogChanged, log);
         }
     } catch (...) {
         // A number that is not a whole number: nothing was sent, and the typed
         // values stay for the user to mend.
         TApplication::handleException(std::current_exception());
+    }
+}
+
+// The failure message; when the database named the key it refused, a second
+// line names the field, which takes the cursor.
+void TCatalogueFrm::showRefusal(const std::optional<DbError> &refusal)
+{
+    const QString constraint = refusal ? refusal->constraint() : QString();
+    QString why;
+    QLineEdit *field = nullptr;
+    for (int i = 0; i < m_design.fields.size() && !constraint.isEmpty(); ++i) {
+        if (m_design.fields[i].unique != constraint)
+            continue;
+        why = QStringLiteral("«%1» تکراری است.").arg(fieldName(m_design.fields[i].label));
+        field = m_edits[i];
+    }
+    if (!constraint.isEmpty() && constraint == m_design.categoryReference)
+        why = QStringLiteral("گروه این مورد دیگر وجود ندارد.");
+    ShowMsg(why.isEmpty() ? SaveFailedText : SaveFailedText + u'\n' + why, MsgOkOnly, IconError);
+    if (field) {
+        field->setFocus();
+        field->selectAll();
     }
 }
 
@@ -577,13 +606,15 @@ void TCatalogueFrm::newCategory()
 {
     if (m_editing || !m_design.categories)
         return;
+    // A refused title comes back in the box, to be mended or cancelled.
     QString title;
-    if (!askCategoryTitle(QString(), title))
-        return;
-    if (insertCategory(title))
-        reload();
-    else
+    while (askCategoryTitle(title, title)) {
+        if (insertCategory(title)) {
+            reload();
+            return;
+        }
         ShowMsg(SaveFailedText, MsgOkOnly, IconError);
+    }
 }
 
 void TCatalogueFrm::renameCategory()
@@ -591,13 +622,14 @@ void TCatalogueFrm::renameCategory()
     QTreeWidgetItem *node = current();
     if (m_editing || !m_design.categories || levelOf(node) != CategoryLevel)
         return;
-    QString title;
-    if (!askCategoryTitle(node->text(0), title))
-        return;
-    if (updateCategory(keyOf(node), title))
-        node->setText(0, title);
-    else
+    QString title = node->text(0);
+    while (askCategoryTitle(title, title)) {
+        if (updateCategory(keyOf(node), title)) {
+            node->setText(0, title);
+            return;
+        }
         ShowMsg(SaveFailedText, MsgOkOnly, IconError);
+    }
 }
 
 void TCatalogueFrm::deleteSelectedCategory()

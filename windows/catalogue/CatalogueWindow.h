@@ -19,12 +19,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLineEdit;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class DbError;
 class StoredProc;
 namespace Ui { class TCatalogueFrm; }
 
@@ -44,6 +46,7 @@ public:
         int digits = 0;   // digits only, at most this many; 0: free text
         bool enterMovesOn = false;
         int length = 0;   // free text: at most this many characters (what the database keeps)
+        QString unique{}; // the table's unique key on this field, which a refusal names
     };
 
     struct Design
@@ -57,6 +60,7 @@ public:
         QString deleteAction, deleteCaption;
         QString printCaption;
         QList<Field> fields; // the first one's edit holds the shown item's key
+        QString categoryReference; // the item's reference to its category, which a refusal names
     };
 
     // Node levels of the visible tree.
@@ -99,10 +103,10 @@ protected:
     virtual bool loadItem(int key) = 0;
     // Reads the edits (throws EConvertError before anything is sent when a
     // number is not a whole number) and adds the item under categoryKey;
-    // `log` gets the log entry's text.
-    virtual bool insertItem(int categoryKey, QString &log) = 0;
+    // `log` gets the log entry's text, `refusal` what the database refused.
+    virtual bool insertItem(int categoryKey, QString &log, std::optional<DbError> &refusal) = 0;
     // As insertItem, for the item `key`; `caption` gets the node's new caption.
-    virtual bool updateItem(int key, QString &log, QString &caption) = 0;
+    virtual bool updateItem(int key, QString &log, QString &caption, std::optional<DbError> &refusal) = 0;
     virtual bool deleteItem(int key) = 0;
     virtual bool moveItem(int key, int categoryKey) = 0;
     // The categories an item may move to, with their key and name columns.
@@ -140,6 +144,7 @@ private:
     void ClearEdits();
     void SetEditMode(bool on);
     void writeLog(int action, const QString &text);
+    void showRefusal(const std::optional<DbError> &refusal);
 
     void newItem();
     void editItem();

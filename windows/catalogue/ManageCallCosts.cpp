@@ -32,6 +32,7 @@ TCatalogueFrm::Design design()
         {QStringLiteral("مدت زمان اضافه:"), QStringLiteral("EditExtraTime"), seconds, 3, false},
         {QStringLiteral("هزینه زمان اضافه:"), QStringLiteral("EditExtraPrice"), rial, 4, false},
     };
+    d.categoryReference = QStringLiteral("callcost_extensioncatid_fkey");
     return d;
 }
 
@@ -79,23 +80,23 @@ bool TManageCallCostsFrm::loadItem(int key)
     return true;
 }
 
-bool TManageCallCostsFrm::insertItem(int categoryKey, QString &log)
+bool TManageCallCostsFrm::insertItem(int categoryKey, QString &log, std::optional<DbError> &refusal)
 {
     TCallCost cost = fromEdits([this](const QString &name) { return text(name); },
                                   [this](const QString &name) { return number(name); });
     cost.ExtensionCatID = categoryKey;
-    if (!cost.Insert())
+    if (!cost.Insert(&refusal))
         return false;
     log = logText(cost); // the key the insert returned (0 when it came back NULL)
     return true;
 }
 
-bool TManageCallCostsFrm::updateItem(int key, QString &log, QString &caption)
+bool TManageCallCostsFrm::updateItem(int key, QString &log, QString &caption, std::optional<DbError> &refusal)
 {
     TCallCost cost = fromEdits([this](const QString &name) { return text(name); },
                                   [this](const QString &name) { return number(name); });
     cost.CallCostID = key;
-    if (!cost.Update())
+    if (!cost.Update(&refusal))
         return false;
     log = logText(cost);
     caption = text(QStringLiteral("EditCallCostPreCode")) + QLatin1Char(' ') + text(QStringLiteral("EditCallCostName"));

@@ -22,8 +22,10 @@ TCatalogueFrm::Design design()
     d.printCaption = QStringLiteral("چاپ ليست خطوط");
     d.fields = {
         {QStringLiteral("نام خط داخلی:"), QStringLiteral("EditExtensionName"), {}, 0, true, 50},
-        {QStringLiteral("کد خط داخلی:"), QStringLiteral("EditExtensionCode"), {}, 0, false},
+        {QStringLiteral("کد خط داخلی:"), QStringLiteral("EditExtensionCode"), {}, 0, false, 0,
+         QStringLiteral("extension_extensioncode_key")},
     };
+    d.categoryReference = QStringLiteral("extension_extensioncatid_fkey");
     return d;
 }
 
@@ -63,23 +65,23 @@ bool TManageExtensionsFrm::loadItem(int key)
     return true;
 }
 
-bool TManageExtensionsFrm::insertItem(int categoryKey, QString &log)
+bool TManageExtensionsFrm::insertItem(int categoryKey, QString &log, std::optional<DbError> &refusal)
 {
     TExtension extension = fromEdits([this](const QString &name) { return text(name); },
                                   [this](const QString &name) { return number(name); });
     extension.ExtensionCatID = categoryKey;
-    if (!extension.Insert())
+    if (!extension.Insert(&refusal))
         return false;
     log = logText(extension);
     return true;
 }
 
-bool TManageExtensionsFrm::updateItem(int key, QString &log, QString &caption)
+bool TManageExtensionsFrm::updateItem(int key, QString &log, QString &caption, std::optional<DbError> &refusal)
 {
     TExtension extension = fromEdits([this](const QString &name) { return text(name); },
                                   [this](const QString &name) { return number(name); });
     extension.ExtensionID = key;
-    if (!extension.Update())
+    if (!extension.Update(&refusal))
         return false;
     log = logText(extension);
     caption = text(QStringLiteral("EditExtensionName"));

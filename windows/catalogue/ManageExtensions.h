@@ -17,8 +17,8 @@ public:
 protected:
     void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
     bool loadItem(int key) override;
-    bool insertItem(int categoryKey, QString &log) override;
-    bool updateItem(int key, QString &log, QString &caption) override;
+    bool insertItem(int categoryKey, QString &log, std::optional<DbError> &refusal) override;
+    bool updateItem(int key, QString &log, QString &caption, std::optional<DbError> &refusal) override;
     bool deleteItem(int key) override;
     bool moveItem(int key, int categoryKey) override;
     std::unique_ptr<StoredProc> categoryList() override;

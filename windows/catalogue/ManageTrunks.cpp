@@ -22,9 +22,10 @@ TCatalogueFrm::Design design()
     d.printCaption = QStringLiteral("چاپ ليست خطوط");
     d.fields = {
         {QStringLiteral("نام خط شهری:"), QStringLiteral("EditTrunkName"), {}, 0, true, 50},
-        {QStringLiteral("کد خط شهری:"), QStringLiteral("EditTrunkCode"), {}, 0, true},
+        {QStringLiteral("کد خط شهری:"), QStringLiteral("EditTrunkCode"), {}, 0, true, 0, QStringLiteral("trunks_trunkcode_key")},
         {QStringLiteral("شماره خط شهری:"), QStringLiteral("EditTrunkTelNumber"), {}, 0, false, 20},
     };
+    d.categoryReference = QStringLiteral("trunks_trunkcatid_fkey");
     return d;
 }
 
@@ -70,23 +71,23 @@ QString logText(const TTrunks &trunk)
 
 } // namespace
 
-bool TManageTrunksFrm::insertItem(int categoryKey, QString &log)
+bool TManageTrunksFrm::insertItem(int categoryKey, QString &log, std::optional<DbError> &refusal)
 {
     TTrunks trunk = fromEdits([this](const QString &name) { return text(name); },
                                   [this](const QString &name) { return number(name); });
     trunk.TrunkCatID = categoryKey;
-    if (!trunk.Insert())
+    if (!trunk.Insert(&refusal))
         return false;
     log = logText(trunk);
     return true;
 }
 
-bool TManageTrunksFrm::updateItem(int key, QString &log, QString &caption)
+bool TManageTrunksFrm::updateItem(int key, QString &log, QString &caption, std::optional<DbError> &refusal)
 {
     TTrunks trunk = fromEdits([this](const QString &name) { return text(name); },
                                   [this](const QString &name) { return number(name); });
     trunk.TrunkID = key;
-    if (!trunk.Update())
+    if (!trunk.Update(&refusal))
         return false;
     log = logText(trunk);
     caption = text(QStringLiteral("EditTrunkName"));

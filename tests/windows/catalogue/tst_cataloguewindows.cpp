@@ -649,33 +649,106 @@ private slots:
         QCOMPARE(logRows(), QStringList());
     }
 
-    // Failed saves: an insert keeps the typed values; an update shows the
-    // stored ones again.
-    void failedSaves()
+    // A save the database refuses names the field in its message and keeps
+    // the window editing what was typed; the field mended, the save goes in.
+    void refusedSaves_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("node");      // an item to edit, or a category for a new one
+        QTest::addColumn<QStringList>("typed"); // edit=text, in order
+        QTest::addColumn<QString>("meanwhile"); // what another workstation does before the save
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("refused");   // the edit that takes the cursor, or ""
+        QTest::addColumn<QString>("mended");    // a text for it that goes in, or ""
+        const QString failed = QStringLiteral("خطا در ثبت اطلاعات.\n");
+        QTest::newRow("new trunk, code taken")
+            << "trunk" << "شهری" << QStringList{"EditTrunkName=تکراری", "EditTrunkCode=2", "EditTrunkTelNumber=021"}
+            << "" << failed + QStringLiteral("«کد خط شهری» تکراری است.")
+            << "EditTrunkCode" << "9";
+        QTest::newRow("changed trunk, code taken")
+            << "trunk" << "خط یک - 02155550001" << QStringList{"EditTrunkName=دیگر", "EditTrunkCode=3"}
+            << "" << failed + QStringLiteral("«کد خط شهری» تکراری است.")
+            << "EditTrunkCode" << "9";
+        QTest::newRow("new extension, code taken")
+            << "extension" << "فنی" << QStringList{"EditExtensionName=اتاق", "EditExtensionCode=101"}
+            << "" << failed + QStringLiteral("«کد خط داخلی» تکراری است.")
+            << "EditExtensionCode" << "909";
+        QTest::newRow("changed extension, code taken")
+            << "extension" << "فروش - 101" << QStringList{"EditExtensionName=فروش نو", "EditExtensionCode=201"}
+            << "" << failed + QStringLiteral("«کد خط داخلی» تکراری است.")
+            << "EditExtensionCode" << "909";
+        QTest::newRow("new tariff, category gone")
+            << "tariff" << "خالی"
+            << QStringList{"EditCallCostPreCode=021", "EditCallCostName=T", "EditTimeDuration=60", "EditPrice=100",
+                           "EditExtraTime=30", "EditExtraPrice=50"}
+            << "DELETE FROM extensioncategory WHERE extensioncatid = 103"
+            << failed + QStringLiteral("گروه این مورد دیگر وجود ندارد.") << "" << "";
+    }
+    void refusedSaves()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, node);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        QFETCH(QString, refused);
+        QFETCH(QString, mended);
+        const Profile p = profile(window);
+        open(window);
+        select(node);
+        const bool isNew = TCatalogueFrm::levelOf(w->tree()->currentItem()) == TCatalogueFrm::CategoryLevel;
+        trigger(isNew ? p.newAction : p.editAction);
+        for (const QString &t : typed)
+            w->edit(t.section(u'=', 0, 0))->setText(t.section(u'=', 1));
+        if (!meanwhile.isEmpty())
+            TestDb::exec(meanwhile);
+        const auto storedCodes = [] {
+            return TestDb::scalar(QStringLiteral(
+                "SELECT (SELECT string_agg(trunkcode::text, ',' ORDER BY trunkid) FROM trunks) || '/' || "
+                "(SELECT string_agg(extensioncode::text, ',' ORDER BY extensionid) FROM extension) || '/' || "
+                "(SELECT count(*) FROM callcost)"));
+        };
+        const QString stored = storedCodes();
+
+        ModalScript script;
+        script.add(script.okAfterShot(QStringLiteral("catalogue-refused-") + window));
+        trigger(QStringLiteral("SubmitAction"));
+        QVERIFY(script.finished());
+        QCOMPARE(script.messageTexts(), QStringList{message});
+        QCOMPARE(script.messages.first().icon, 1);
+        QVERIFY(w->editing());
+        QCOMPARE(w->DataMode(), isNew ? 2 : 1);
+        for (const QString &t : typed)
+            QCOMPARE(w->edit(t.section(u'=', 0, 0))->text(), t.section(u'=', 1));
+        QCOMPARE(storedCodes(), stored);
+        QCOMPARE(logRows(), QStringList());
+        if (refused.isEmpty())
+            return;
+        QCOMPARE(w->focusWidget(), w->edit(refused));
+
+        w->edit(refused)->setText(mended);
+        trigger(QStringLiteral("SubmitAction"));
+        QVERIFY(script.unexpected.isEmpty());
+        QVERIFY(!w->editing());
+        QCOMPARE(logRows().size(), 1);
+    }
+
+    // A category title the database refuses comes back in the box.
+    void refusedCategoryTitleComesBack()
     {
         open(QStringLiteral("trunk"));
+        TestDb::exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION \"SP_TrunksCategory_Insert\"(text) FROM tirvanta_app"));
         ModalScript script;
-        select(QStringLiteral("شهری"));
-        trigger(QStringLiteral("NewTrunkAction"));
-        w->edit(QStringLiteral("EditTrunkName"))->setText(QStringLiteral("تکراری"));
-        w->edit(QStringLiteral("EditTrunkCode"))->setText(QStringLiteral("2")); // taken
+        script.add(script.input(QStringLiteral("گروه نو")));
         script.add(script.ok());
-        trigger(QStringLiteral("SubmitAction"));
-        QVERIFY(!w->editing());
-        QCOMPARE(w->edit(QStringLiteral("EditTrunkName"))->text(), QStringLiteral("تکراری"));
-
-        select(QStringLiteral("خط یک - 02155550001"));
-        trigger(QStringLiteral("EditTrunkAction"));
-        w->edit(QStringLiteral("EditTrunkName"))->setText(QStringLiteral("دیگر"));
-        w->edit(QStringLiteral("EditTrunkCode"))->setText(QStringLiteral("2"));
-        script.add(script.ok());
-        trigger(QStringLiteral("SubmitAction"));
-        QCOMPARE(script.messageTexts(), QStringList(2, QStringLiteral("خطا در ثبت اطلاعات.")));
-        QVERIFY(!w->editing());
-        QCOMPARE(w->edit(QStringLiteral("EditTrunkName"))->text(), QStringLiteral("خط یک"));
-        QCOMPARE(w->edit(QStringLiteral("EditTrunkCode"))->text(), QStringLiteral("1"));
-        QCOMPARE(currentCaption(w.get()), QStringLiteral("خط یک - 02155550001"));
-        QCOMPARE(logRows(), QStringList());
+        script.add(script.cancelInput());
+        trigger(QStringLiteral("DefGroupAction"));
+        TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"SP_TrunksCategory_Insert\"(text) TO tirvanta_app"));
+        QVERIFY(script.finished());
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("خطا در ثبت اطلاعات.")});
+        QCOMPARE(script.prompts.size(), 2);
+        QCOMPARE(script.prompts[1].preset, QStringLiteral("گروه نو"));
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM trunkscategory")), QStringLiteral("3"));
     }
 
     // An item that cannot be read leaves no key behind for Delete, Edit or Move.
