@@ -129,10 +129,16 @@ struct Figure
     int agreed = 0, runs = 0;
 };
 
+// A tenth of a millisecond matters below 100 ms: the smallest search is about 10.
+QByteArray msText(double v)
+{
+    return QByteArray::number(v, 'f', v < 100 ? 1 : 0) + " ms";
+}
+
 void report(const Figure &f)
 {
-    std::printf("| %s | %d | %.0f ms | %.0f ms | %.2f | %s | %d/%d |\n", qPrintable(f.name), f.rows, f.ours, f.plain,
-                f.ours / f.plain, f.sum.constData(), f.agreed, f.runs);
+    std::printf("| %s | %d | %s | %s | %.2f | %s | %d/%d |\n", qPrintable(f.name), f.rows, msText(f.ours).constData(),
+                msText(f.plain).constData(), f.ours / f.plain, f.sum.constData(), f.agreed, f.runs);
     std::fflush(stdout);
 }
 
