@@ -45,13 +45,8 @@ int main(int argc, char **argv)
     TestDb::create(QStringLiteral("bench_livegrid"));
     // A day of calls over 150 extensions and 16 trunks, every call type, a
     // third of the outside numbers named by public address-book entries.
+    TestDb::seed(QStringLiteral("office150"));
     TestDb::exec(QStringLiteral(R"SQL(
-        INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
-        INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
-        INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-            SELECT 'داخلی واحد ' || g, 200 + g, 1 FROM generate_series(0, 149) g;
-        INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid)
-            SELECT 'خط ' || g, g, '021' || (44000000 + g)::text, 1 FROM generate_series(0, 15) g;
         INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration, cost, command)
             SELECT '2024-08-03'::timestamp + g * interval '4 seconds', g % 3, 200 + g % 150,
                    CASE WHEN g % 3 = 2 THEN 0 ELSE g % 16 END,

@@ -92,13 +92,8 @@ int main(int argc, char **argv)
     ImageModule = new TImageModule;
     ProgramFixture::addUser(QStringLiteral("clerk"), Password, QStringLiteral("مریم"), QStringLiteral("کاظمی"));
     // The last 24 hours of an office: 150 extensions, 16 trunks, every call type.
+    TestDb::seed(QStringLiteral("office150"));
     TestDb::exec(QStringLiteral(R"SQL(
-        INSERT INTO extensioncategory (extensioncatid, extensioncatname) VALUES (1, 'اداری');
-        INSERT INTO trunkscategory (trunkcatid, trunkcatname) VALUES (1, 'شهری');
-        INSERT INTO extension (extensionname, extensioncode, extensioncatid)
-            SELECT 'داخلی واحد ' || g, 200 + g, 1 FROM generate_series(0, 149) g;
-        INSERT INTO trunks (trunkname, trunkcode, trunktelnumber, trunkcatid)
-            SELECT 'خط ' || g, g, '021' || (44000000 + g)::text, 1 FROM generate_series(0, 15) g;
         INSERT INTO extensionpermissions (pid, extensionid)
             SELECT p.pid, e.extensionid FROM personnel p, extension e WHERE p.userid = 'clerk';
         INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration, cost, command)

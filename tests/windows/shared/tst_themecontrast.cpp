@@ -172,15 +172,15 @@ QList<Text> textsOf(QWidget *window, QList<std::function<void()>> &undo)
     return texts;
 }
 
-// The median contrast of one text: its area rendered with the text and
-// without it; 0 when nothing of it is drawn (scrolled away, covered).
-double contrastOf(QWidget *window, Text &t)
+// The median contrast of what a picture adds to `area` of `window`: the area
+// grabbed with it and without it (`hide`, then `restore`); 0 when it draws nothing.
+double pictureContrast(QWidget *window, const QRect &area, const std::function<void()> &hide,
+                       const std::function<void()> &restore)
 {
-    const QRect area(t.widget->mapTo(window, QPoint(0, 0)), t.widget->size());
     const QImage with = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    t.hide();
+    hide();
     const QImage without = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    t.restore();
+    restore();
     QList<double> ratios;
     for (int y = 0; y < std::min(with.height(), without.height()); ++y)
         for (int x = 0; x < std::min(with.width(), without.width()); ++x)
@@ -190,6 +190,14 @@ double contrastOf(QWidget *window, Text &t)
         return 0;
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     return ratios[ratios.size() / 2];
+}
+
+// The median contrast of one text: its area rendered with the text and
+// without it; 0 when nothing of it is drawn (scrolled away, covered).
+double contrastOf(QWidget *window, Text &t)
+{
+    const QRect area(t.widget->mapTo(window, QPoint(0, 0)), t.widget->size());
+    return pictureContrast(window, area, t.hide, t.restore);
 }
 
 // Each text whose median contrast is below 4.5:1, as "name 2.1:1".
@@ -209,26 +217,6 @@ QStringList unreadable(QWidget *window)
     for (auto it = undo.rbegin(); it != undo.rend(); ++it)
         (*it)();
     return failures;
-}
-
-// The median contrast of what a picture adds to `area` of `window`: the area
-// grabbed with it and without it (`hide`, then `restore`); 0 when it draws nothing.
-double pictureContrast(QWidget *window, const QRect &area, const std::function<void()> &hide,
-                       const std::function<void()> &restore)
-{
-    const QImage with = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    hide();
-    const QImage without = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    restore();
-    QList<double> ratios;
-    for (int y = 0; y < std::min(with.height(), without.height()); ++y)
-        for (int x = 0; x < std::min(with.width(), without.width()); ++x)
-            if (with.pixel(x, y) != without.pixel(x, y))
-                ratios.append(ratio(with.pixel(x, y), without.pixel(x, y)));
-    if (ratios.size() < 4)
-        return 0;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    return ratios[ratios.size() / 2];
 }
 
 } // namespace
