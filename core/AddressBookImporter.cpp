@@ -28,7 +28,7 @@ void settle(const Outcome &outcome, const QVector<int> &ids, TAddressBookImporte
 } // namespace
 
 TAddressBookImporter::TAddressBookImporter(int pid, int contactType)
-    : m_import(pid, contactType), m_pid(pid), m_contactType(contactType)
+    : m_import(pid, contactType), m_pid(pid)
 {
 }
 
@@ -115,8 +115,6 @@ TAddressBookImporter::Report TAddressBookImporter::Run(const QVector<Row> &rows)
     };
 
     TAddressBook entry;
-    entry.Pid = m_pid;
-    entry.ContactType = static_cast<unsigned short>(m_contactType);
     const int total = int(rows.size());
     for (int r = 0; r < total && !report.cut; ++r) {
         const Row &row = rows[r];

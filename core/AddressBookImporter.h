@@ -73,6 +73,5 @@ private:
 
     TAddressBookImport m_import;
     int m_pid;
-    int m_contactType;
     QMap<int, QVector<int>> m_open; // batch number -> the ids it carried, in order
 };

@@ -4,16 +4,22 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <algorithm>
+
+namespace {
+
+bool rightToLeft(QChar c)
+{
+    return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+}
+
+} // namespace
+
 namespace BidiText {
 
 bool hasRightToLeft(const QString &text)
 {
-    for (const QChar c : text) {
-        const QChar::Direction d = c.direction();
-        if (d == QChar::DirR || d == QChar::DirAL)
-            return true;
-    }
-    return false;
+    return std::any_of(text.cbegin(), text.cend(), rightToLeft);
 }
 
 QString isolated(const QString &text)
@@ -25,9 +31,6 @@ QString isolated(const QString &text)
 
 QString path(const QString &path)
 {
-    const auto rightToLeft = [](QChar c) {
-        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
-    };
     QString out = QChar(0x2066); // LRI
     bool afterRightToLeft = false;
     for (qsizetype i = 0; i < path.size();) {

@@ -44,6 +44,16 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
     }
 }
 
+int verdict(const QString &procName, const Declare &declare)
+{
+    QVariant result;
+    const bool ran = run(procName, [&](StoredProc &sp) {
+        declare(sp);
+        sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
+    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    return ran && !result.isNull() ? result.toInt() : -1;
+}
+
 bool runNotingState(QString &sqlState, const QString &procName, const Declare &declare, const ReadBack &readBack)
 {
     std::optional<DbError> error;

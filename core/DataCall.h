@@ -51,6 +51,10 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
 // from a failure.
 bool runNotingState(QString &sqlState, const QString &procName, const Declare &declare, const ReadBack &readBack = {});
 
+// The "@Result" of a question procedure (may this be done?), after the
+// inputs `declare` adds; -1 when the call fails or answers nothing.
+int verdict(const QString &procName, const Declare &declare);
+
 // Opens a list; a failure leaves it empty (eof at once) and lastError() says why.
 std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare = {});
 std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare = {});

@@ -545,7 +545,9 @@ private:
 
 QIcon TImageList::Icon(int index) const
 {
-    if (Pixmap(index).isNull())
+    // Drawn when first painted, not here: a window's commands get their icons
+    // at start-up, most of them never shown.
+    if (index < 0 || index >= TImageModule::IconCount)
         return {};
     return QIcon(new ThemedIconEngine({this}, index));
 }
@@ -553,17 +555,19 @@ QIcon TImageList::Icon(int index) const
 QPixmap TImageList::ThemedPixmap(int index) const
 {
     const QPixmap plain = Pixmap(index);
+    // Asked at every paint and size query: the theme's backdrop is worked
+    // out once a theme.
     const TTMSStyle style = AppStyler().Style;
-    const std::optional<QColor> backdrop = DarkPictureBackdrop(style);
-    if (plain.isNull() || !backdrop)
-        return plain;
     if (m_lightenedFor != style) {
-        m_lightened = QVector<QPixmap>(TImageModule::IconCount);
+        m_backdrop = DarkPictureBackdrop(style);
+        m_lightened = QVector<QPixmap>(m_backdrop ? TImageModule::IconCount : 0);
         m_lightenedFor = style;
     }
+    if (plain.isNull() || !m_backdrop)
+        return plain;
     QPixmap &lightened = m_lightened[index];
     if (lightened.isNull())
-        lightened = QPixmap::fromImage(LightenedFor(plain.toImage(), *backdrop));
+        lightened = QPixmap::fromImage(LightenedFor(plain.toImage(), *m_backdrop));
     return lightened;
 }
 
@@ -620,7 +624,7 @@ TImageModule::TImageModule()
 
 QIcon TImageModule::CommandIcon(int index) const
 {
-    if (ImageList_Small.Pixmap(index).isNull())
+    if (index < 0 || index >= IconCount)
         return {};
     return QIcon(new ThemedIconEngine({&ImageList_Small, &ImageList_Medium, &ImageList_Large}, index));
 }

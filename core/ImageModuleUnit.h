@@ -122,6 +122,7 @@ private:
     mutable QVector<QPixmap> m_pixmaps; // null: not rendered yet
     mutable QVector<QPixmap> m_lightened; // for m_lightenedFor, null: not made yet
     mutable std::optional<TTMSStyle> m_lightenedFor;
+    mutable std::optional<QColor> m_backdrop; // the dark theme's, none in a light one
 };
 
 // The lightest of the surfaces where pictures show (window, panels, buttons,

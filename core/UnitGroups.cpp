@@ -48,18 +48,6 @@ void declareKind(StoredProc &sp, int permitType, bool status)
     sp.addParam(QStringLiteral("@PermitType"), FieldType::Integer, ParamDir::In, 0, permitType);
     sp.addParam(QStringLiteral("@Status"), FieldType::Boolean, ParamDir::In, 0, status);
 }
-
-// The "@Result" of a may-change question, after the inputs `declare` adds;
-// -1 when the call fails or answers nothing.
-int verdict(const QString &procName, const std::function<void(StoredProc &)> &declare)
-{
-    QVariant result;
-    const bool ran = run(procName, [&](StoredProc &sp) {
-        declare(sp);
-        sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
-    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
-    return ran && !result.isNull() ? result.toInt() : -1;
-}
 } // namespace
 
 // ---- TGroupsPermissions ----------------------------------------------------

@@ -209,16 +209,10 @@ bool TUsers::Update()
 
 int TUsers::MayChange(int _ActorPid)
 {
-    QVariant result;
-    const bool ran = DataCall::run(
-        QStringLiteral("SP_Personnel_MayChange"),
-        [&](StoredProc &sp) {
-            sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
-            sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
-            sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
-        },
-        [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
-    return ran && !result.isNull() ? result.toInt() : -1;
+    return DataCall::verdict(QStringLiteral("SP_Personnel_MayChange"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
+        sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
+    });
 }
 
 bool TUsers::Delete()

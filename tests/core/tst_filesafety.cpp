@@ -8,6 +8,7 @@
 #include "FileSizeSignal.h"
 #include "ModalScript.h"
 #include "PageDrawing.h"
+#include "PdfText.h"
 #include "PrintTarget.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,13 +90,6 @@ QStringList filesIn(const QString &dir)
 }
 
 // What a tool we did not write makes of the file.
-bool pdfinfoReads(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // A folder on a disk that can be filled: a small tmpfs of its own where this
 // process may mount one, or else this machine's disk with the process's
 // file-size limit standing in for the full disk.
@@ -277,7 +270,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(printed);
-        QVERIFY(pdfinfoReads(file));
+        QVERIFY(Pdf::pages(file) > 0);
         const QByteArray earlier = sha256(file);
 
         disk.fill();
@@ -287,7 +280,7 @@ private Q_SLOTS:
             return;
         QVERIFY(!printed);
         QCOMPARE(sha256(file), earlier);
-        QVERIFY(pdfinfoReads(file));
+        QVERIFY(Pdf::pages(file) > 0);
         QCOMPARE(filesIn(disk.path()), QStringList{QStringLiteral("chosen.pdf")});
     }
 

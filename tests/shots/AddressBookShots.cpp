@@ -12,7 +12,6 @@
 #include "ProgramFixture.h"
 #include "UnitAddressBook.h"
 #include "UnitUsers.h"
-#include "Widgets.h"
 #include "XlsxFixture.h"
 
 #include <QAction>
@@ -45,7 +44,7 @@ void addressBook(const QString &dir)
         imp.show();
         check(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xlsx")), QStringLiteral("contacts.xlsx not loaded"));
         imp.ContactType = 1;
-        child<QPushButton>(&imp, QStringLiteral("ConfirmBtn"))->click();
+        control<QPushButton>(&imp, QStringLiteral("ConfirmBtn"))->click();
     }
     TAddressBook personal;
     personal.Pid = me;
@@ -83,7 +82,7 @@ void addressBook(const QString &dir)
 
     const QString pdf = dir + QStringLiteral("/PrintAddressBook.pdf");
     PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
-    child<QAction>(&w, QStringLiteral("PrintAction"))->trigger();
+    control<QAction>(&w, QStringLiteral("PrintAction"))->trigger();
     PrintTarget::set(PrintTarget::Kind::Preview);
     pdfPages(pdf, dir + QStringLiteral("/PrintAddressBook"), 70);
 }

@@ -13,7 +13,6 @@
 #include "TestMain.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
-#include "Widgets.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -74,7 +73,7 @@ void getDeviceData(const QString &dir)
         exposed(monitor);
         monitor->DoSomethingWithPacket(QStringLiteral("12/14 01:40  201  09121234567  00:02:15"));
         if (portType == 1) {
-            child<QCheckBox>(monitor, QStringLiteral("chkActiveStatus"))->setChecked(true);
+            control<QCheckBox>(monitor, QStringLiteral("chkActiveStatus"))->setChecked(true);
             check(waitFor([&] { return !peer.isNull(); }), QStringLiteral("the monitor did not connect"));
             peer->write("Welcome to the exchange\r\nlogin: ");
             check(waitFor([&] { return monitor->terminal()->lines().join(QString()).contains(QStringLiteral("login")); }),
@@ -102,9 +101,9 @@ void portSettings(const QString &dir)
     TPortSettingsFrm frm;
     frm.show();
     exposed(&frm);
-    child<QComboBox>(&frm, QStringLiteral("nrDeviceList"))->setCurrentIndex(0);
+    control<QComboBox>(&frm, QStringLiteral("nrDeviceList"))->setCurrentIndex(0);
     for (const char *kind : {"rbRS232", "rbLAN", "rbUSB"}) {
-        child<QAbstractButton>(&frm, QLatin1String(kind))->click();
+        control<QAbstractButton>(&frm, QLatin1String(kind))->click();
         QTest::qWait(50);
         save(&frm, dir, QStringLiteral("PortSettings-%1.png").arg(QLatin1String(kind + 2)));
     }
@@ -115,7 +114,7 @@ void portSettings(const QString &dir)
         saved = grabTo(box, dir, QStringLiteral("PortSettings-udev.png"));
         script.ok()(box);
     });
-    child<QAbstractButton>(&frm, QStringLiteral("InstallUSBBtn"))->click();
+    control<QAbstractButton>(&frm, QStringLiteral("InstallUSBBtn"))->click();
     check(script.messages.size() == 1, QStringLiteral("the udev rule button raised no message"));
     check(saved, QStringLiteral("PortSettings-udev.png not saved"));
 }

@@ -27,13 +27,6 @@ namespace {
 const QDateTime Now(QDate(2024, 5, 14), QTime(10, 20, 30));
 const QString Day = QStringLiteral("1403/02/24");
 
-template <class T> T *control(QWidget *page, const QString &name)
-{
-    T *found = page->findChild<T *>(name);
-    check(found, QStringLiteral("no control ") + name);
-    return found;
-}
-
 void searchPage(const QString &dir)
 {
     freshProgram(QStringLiteral("searchpage"));

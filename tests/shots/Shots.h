@@ -6,6 +6,7 @@
 // the next one.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -39,6 +40,13 @@ void freshProgram(const QString &scene);
 void office();
 
 void check(bool ok, const QString &why);
+// The named control of a window; one that is not there fails the scene.
+template <class T> T *control(QObject *window, const QString &name)
+{
+    T *found = window->findChild<T *>(name);
+    check(found, QStringLiteral("no control ") + name);
+    return found;
+}
 // Until `done` holds, letting the windows work; false when `ms` ran out.
 bool waitFor(const std::function<bool()> &done, int ms = 5000);
 // Waits until the window is on the screen.

@@ -75,9 +75,7 @@ QString TManageAddressBookFrm::SuggestedExportFile(const QString &sheetName, con
     QString folder = GridExport::folder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath();
-    QString date = GregorianToPersian(moment);
-    date.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return QDir(folder).filePath(QStringLiteral("%1 %2.xlsx").arg(sheetName, date));
+    return QDir(folder).filePath(QStringLiteral("%1 %2.xlsx").arg(sheetName, GridExport::fileDate(moment)));
 }
 
 TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)

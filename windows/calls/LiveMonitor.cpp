@@ -222,8 +222,7 @@ void LiveMonitor::startWorker(std::function<void()> job)
 void LiveMonitor::LoadCallsList(std::unique_ptr<StoredProc> calls)
 {
     // A list from elsewhere may cover another range: the next refresh reads in full.
-    m_grown.valid = false;
-    ++m_grown.generation;
+    m_grown.forget();
     fillPage(m_callsPage, &LiveCallsPage::LoadCallsList, std::move(calls), m_callsRefreshed);
 }
 
@@ -246,8 +245,7 @@ void LiveMonitor::LoadTimerTimer()
 void LiveMonitor::LoadFirstCallsList(const QDateTime &from, const QDateTime &to, int pid)
 {
     // Whatever is shown now belongs to another list: the next refresh reads in full.
-    m_grown.valid = false;
-    ++m_grown.generation;
+    m_grown.forget();
     auto refresh = std::make_shared<Refresh>();
     refresh->page = Page::Calls;
     refresh->counters = true;

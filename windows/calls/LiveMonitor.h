@@ -137,6 +137,13 @@ private:
         QDate day;
         QString stamp; // the server's SP_Calls_GetLiveStamp when the list was read in full
         QDateTime fullAt;
+
+        // The list shown now came from elsewhere: the next refresh reads in full.
+        void forget()
+        {
+            valid = false;
+            ++generation;
+        }
     };
     Page shownPage() const;
     // Reads the page (and, for the timer, today's counters) on a worker.

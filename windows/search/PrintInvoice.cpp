@@ -221,7 +221,7 @@ void TPrintInvoiceFrm::PaintQuickRep2(QPrinter *printer)
 
     pageHeader();
     const StoredProc &rows = *m_list;
-    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    const int count = listRows();
     for (int r = 0; r < count; ++r) {
         // A row grows to hold a long line name on several lines.
         double height = RowHeight;
@@ -268,7 +268,7 @@ void TPrintInvoiceFrm::PaintQuickRep3(QPrinter *printer)
     const double half = (colWidth - 4) / 2;
 
     const StoredProc &rows = *m_list;
-    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    const int count = listRows();
     auto nameHeight = [&](int r) {
         return std::max(LineHeight,
                         page.textHeight(half - NameCaptionWidth, field(rows, r, "ExtensionName", false), valueFont) + 1);

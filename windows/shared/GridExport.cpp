@@ -71,12 +71,17 @@ XlsxWriter::Cell cellOf(const QString &text)
     return XlsxWriter::number(value, grouped ? QStringLiteral("#,##0") : QString());
 }
 
+QString fileDate(const QDateTime &moment)
+{
+    QString date = GregorianToPersian(moment);
+    date.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return date;
+}
+
 QString fileBaseName(int mode, const QDateTime &moment)
 {
     const QString page = mode >= SearchGrid && mode <= SurveyGrid ? QString::fromUtf8(PageNames[mode - 1]) : QString();
-    QString date = GregorianToPersian(moment);
-    date.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return QStringLiteral("%1 %2 %3").arg(page, date, moment.toString(QStringLiteral("HH-mm-ss")));
+    return QStringLiteral("%1 %2 %3").arg(page, fileDate(moment), moment.toString(QStringLiteral("HH-mm-ss")));
 }
 
 QString folder()

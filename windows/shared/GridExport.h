@@ -27,6 +27,8 @@ XlsxWriter::Cell cellOf(const QString &text);
 // The workbook's name without ".xlsx": the page and the Persian date and
 // time of `moment`, e.g. "گزارشات آماری 1403-02-25 10-20-30".
 QString fileBaseName(int mode, const QDateTime &moment);
+// The moment's Persian date as a file name carries it ("1403-02-25": no "/").
+QString fileDate(const QDateTime &moment);
 // The folder exports go to.
 QString folder();
 // Whether the grid holds a row worth exporting: a data row with some text

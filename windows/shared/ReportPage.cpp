@@ -50,14 +50,7 @@ ReportPage::ReportPage(QPrinter *printer)
         m_layout = printer->pageLayout();
         m_layoutDpi = printer->resolution();
         // Texts are measured (textHeight) as the playback will lay them out.
-        m_metricsImage = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-        m_metricsImage->setDotsPerMeterX(qRound(m_layoutDpi / 0.0254));
-        m_metricsImage->setDotsPerMeterY(qRound(m_layoutDpi / 0.0254));
-        m_metrics = m_metricsImage.get();
-        m_pxPerMm = m_metrics->logicalDpiX() / 25.4;
-        const QRectF area = m_layout.paintRect(QPageLayout::Millimeter);
-        m_widthMm = area.width();
-        m_heightMm = area.height();
+        measureAt(m_layoutDpi, m_layout);
         return;
     }
     begin(printer->pageLayout());
@@ -73,9 +66,14 @@ ReportPage::ReportPage(PageDrawing &drawing, const QPageLayout &layout)
     : m_device(nullptr), m_drawing(&drawing)
 {
     // Only its resolution counts: the fonts are sized and measured for it.
+    measureAt(drawing.dpi(), layout);
+}
+
+void ReportPage::measureAt(int dpi, const QPageLayout &layout)
+{
     m_metricsImage = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-    m_metricsImage->setDotsPerMeterX(qRound(drawing.dpi() / 0.0254));
-    m_metricsImage->setDotsPerMeterY(qRound(drawing.dpi() / 0.0254));
+    m_metricsImage->setDotsPerMeterX(qRound(dpi / 0.0254));
+    m_metricsImage->setDotsPerMeterY(qRound(dpi / 0.0254));
     m_metrics = m_metricsImage.get();
     m_pxPerMm = m_metrics->logicalDpiX() / 25.4;
     const QRectF area = layout.paintRect(QPageLayout::Millimeter);

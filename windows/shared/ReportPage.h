@@ -106,6 +106,8 @@ private:
     using Call = std::function<void(ReportPage &)>;
 
     void begin(const QPageLayout &layout);
+    // Sizes and measures texts for a device of `dpi` without one (a page recorded or laid out for later).
+    void measureAt(int dpi, const QPageLayout &layout);
     QRectF toDevice(const QRectF &mm) const;
     // Lays `text` out for a box of `width` × `height` device pixels as text()
     // sets it; the height of its lines.

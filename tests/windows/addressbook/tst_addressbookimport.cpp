@@ -163,15 +163,7 @@ private Q_SLOTS:
             QTimer::singleShot(1500, [] { serverBack(); });
         });
         ModalScript script;
-        script.add([&script](QWidget *box) {
-            // For a person to look at: run under Xvfb with TIRVANTA_SCREENSHOT_DIR set.
-            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-            if (!dir.isEmpty()) {
-                QTest::qWait(300);
-                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportCutShort.png"));
-            }
-            script.ok()(box);
-        });
+        script.add(script.okAfterShot(QStringLiteral("ImportCutShort")));
         imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
 
         QCOMPARE(script.messageTexts(), QStringList{message(499, 500, 0, true)});
@@ -294,14 +286,7 @@ private Q_SLOTS:
             TestDb::exec(QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM tirvanta_app").arg(TestDb::name()));
         });
         ModalScript script;
-        script.add([&script](QWidget *box) {
-            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-            if (!dir.isEmpty()) {
-                QTest::qWait(300);
-                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportUnknownBatch.png"));
-            }
-            script.ok()(box);
-        });
+        script.add(script.okAfterShot(QStringLiteral("ImportUnknownBatch")));
         QPushButton *confirm = imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"));
         confirm->click();
         ConnStr[0] = direct;
@@ -395,14 +380,7 @@ private Q_SLOTS:
         QCOMPARE(imp.grid()->item(0, 2)->text(), QStringLiteral("09121234567"));
 
         ModalScript script;
-        script.add([&script](QWidget *box) {
-            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
-            if (!dir.isEmpty()) {
-                QTest::qWait(300);
-                box->screen()->grabWindow(0).save(dir + QStringLiteral("/ImportOds.png"));
-            }
-            script.ok()(box);
-        });
+        script.add(script.okAfterShot(QStringLiteral("ImportOds")));
         QVERIFY(!imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("lo-contacts.ods")));
         QCOMPARE(script.messageTexts(),
                  QStringList{QStringLiteral("این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.")});

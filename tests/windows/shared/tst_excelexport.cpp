@@ -93,8 +93,6 @@ print(json.dumps({"rtl": bool(ws.sheet_view.rightToLeft), "cells": cells}))
     return read;
 }
 
-} // namespace
-
 // A message's text as it reads, without the marks that order a path inside
 // a right-to-left sentence.
 QString unmarked(QString text)
@@ -102,6 +100,8 @@ QString unmarked(QString text)
     static const QRegularExpression marks(QStringLiteral("[\u200e\u200f\u202a-\u202e\u2066-\u2069]"));
     return text.remove(marks);
 }
+
+} // namespace
 
 class TstExcelExport : public QObject
 {
