@@ -48,6 +48,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -183,6 +184,7 @@ class TstDeviceData : public QObject
     QTemporaryDir m_dir;
     QProcess m_socat;
     QString m_ours;   // the end the monitor opens as COM1
+    int m_line = -1;  // the test's own descriptor of that end, opened before the monitor's
     QString m_theirs; // the exchange's end
 
     // The far end of the network link, for one connection.
@@ -196,12 +198,18 @@ class TstDeviceData : public QObject
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
+    // What stty says of the line, with what it says on failure. It reads the
+    // line through the test's own descriptor: the monitor holds the line
+    // exclusively, and only root may open it again by name.
     QString stty()
     {
         QProcess p;
-        p.start(u"stty"_qs, {u"-F"_qs, m_ours, u"-a"_qs});
+        const int line = m_line;
+        p.setChildProcessModifier([line] { ::dup2(line, STDIN_FILENO); });
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"stty"_qs, {u"-a"_qs});
         p.waitForFinished();
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
+        return QString::fromLocal8Bit(p.readAll());
     }
 
     void listen()
@@ -234,6 +242,8 @@ private Q_SLOTS:
         m_socat.start(u"socat"_qs, {u"pty,raw,echo=0,link="_qs + m_ours, u"pty,raw,echo=0,link="_qs + m_theirs});
         QVERIFY(m_socat.waitForStarted());
         QTRY_VERIFY(QFile::exists(m_ours) && QFile::exists(m_theirs));
+        m_line = ::open(QFile::encodeName(m_ours).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY2(m_line >= 0, strerror(errno));
         Settings::writeString(Settings::Scope::User, u"SerialDevice1"_qs, m_ours);
 
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -253,6 +263,8 @@ private Q_SLOTS:
         if (monitor())
             monitor()->close();
         delete monitor();
+        if (m_line >= 0)
+            ::close(m_line);
         m_socat.terminate();
         m_socat.waitForFinished();
         ProgramFixture::resetGlobals();
@@ -357,9 +369,10 @@ private Q_SLOTS:
         child<QPushButton>(monitor(), u"Button1"_qs)->click();
         QVERIFY(script.finished());
         active()->setChecked(true);
-        const QStringList words = stty().split(QRegularExpression(u"[\\s;]+"_qs));
-        QVERIFY(words.contains(u"38400"_qs));
-        QVERIFY(words.contains(u"-cstopb"_qs));
+        const QString line = stty();
+        const QStringList words = line.split(QRegularExpression(u"[\\s;]+"_qs));
+        QVERIFY2(words.contains(u"38400"_qs), qPrintable(line));
+        QVERIFY2(words.contains(u"-cstopb"_qs), qPrintable(line));
         QVERIFY(!QFile::exists(Settings::filePath(Sys)));
         monitor()->close();
     }
