@@ -4,6 +4,7 @@
 #include "exchange/TerminalView.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@ void require(bool ok, const char *what)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A runtime folder of its own, not one that Qt would make in the shared /tmp.
+    static QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     static QApplication app(*argc, *argv);
     terminal = new TerminalView;
     return 0;
