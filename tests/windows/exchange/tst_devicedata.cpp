@@ -531,12 +531,16 @@ private Q_SLOTS:
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longestGap = 0;
+        int ticks = 0;
+        int lateTicks = 0; // more than 100 ms after the one before
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(10);
         connect(&tick, &QTimer::timeout, this, [&] {
             const qint64 now = clock.elapsed();
             longestGap = qMax(longestGap, now - last);
+            ++ticks;
+            lateTicks += now - last > 100 ? 1 : 0;
             last = now;
         });
         clock.start();
@@ -544,8 +548,9 @@ private Q_SLOTS:
         active()->setChecked(true);
         QTRY_VERIFY_WITH_TIMEOUT(ended(), 300000);
         tick.stop();
-        qInfo("%lld bytes read in %lld ms; the longest turn of the loop %lld ms", qlonglong(peer.sent()),
-              qlonglong(clock.elapsed()), qlonglong(longestGap));
+        qInfo("%lld bytes read in %lld ms; the longest turn of the loop %lld ms; "
+              "%d of %d ticks over 100 ms after the one before",
+              qlonglong(peer.sent()), qlonglong(clock.elapsed()), qlonglong(longestGap), lateTicks, ticks);
         // Generous for a loaded machine; a block read whole held the loop for seconds.
         QVERIFY2(longestGap < 1500, qPrintable(QStringLiteral("the loop stood still for %1 ms").arg(longestGap)));
 
