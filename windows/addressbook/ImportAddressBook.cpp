@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMutex>
 #include <QScreen>
 #include <QSet>
 
@@ -57,6 +56,25 @@ bool whollyEmpty(const QStringList &row)
 }
 
 } // namespace
+
+// The hand-over point between the import's worker and the window: it
+// outlives the window, so that an import still running when the window goes
+// hands its report to nobody. `window` is read and written on the interface
+// thread alone.
+struct TImportAddressBookFrm::Mailbox : std::enable_shared_from_this<Mailbox>
+{
+    TImportAddressBookFrm *window = nullptr;
+
+    // From the worker: `work` runs on the interface thread, if the window is
+    // still there. `wait`: the worker goes on once it has run.
+    void deliver(std::function<void(TImportAddressBookFrm &)> work, bool wait = false)
+    {
+        QMetaObject::invokeMethod(qApp, [self = shared_from_this(), work = std::move(work)] {
+            if (self->window)
+                work(*self->window);
+        }, wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    }
+};
 
 std::function<QString(QWidget *)> TImportAddressBookFrm::ChooseFile = [](QWidget *parent) {
     QFileDialog dialog(parent, QStringLiteral("دریافت فایل"), QString(), QStringLiteral("Excel Files (*.xls *.xlsx)"));
@@ -198,7 +216,6 @@ TImportAddressBookFrm::TImportAddressBookFrm(QWidget *parent)
 
 TImportAddressBookFrm::~TImportAddressBookFrm()
 {
-    QMutexLocker lock(&m_mailbox->mutex);
     m_mailbox->window = nullptr;
 }
 
@@ -372,24 +389,6 @@ void TImportAddressBookFrm::EditModeClick()
 
 int TImportAddressBookFrm::ServerWaitMs = 20000;
 
-// The hand-over point between the import's worker and the window: it
-// outlives the window, so that an import still running when the window goes
-// hands its report to nobody.
-struct TImportAddressBookFrm::Mailbox
-{
-    QMutex mutex;
-    TImportAddressBookFrm *window = nullptr;
-
-    void deliver(std::function<void(TImportAddressBookFrm &)> work)
-    {
-        QMutexLocker lock(&mutex);
-        if (!window)
-            return;
-        TImportAddressBookFrm *to = window;
-        QMetaObject::invokeMethod(to, [to, work = std::move(work)] { work(*to); }, Qt::QueuedConnection);
-    }
-};
-
 const QString TImportAddressBookFrm::BusyText = QStringLiteral("در حال ثبت اطلاعات...");
 
 bool TImportAddressBookFrm::importing() const
@@ -441,10 +440,11 @@ void TImportAddressBookFrm::ConfirmBtnClick()
     importer->serverWaitMs = ServerWaitMs;
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
     importer->progress = [mailbox](int done, int total) {
+        // A long list shows how far it has come, before the next batch goes.
         mailbox->deliver([done, total](TImportAddressBookFrm &w) {
-            // A long list shows how far it has come.
             w.m_panel0->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
-        });
+            Q_EMIT w.progressed(done, total);
+        }, true);
     };
     importer->waiting = [mailbox] {
         mailbox->deliver([](TImportAddressBookFrm &w) {

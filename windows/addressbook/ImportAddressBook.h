@@ -95,6 +95,11 @@ public slots:
 
     void done(int result) override;
 
+Q_SIGNALS:
+    // An import has sent `done` rows of `total`; the next batch waits until
+    // this has been handled.
+    void progressed(int done, int total);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -351,7 +351,12 @@ void LiveMonitor::applyCalls(Refresh &refresh)
             return;
     }
     if (refresh.unreached) {
-        m_callsPage->setStaleNotice(staleText(m_callsRefreshed)); // the rows shown stay
+        // As a list that could not be read: the page says since when.
+        try {
+            m_callsPage->LoadCallsList(std::make_unique<StoredProc>());
+        } catch (const std::exception &) {
+        }
+        m_callsPage->setStaleNotice(staleText(m_callsRefreshed));
         m_grown.valid = false;
         return;
     }

@@ -81,6 +81,18 @@ void bindButton(QToolButton *button, QAction *action)
 
 } // namespace
 
+// One search on its way: what it asked, and what came back.
+struct SearchPage::Run
+{
+    int type = 0;
+    QDateTime from, to;
+    QString criteria;
+    QString connection;
+    std::shared_ptr<CallCancel> cancel = std::make_shared<CallCancel>();
+    TCalls::ResultSet rows;
+    TCallStats stats; // the missed and answered lists': of every call of the search
+};
+
 SearchPage::SearchPage(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::SearchPage>())
@@ -397,18 +409,6 @@ void SearchPage::Search()
 }
 
 const QString SearchPage::BusyText = QStringLiteral("در حال جستجو...");
-
-// One search on its way: what it asked, and what came back.
-struct SearchPage::Run
-{
-    int type = 0;
-    QDateTime from, to;
-    QString criteria;
-    QString connection;
-    std::shared_ptr<CallCancel> cancel = std::make_shared<CallCancel>();
-    TCalls::ResultSet rows;
-    TCallStats stats; // the missed and answered lists': of every call of the search
-};
 
 void SearchPage::StartSearch(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria)
 {

@@ -44,29 +44,23 @@ void serverBack()
     TestDb::exec(QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO tirvanta_app").arg(TestDb::name()));
 }
 
-// Runs `action` once, as soon as the window's progress reads `progress`.
+// Runs `action` once, as soon as the window's progress reads `progress`:
+// before the next batch goes.
 class AtProgress : public QObject
 {
 public:
-    AtProgress(QWidget *window, const QString &progress, std::function<void()> action)
-        : m_panel(window->findChild<QLabel *>(QStringLiteral("Panel0"))), m_progress(progress),
-          m_action(std::move(action))
+    AtProgress(TImportAddressBookFrm *window, const QString &progress, std::function<void()> action)
     {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_panel->text() == m_progress) {
-                m_timer.stop();
-                m_action();
+        connect(window, &TImportAddressBookFrm::progressed, this, [this, progress, action](int done, int total) {
+            if (!m_done && QStringLiteral("%1 / %2").arg(done).arg(total) == progress) {
+                m_done = true;
+                action();
             }
         });
-        m_timer.start();
     }
 
 private:
-    QLabel *m_panel;
-    QString m_progress;
-    std::function<void()> m_action;
-    QTimer m_timer;
+    bool m_done = false;
 };
 
 QString name(int row)

@@ -131,6 +131,7 @@ class TstSearchPage : public QObject
         const QPoint at = page->grid()->visualRect(cell).center();
         QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(page->grid()->viewport(), Qt::LeftButton, {}, at);
+        settled(page);
     }
     // Deletes the selected call, confirming the question.
     void deleteSelected()
