@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -320,10 +321,14 @@ private Q_SLOTS:
         search();
 
         ModalScript script;
+        const bool firstSight = !QFile::exists(knownHosts());
+        if (firstSight)
+            script.add(script.ok()); // the server's key, seen for the first time
         selectCall(3);
         command()->trigger();
         QVERIFY(RecordingPlayback::Downloading());
-        auto *download = page->window()->findChild<QProgressDialog *>(QStringLiteral("RecordingDownload"));
+        QPointer<QProgressDialog> download =
+            page->window()->findChild<QProgressDialog *>(QStringLiteral("RecordingDownload"));
         QVERIFY(download);
         QCOMPARE(download->windowTitle(), RecordingPlayback::DownloadTitle);
         QVERIFY(!download->isModal());
@@ -337,7 +342,8 @@ private Q_SLOTS:
         QVERIFY(download->findChild<QPushButton *>());
         download->findChild<QPushButton *>()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!RecordingPlayback::Downloading(), 30000);
-        QCOMPARE(script.messageTexts(), QStringList());
+        QVERIFY(script.finished());
+        QCOMPARE(script.messages.size(), firstSight ? 1 : 0); // nothing said of the cancel
         QCOMPARE(script.unexpected, QStringList()); // no player
         QCOMPARE(QDir(TempPath).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
