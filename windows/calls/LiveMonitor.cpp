@@ -319,9 +319,10 @@ void LiveMonitor::startRefresh(const std::shared_ptr<Refresh> &refresh)
                 // The stamp is read before the list: a call taken away after
                 // it changes the next one.
                 refresh->stamp = TCalls().GetLiveStamp(refresh->pid);
-                // A server that did not answer the stamp is not asked for
-                // the list and the counters too, each a time-out of its own
-                // before the page could say so.
+                // A stamp that could not be read (a server that does not
+                // answer, say) ends the refresh: asking for the list and the
+                // counters too would cost a time-out each before the page
+                // could say so.
                 if (!refresh->stamp)
                     refresh->unreached = true;
                 if (!refresh->stamp || *refresh->stamp != refresh->knownStamp)
