@@ -47,6 +47,7 @@ const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات ك�
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString HistoryRefusal = QStringLiteral("به علت وجود سابقه در سیستم، مجاز به حذف این كاربر نمیباشد. برای از كار انداختن مجوز ورود از بخش مربوطه استفاده نمایید.");
 const QString ChangePassSignature = QStringLiteral("\"SP_Personnel_ChangePass\"(text, text)");
+const QString ResetPassSignature = QStringLiteral("\"SP_Personnel_ResetPassGuarded\"(integer, text, integer)");
 const QString ResetQuestion = QStringLiteral("آیا با تغییر كلمه رمز كاربر موافق هستید؟");
 const QString ProtectedAccount = QStringLiteral(
     "این كاربر عضو گروه «مدیر سیستم» است؛ كلمه رمز، شناسه، فعال بودن و حذف او را تنها اعضای همین گروه تغییر میدهند.");
@@ -802,7 +803,7 @@ private Q_SLOTS:
         QTest::newRow("server finds it short") << "ab" << false << "" << ServerTooShort;
         QTest::newRow("used before") << "Nima#2024" << true << "" << UsedBefore;
         QTest::newRow("server fails") << "Reset#2025" << true
-                                      << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM tirvanta_app").arg(ChangePassSignature)
+                                      << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM tirvanta_app").arg(ResetPassSignature)
                                       << CannotChange;
     }
 
@@ -823,7 +824,7 @@ private Q_SLOTS:
         if (!before.isEmpty())
             TestDb::exec(before);
         const auto restore = qScopeGuard([] {
-            TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO tirvanta_app").arg(ChangePassSignature));
+            TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO tirvanta_app").arg(ResetPassSignature));
         });
         const int changes = ProgramFixture::logEntries(m_boss, 101, 4);
 
