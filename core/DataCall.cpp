@@ -47,13 +47,20 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
     }
 }
 
-int verdict(const QString &procName, const Declare &declare)
+int verdict(const QString &procName, const Declare &declare, const ReadBack &readBack, QString *sqlState)
 {
     QVariant result;
+    std::optional<DbError> error;
     const bool ran = run(procName, [&](StoredProc &sp) {
         declare(sp);
         sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
-    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    }, [&](const StoredProc &sp) {
+        result = sp.paramValue(QStringLiteral("@Result"));
+        if (readBack)
+            readBack(sp);
+    }, &error);
+    if (sqlState)
+        *sqlState = error ? error->sqlState() : QString();
     return ran && !result.isNull() ? result.toInt() : -1;
 }
 
