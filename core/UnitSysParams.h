@@ -64,7 +64,9 @@ public:
     bool Update();
     // One activity-log entry; a failure never stops the caller, which may
     // ask whether it was written (false: it was not).
-    bool Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc);
+    // Uses nothing of the object: a window may log from a worker thread (its
+    // opening, written with the first read of its lists).
+    static bool Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc);
     std::unique_ptr<StoredProc> GetLogging_ByDate(const QDateTime &_Date);
     std::unique_ptr<StoredProc> GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
                                                       const QString &_LogDesc, int _Pid);

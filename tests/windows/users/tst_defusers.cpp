@@ -183,7 +183,9 @@ private Q_SLOTS:
         SysParams->PasswordComplex = true;
 
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         ModalScript script;
         script.add(script.ok());
         addUser(frm, {userId, password, confirm});
@@ -211,6 +213,7 @@ private Q_SLOTS:
         if (own) {
             TChgPasswordDlg dlg;
             dlg.show();
+            listsSettled(&dlg);
             script.add(script.ok());
             edit(&dlg, QStringLiteral("Password"))->setText(BossPassword);
             edit(&dlg, QStringLiteral("ChgPassword"))->setText(QStringLiteral("a#1bc"));
@@ -240,6 +243,7 @@ private Q_SLOTS:
     {
         TChgPasswordDlg dlg;
         dlg.show();
+        listsSettled(&dlg);
         QPushButton *ok = button(&dlg, QStringLiteral("OKBtn"));
         QVERIFY(!ok->isEnabled());
         edit(&dlg, QStringLiteral("RepeatPass"))->setText(QStringLiteral("x"));
@@ -295,6 +299,7 @@ private Q_SLOTS:
 
         TChgPasswordDlg dlg;
         dlg.show();
+        listsSettled(&dlg);
         ModalScript script;
         script.add(script.ok());
         edit(&dlg, QStringLiteral("Password"))->setText(current);
@@ -337,7 +342,9 @@ private Q_SLOTS:
     {
         const int before = ProgramFixture::logEntries(m_boss, 101, 2);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 2), before + 1);
         const int active = TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE accountstatus")).toInt();
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كاربران فعال سیستم     تعداد: ") + QString::number(active));
@@ -348,6 +355,7 @@ private Q_SLOTS:
         QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->isReadOnly());
         frm.hide();
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 2), before + 2);
     }
 
@@ -355,7 +363,9 @@ private Q_SLOTS:
     void addChangeDelete()
     {
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QTableWidget *grid = frm.grid();
         const int rows = grid->rowCount();
         ModalScript script;
@@ -428,7 +438,9 @@ private Q_SLOTS:
                                                            QStringLiteral("کیان"), QStringLiteral("مهر"), false);
         QVERIFY(persian > 0);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         const int rows = frm.grid()->rowCount();
         const int adds = ProgramFixture::logEntries(m_boss, 101, 3);
         const QString people = QStringLiteral("SELECT count(*) FROM personnel");
@@ -461,7 +473,9 @@ private Q_SLOTS:
         const QStringList before = TestDb::rows(people);
         const int logged = ProgramFixture::logEntries(m_boss, 101, 4);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         select(frm, QStringLiteral("boss"));
         ModalScript script;
@@ -522,7 +536,9 @@ private Q_SLOTS:
         const QString stored = QStringLiteral("SELECT pid, userid, accountstatus, passwordhash FROM personnel ORDER BY pid");
         const QStringList before = TestDb::rows(stored);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         select(frm, target);
         ModalScript script;
@@ -572,7 +588,9 @@ private Q_SLOTS:
         const QString row = QStringLiteral("SELECT firstname, emailaddr, telnumber FROM personnel WHERE pid = %1").arg(pid);
         TDefUsersFrm a, b;
         a.show();
+        listsSettled(&a);
         b.show();
+        listsSettled(&b);
         select(a, QStringLiteral("shared"));
         select(b, QStringLiteral("shared"));
         ModalScript script;
@@ -611,7 +629,9 @@ private Q_SLOTS:
                                                 QStringLiteral("کریمی"), false);
         TestDb::exec(QStringLiteral("INSERT INTO logging (pid, logform, logaction) VALUES (%1, 1, 1)").arg(pid));
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         select(frm, QStringLiteral("hist"));
         const int rows = frm.grid()->rowCount();
         const int deletes = ProgramFixture::logEntries(m_boss, 101, 5);
@@ -630,7 +650,9 @@ private Q_SLOTS:
     void administratorGuard()
     {
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         select(frm, QStringLiteral("Administrator"));
         ModalScript script;
         script.add(script.ok());
@@ -688,7 +710,9 @@ private Q_SLOTS:
         const int changes = ProgramFixture::logEntries(m_boss, 101, 4);
 
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         select(frm, userId);
         ModalScript script;
@@ -713,7 +737,9 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = true WHERE NOT accountstatus"));
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         action(&frm, QStringLiteral("ShowInactiveUserItem"))->trigger();
         QVERIFY(action(&frm, QStringLiteral("ShowInactiveUserItem"))->isChecked());
         QVERIFY(!action(&frm, QStringLiteral("ShowActiveUserItem"))->isChecked());
@@ -739,7 +765,9 @@ private Q_SLOTS:
         ProgramFixture::addUser(QStringLiteral("find.two"), QStringLiteral("Find#2024"), QStringLiteral("هادی"),
                                 QStringLiteral("جستجو"), false);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QLineEdit *search = edit(&frm, QStringLiteral("AdvGridListSearch"));
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("FIND."));
@@ -755,7 +783,9 @@ private Q_SLOTS:
         const int pid = ProgramFixture::addUser(QStringLiteral("gone"), QStringLiteral("Gone#2024"), QStringLiteral("رضا"),
                                                 QStringLiteral("امینی"), false);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         select(frm, QStringLiteral("boss"));
         TestDb::exec(QStringLiteral("DELETE FROM personnel WHERE pid = %1").arg(pid));
         select(frm, QStringLiteral("gone"));
@@ -785,7 +815,9 @@ private Q_SLOTS:
         QFETCH(bool, remove);
         CurUser->UserUtils.DefUser = TPermission{true, write, modify, remove, false};
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         const QList<QPair<QString, bool>> buttons = {{"NewBtn", write}, {"EditBtn", modify}, {"DelBtn", remove}};
         for (const auto &[name, on] : buttons) {
             QCOMPARE(button(&frm, name)->isVisible(), on);
@@ -800,7 +832,9 @@ private Q_SLOTS:
     void keysAndKeyboard()
     {
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         frm.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         QCOMPARE(KeyboardSwitcher::requests(), QList<quint32>{KeyboardSwitcher::Persian}); // on showing

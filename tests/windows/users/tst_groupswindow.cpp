@@ -11,6 +11,7 @@
 #include "ProgramFixture.h"
 #include "users/SelectGroup.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "shell/WindowHost.h"
@@ -255,6 +256,7 @@ private Q_SLOTS:
     void opensOnTheFirstGroup()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         QCOMPARE(frm.windowTitle(), QStringLiteral("تعریف گروههای كاربری و امكانات آنها"));
         QCOMPARE(cells(grid(&frm, "AdvGridListGroups")), QStringList({Admins, Support, Sales}));
         QCOMPARE(frm.currentGroup().GroupID, admins);
@@ -270,8 +272,10 @@ private Q_SLOTS:
 
         // Each showing is logged; hiding and showing again logs again.
         frm.show();
+        listsSettled(&frm);
         frm.hide();
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
     }
 
@@ -303,6 +307,7 @@ private Q_SLOTS:
     {
         QFETCH(int, before);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         ModalScript modal;
         if (before == 1)
             modal.add(modal.cancelInput());
@@ -333,7 +338,9 @@ private Q_SLOTS:
     void tickReading()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -354,7 +361,9 @@ private Q_SLOTS:
     void headerMenu()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -393,7 +402,9 @@ private Q_SLOTS:
     {
         QFETCH(int, command);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -432,6 +443,7 @@ private Q_SLOTS:
     void copyRights()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         QStringList offered;
         {
@@ -463,6 +475,7 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) SELECT %1, pid FROM personnel").arg(sales));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Sales);
         const QStringList before = cells(grid(&frm, "AdvGridListUsers"));
         bool listEnabled = true, selectAllEnabled = true;
@@ -485,6 +498,7 @@ private Q_SLOTS:
     void pickerSelectAll()
     {
         TFacilitiesListFrm picker;
+        listsSettled(&picker);
         picker.LoadPermissions(support);
         auto *list = child<QListWidget>(&picker, QStringLiteral("ChkListBoxNames"));
         QCOMPARE(list->count(), 14);
@@ -527,6 +541,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 220)").arg(sales).arg(sara));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Sales);
         QTableWidget *g = grid(&frm, members ? "AdvGridListUsers" : "AdvGridListPermissions");
         QAction *remove = action(&frm, members ? "DelUserAction" : "DelPermissionAction");
@@ -553,6 +568,7 @@ private Q_SLOTS:
     void additionsAfterANewGroup()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         QStringList users, facilities;
         QString caption;
@@ -595,6 +611,7 @@ private Q_SLOTS:
     void renameAndDelete()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         ModalScript modal;
         modal.add(modal.input(QStringLiteral("پشتیبانی فنی")));
@@ -630,6 +647,7 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("DELETE FROM groupspersons; DELETE FROM groupspermissions; DELETE FROM usergroups"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         for (const char *name : {"AdvGridListGroups", "AdvGridListUsers", "AdvGridListPermissions"})
             QCOMPARE(grid(&frm, name)->rowCount(), 1);
         QCOMPARE(frm.currentGroup().GroupID, 0);
@@ -676,7 +694,9 @@ private Q_SLOTS:
         QFETCH(QStringList, enabled);
         grant(groups, permissions, members);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QStringList on;
@@ -759,8 +779,10 @@ private Q_SLOTS:
                                                   "SELECT 'r', groupid, facilityid FROM groupspermissions ORDER BY 1, 2, 3");
         const QStringList before = TestDb::rows(everything);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, group);
         ModalScript modal;
@@ -810,8 +832,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         newGroup(QStringLiteral("Helpdesk"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('انبار')"));
@@ -849,8 +873,10 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "UPDATE personnel SET accountstatus = false WHERE pid = %2").arg(admins).arg(sara));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QTableWidget *users = grid(&frm, "AdvGridListUsers");
         users->setCurrentCell(rowWith(users, TDefGroupsFrm::UserIDCol, QStringLiteral("Administrator")), TDefGroupsFrm::UserIDCol);
@@ -886,8 +912,10 @@ private Q_SLOTS:
         CurUser->Pid = tester;
         grant(QString(), QStringLiteral("wdm"), QStringLiteral("m"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, ownName);
         QTableWidget *g = rightsGrid(&frm);
@@ -967,8 +995,10 @@ private Q_SLOTS:
             CurUser->Pid = tester;
         }
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QTableWidget *g = rightsGrid(&frm);
         const QStringList shown = cells(g);
@@ -1016,6 +1046,7 @@ private Q_SLOTS:
         TDefGroupsFrm first, second;
         for (TDefGroupsFrm *frm : {&first, &second}) {
             frm->show();
+            listsSettled(&*frm);
             QVERIFY(QTest::qWaitForWindowExposed(frm));
             selectGroup(frm, Support);
         }
@@ -1047,8 +1078,10 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("اپراتورها|3|3"), QStringLiteral("حسابداری|2|3"), QStringLiteral("سرپرستان|1|6")}));
 
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, QStringLiteral("سرپرستان"));
         QCOMPARE(grid(&frm, "AdvGridListPermissions")->rowCount(), 6);
@@ -1061,9 +1094,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(frm.grab().save(dir + QStringLiteral("/DefGroupsRights.png")));
         TFacilitiesListFrm picker;
+        listsSettled(&picker);
         picker.LoadPermissions(sales + 1);
         picker.setWindowTitle(QStringLiteral("لیست امكانات و مجوزها"));
         picker.show();
+        listsSettled(&picker);
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(picker.grab().save(dir + QStringLiteral("/FacilitiesList.png")));
     }
