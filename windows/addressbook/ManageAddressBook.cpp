@@ -303,10 +303,11 @@ void TManageAddressBookFrm::showEvent(QShowEvent *event)
         countPanel(page)->setText(page == PublicPage ? PublicPrefix : PrivatePrefix);
     const int pid = CurUser ? CurUser->Pid : 0;
     const bool logs = SysParams != nullptr;
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
     // The opening is logged with the read, off the interface thread.
-    m_lists->start([pid, logs] {
+    m_lists->start([pid, logs, machine] {
         if (logs)
-            TSysParams::Logging(pid, 220, 2, QString());
+            TSysParams::Logging(machine, pid, 220, 2, QString());
         DataCall::Lists lists = DataCall::listsOf(readPage(PublicPage, pid));
         if (DataCall::allRead(lists))
             lists.push_back(readPage(PrivatePage, pid));

@@ -200,9 +200,10 @@ void TDefGroupsFrm::ApplyRights()
 void TDefGroupsFrm::LoadGroups(bool logOpening)
 {
     const int pid = logOpening && SysParams && CurUser ? CurUser->Pid : -1;
-    m_lists->start([pid] {
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
+    m_lists->start([pid, machine] {
         if (pid >= 0)
-            TSysParams::Logging(pid, LogWindow, LogOpened, QString());
+            TSysParams::Logging(machine, pid, LogWindow, LogOpened, QString());
         return DataCall::listsOf(TGroups().GetAll());
     }, [this](DataCall::Lists &lists) {
         const int shown = tmpGroup.GroupID;

@@ -240,9 +240,10 @@ void TDefUsersFrm::loadUsers(unsigned short AccountStatus, bool logOpening)
     // a system without users.
     setWindowTitle(listTitle(AccountStatus));
     const int pid = logOpening && SysParams && CurUser ? CurUser->Pid : -1;
-    m_lists->start([AccountStatus, pid] {
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
+    m_lists->start([AccountStatus, pid, machine] {
         if (pid >= 0)
-            TSysParams::Logging(pid, LogWindow, 2, QString());
+            TSysParams::Logging(machine, pid, LogWindow, 2, QString());
         return DataCall::listsOf(TUsers().GetAll(AccountStatus));
     }, [this, AccountStatus](DataCall::Lists &lists) { fillList(*lists[0], AccountStatus); });
 }

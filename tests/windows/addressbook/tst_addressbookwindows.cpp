@@ -228,18 +228,17 @@ private Q_SLOTS:
         const int shown = ProgramFixture::logEntries(me, 220, 2);
 
         TManageAddressBookFrm w;
-        listsSettled(&w);
-        // Created: the personal list; the public one waits for the showing.
+        // Both pages are read at the showing; nothing is counted before.
         const QTableWidget *priv = w.grid(TManageAddressBookFrm::PrivatePage);
         const QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
-        QCOMPARE(column(priv, 9), QStringList{QString::number(mine)});
-        QCOMPARE(column(priv, 2), QStringList{QStringLiteral("کریمی")});
-        QVERIFY(priv->isColumnHidden(9));
-        QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 1"));
         QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی"));
 
         w.show();
         listsSettled(&w);
+        QCOMPARE(column(priv, 9), QStringList{QString::number(mine)});
+        QCOMPARE(column(priv, 2), QStringList{QStringLiteral("کریمی")});
+        QVERIFY(priv->isColumnHidden(9));
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 1"));
         QCOMPARE(ProgramFixture::logEntries(me, 220, 2), shown + 1);
         QCOMPARE(pub->rowCount(), 2);
         QCOMPARE(column(pub, 1), (QStringList{QStringLiteral("آرش"), QStringLiteral("بهرام")}));

@@ -741,6 +741,7 @@ private Q_SLOTS:
         frm.show();
         listsSettled(&frm);
         action(&frm, QStringLiteral("ShowInactiveUserItem"))->trigger();
+        listsSettled(&frm);
         QVERIFY(action(&frm, QStringLiteral("ShowInactiveUserItem"))->isChecked());
         QVERIFY(!action(&frm, QStringLiteral("ShowActiveUserItem"))->isChecked());
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كاربران غیرفعال سیستم     تعداد: 0"));
@@ -753,6 +754,8 @@ private Q_SLOTS:
         QVERIFY(!button(&frm, QStringLiteral("DelBtn"))->isEnabled());
 
         action(&frm, QStringLiteral("ShowAllUserItem"))->trigger();
+
+        listsSettled(&frm);
         const QString all = TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel"));
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كلیه كاربران سیستم     تعداد: ") + all);
     }

@@ -41,15 +41,6 @@ const QString NotHeld = QStringLiteral("مجوزی را كه خود ندارید
 const QString KeepsRights =
     QStringLiteral("گروه «مدیر سیستم» همه مجوزهای مدیریت سیستم، كاربران و گروهها را نگه میدارد؛ این كار انجام نشد.");
 
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *w = parent->findChild<T *>(name);
-    if (!w)
-        qFatal("no child %s", qPrintable(name));
-    return w;
-}
-
 QTableWidget *grid(QObject *frm, const char *name)
 {
     return child<QTableWidget>(frm, QLatin1String(name));
@@ -500,6 +491,7 @@ private Q_SLOTS:
         TFacilitiesListFrm picker;
         listsSettled(&picker);
         picker.LoadPermissions(support);
+        listsSettled(&picker);
         auto *list = child<QListWidget>(&picker, QStringLiteral("ChkListBoxNames"));
         QCOMPARE(list->count(), 14);
         QCOMPARE(list->item(0)->text(), QStringLiteral("مدیریت سیستم"));
@@ -1096,6 +1088,7 @@ private Q_SLOTS:
         TFacilitiesListFrm picker;
         listsSettled(&picker);
         picker.LoadPermissions(sales + 1);
+        listsSettled(&picker);
         picker.setWindowTitle(QStringLiteral("لیست امكانات و مجوزها"));
         picker.show();
         listsSettled(&picker);
