@@ -5,6 +5,8 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace DataCall {
 
 namespace {
@@ -20,6 +22,25 @@ std::unique_ptr<StoredProc> command(const Target &target, const QString &procNam
 }
 
 } // namespace
+
+namespace {
+std::atomic<int> usualTimeout{StoredProc::DefaultTimeout};
+}
+
+void setDefaultTimeout(int seconds)
+{
+    usualTimeout = seconds;
+}
+
+int defaultTimeout()
+{
+    return usualTimeout;
+}
+
+Target program()
+{
+    return program(usualTimeout);
+}
 
 Target program(int timeout)
 {
@@ -82,6 +103,23 @@ std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, 
     auto sp = command(target, procName, declare);
     sp->tryOpen();
     return sp;
+}
+
+const DbError *firstError(const Lists &lists)
+{
+    static const DbError missing(DbError::Kind::Connection, QStringLiteral("the list was not read"));
+    for (const auto &list : lists) {
+        if (!list)
+            return &missing;
+        if (const DbError *error = list->lastError())
+            return error;
+    }
+    return nullptr;
+}
+
+bool allRead(const Lists &lists)
+{
+    return firstError(lists) == nullptr;
 }
 
 void inBackground(std::function<void()> job)

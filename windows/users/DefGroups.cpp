@@ -4,6 +4,7 @@
 #include "shared/Application.h"
 #include "FacilitiesList.h"
 #include "General.h"
+#include "ListLoad.h"
 #include "shared/GridTools.h"
 #include "GroupGrid.h"
 #include "MsgKinds.h"
@@ -164,9 +165,9 @@ TDefGroupsFrm::TDefGroupsFrm(QWidget *parent)
     connect(ui->SelectAllAction, &QAction::triggered, this, [this] { SetWholeColumn(true); });
     connect(ui->UnSelectAllAction, &QAction::triggered, this, [this] { SetWholeColumn(false); });
 
+    m_lists = new ListLoad(this);
     ApplyRights();
-    LoadGroups();
-    selectGroupRow(0, true);
+    LoadGroups(false);
 }
 
 TDefGroupsFrm::~TDefGroupsFrm() = default;
@@ -192,34 +193,66 @@ void TDefGroupsFrm::ApplyRights()
     ui->DelAllFacilitiesSBtn->setEnabled(rights.DefGroupsPermission.pDelete);
 }
 
-void TDefGroupsFrm::LoadGroups()
+// Read when the window is made and again at each showing, off the interface
+// thread, with the opening logged first (a read still running is superseded);
+// the group shown before stays chosen while it is listed.
+void TDefGroupsFrm::LoadGroups(bool logOpening)
 {
-    Busy busy(m_loading);
-    const auto list = tmpGroup.GetAll();
-    GroupGrid::fill(ui->AdvGridListGroups, *list, {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+    const int pid = logOpening && SysParams && CurUser ? CurUser->Pid : -1;
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
+    m_lists->start([pid, machine] {
+        if (pid >= 0)
+            TSysParams::Logging(machine, pid, LogWindow, LogOpened, QString());
+        return DataCall::listsOf(TGroups().GetAll());
+    }, [this](DataCall::Lists &lists) {
+        const int shown = tmpGroup.GroupID;
+        int row = 0;
+        {
+            Busy busy(m_loading);
+            QTableWidget *grid = ui->AdvGridListGroups;
+            GroupGrid::fill(grid, *lists[0], {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (shown != 0 && GroupGrid::text(grid, r, GroupIDCol).toInt() == shown)
+                    row = r;
+        }
+        selectGroupRow(row, true);
+    });
 }
 
-void TDefGroupsFrm::LoadGroupUsers()
+// A group's members and rights are read again after each change to them, on
+// the interface thread: what the change does next needs them.
+bool TDefGroupsFrm::LoadGroupUsers()
 {
-    Busy busy(m_loading);
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
-    const auto list = hasGroup() ? tmpGroup.Persons.GetAll() : std::make_unique<StoredProc>();
-    GroupGrid::fill(ui->AdvGridListUsers, *list,
-                    {QStringLiteral("UserID"), QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("TblKey")});
-    for (int c : {UserIDCol, FirstNameCol})
-        ui->AdvGridListUsers->resizeColumnToContents(c);
+    TGroupsPersons persons = tmpGroup.Persons;
+    const bool any = hasGroup();
+    return m_lists->now([persons, any]() mutable {
+        return DataCall::listsOf(any ? persons.GetAll() : std::make_unique<StoredProc>());
+    }, [this](DataCall::Lists &lists) {
+        Busy busy(m_loading);
+        GroupGrid::fill(ui->AdvGridListUsers, *lists[0],
+                        {QStringLiteral("UserID"), QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("TblKey")});
+        for (int c : {UserIDCol, FirstNameCol})
+            ui->AdvGridListUsers->resizeColumnToContents(c);
+    });
 }
 
 void TDefGroupsFrm::LoadGroupPermissions()
 {
-    Busy busy(m_loading);
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    const auto list = hasGroup() ? tmpGroup.Permissions.GetAll() : std::make_unique<StoredProc>();
-    GroupGrid::fill(ui->AdvGridListPermissions, *list, PermissionColumns,
-                    [this](QTableWidgetItem *item, int column, const StoredProc &row) {
-                        if (isKindColumn(column))
-                            GroupGrid::makeCheckBox(item, row.value(PermissionColumns.at(column - 1)).toBool(), m_canEditRights);
-                    });
+    TGroupsPermissions rights = tmpGroup.Permissions;
+    const bool any = hasGroup();
+    m_lists->now([rights, any]() mutable {
+        return DataCall::listsOf(any ? rights.GetAll() : std::make_unique<StoredProc>());
+    }, [this](DataCall::Lists &lists) {
+        Busy busy(m_loading);
+        GroupGrid::fill(ui->AdvGridListPermissions, *lists[0], PermissionColumns,
+                        [this](QTableWidgetItem *item, int column, const StoredProc &row) {
+                            if (isKindColumn(column))
+                                GroupGrid::makeCheckBox(item, row.value(PermissionColumns.at(column - 1)).toBool(),
+                                                        m_canEditRights);
+                        });
+    });
 }
 
 // ---- the current group ------------------------------------------------------
@@ -242,10 +275,9 @@ void TDefGroupsFrm::takeCurrentFromSelection(bool reload)
     const bool changed = reload || id != tmpGroup.GroupID;
     tmpGroup.GroupID = id;
     tmpGroup.GroupName = GroupGrid::text(grid, row, GroupNameCol);
-    if (changed) {
-        LoadGroupUsers();
+    // Rights read after members that could not be read would hide that failure.
+    if (changed && LoadGroupUsers())
         LoadGroupPermissions();
-    }
 }
 
 // ---- groups -------------------------------------------------------------------
@@ -590,7 +622,7 @@ void TDefGroupsFrm::TransferToItemClick()
 void TDefGroupsFrm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        log(LogOpened, QString());
+        LoadGroups(true);
     QWidget::showEvent(event);
 }
 

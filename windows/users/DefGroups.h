@@ -1,7 +1,9 @@
 #pragma once
 // The group window: the user groups, and for the group chosen in the list
 // its members and its rights per facility. Modeless; created once and kept,
-// closing only hides it.
+// closing only hides it. The group list is read when it is made and at each
+// showing, off the interface thread (ListLoad); the group shown before stays
+// chosen.
 //
 // The current group is always the selected row of the group list: every
 // member and rights command, picker, check box and header command acts on
@@ -27,6 +29,7 @@
 
 #include <memory>
 
+class ListLoad;
 class QMenu;
 class QTableWidget;
 class TFacilitiesListFrm;
@@ -51,8 +54,8 @@ public:
     explicit TDefGroupsFrm(QWidget *parent = nullptr);
     ~TDefGroupsFrm() override;
 
-    void LoadGroups();
-    void LoadGroupUsers();
+    void LoadGroups(bool logOpening);
+    bool LoadGroupUsers(); // false when the members could not be read
     void LoadGroupPermissions();
 
     // The current group (id 0 while the list is empty).
@@ -114,4 +117,5 @@ private:
     bool m_canEditRights = false;
     bool m_canRename = false;
     bool m_loading = false;
+    ListLoad *m_lists = nullptr;
 };

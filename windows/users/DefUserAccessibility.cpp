@@ -3,6 +3,7 @@
 #include "ui_DefUserAccessibility.h"
 
 #include "General.h"
+#include "ListLoad.h"
 #include "shared/GridTools.h"
 #include "MsgKinds.h"
 #include "StoredProc.h"
@@ -50,6 +51,7 @@ TDefUserAccessibilityFrm::TDefUserAccessibilityFrm(QWidget *parent)
 {
     ui->setupUi(this);
     setModal(true);
+    m_lists = new ListLoad(this);
     setupGrid(ui->AdvGridExtenssions, QStringLiteral("شماره و نام داخلی"));
     setupGrid(ui->AdvGridPersonExts, QStringLiteral("شماره و نام داخلی قابل دسترس"));
     new GridSearch(ui->AdvGridExtenssions, ui->AdvGridExtenssionsSearch);
@@ -103,13 +105,18 @@ int TDefUserAccessibilityFrm::chosenPid() const
 
 void TDefUserAccessibilityFrm::LoadUsers()
 {
-    const QSignalBlocker block(ui->cbUsers);
-    ui->cbUsers->clear();
-    TUsers users;
-    for (auto set = users.GetAll(1); !set->eof(); set->next())
-        ui->cbUsers->addItem(set->text(QStringLiteral("FirstName")) + u' ' + set->text(QStringLiteral("LastName")),
-                             set->value(QStringLiteral("Pid")).toInt());
-    ui->cbUsers->setCurrentIndex(-1);
+    {
+        const QSignalBlocker block(ui->cbUsers);
+        ui->cbUsers->clear();
+    }
+    m_lists->start([] { return DataCall::listsOf(TUsers().GetAll(1)); }, [this](DataCall::Lists &lists) {
+        const QSignalBlocker block(ui->cbUsers);
+        ui->cbUsers->clear();
+        for (StoredProc &set = *lists[0]; !set.eof(); set.next())
+            ui->cbUsers->addItem(set.text(QStringLiteral("FirstName")) + u' ' + set.text(QStringLiteral("LastName")),
+                                 set.value(QStringLiteral("Pid")).toInt());
+        ui->cbUsers->setCurrentIndex(-1);
+    });
 }
 
 void TDefUserAccessibilityFrm::userChosen(int index)
@@ -118,23 +125,35 @@ void TDefUserAccessibilityFrm::userChosen(int index)
         LoadUserExtensions(ui->cbUsers->itemData(index).toInt());
 }
 
+// Read on the interface thread: a change to the grants reads them again
+// before anything else may be done with them.
 void TDefUserAccessibilityFrm::LoadUserExtensions(int Pid)
 {
-    TExtensionPermissions perms;
-    perms.Pid = Pid;
-    fillGrid(ui->AdvGridPersonExts, perms.Load(), QStringLiteral("TblKey"));
-    LoadAvailableExtensions(Pid);
+    m_lists->now([Pid] {
+        TExtensionPermissions perms;
+        perms.Pid = Pid;
+        DataCall::Lists lists = DataCall::listsOf(perms.Load());
+        if (DataCall::allRead(lists))
+            lists.push_back(perms.LoadNotUses());
+        return lists;
+    }, [this](DataCall::Lists &lists) {
+        fillGrid(ui->AdvGridPersonExts, *lists[0], QStringLiteral("TblKey"));
+        fillGrid(ui->AdvGridExtenssions, *lists[1], QStringLiteral("ExtensionID"));
+    });
 }
 
 void TDefUserAccessibilityFrm::LoadAvailableExtensions(int Pid)
 {
-    TExtensionPermissions perms;
-    perms.Pid = Pid;
-    fillGrid(ui->AdvGridExtenssions, perms.LoadNotUses(), QStringLiteral("ExtensionID"));
+    m_lists->now([Pid] {
+        TExtensionPermissions perms;
+        perms.Pid = Pid;
+        return DataCall::listsOf(perms.LoadNotUses());
+    }, [this](DataCall::Lists &lists) { fillGrid(ui->AdvGridExtenssions, *lists[0], QStringLiteral("ExtensionID")); });
 }
 
-void TDefUserAccessibilityFrm::fillGrid(QTableWidget *grid, std::unique_ptr<StoredProc> set, const QString &keyColumn)
+void TDefUserAccessibilityFrm::fillGrid(QTableWidget *grid, StoredProc &list, const QString &keyColumn)
 {
+    StoredProc *set = &list;
     grid->clearContents();
     grid->setRowCount(0);
     int row = 0;

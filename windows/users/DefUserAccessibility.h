@@ -2,7 +2,8 @@
 // Which extensions a user sees in the live call list: the chosen user's
 // granted extensions on the right, the others on the left, and two commands
 // that move the ticked ones across. Modal; created on first use and kept. The
-// user list is read once, when the window is created.
+// user list is read once, when the window is created, off the interface
+// thread (ListLoad).
 //
 // The server takes a list of at most 200 characters of extension ids, or 100
 // of grant keys, per call: a longer selection goes in consecutive pieces of
@@ -19,7 +20,9 @@
 
 #include <memory>
 
+class ListLoad;
 class QComboBox;
+class StoredProc;
 class QTableWidget;
 namespace Ui {
 class TDefUserAccessibilityFrm;
@@ -58,7 +61,7 @@ public Q_SLOTS:
 private:
     void applyRights();
     void userChosen(int index);
-    void fillGrid(QTableWidget *grid, std::unique_ptr<class StoredProc> set, const QString &keyColumn);
+    void fillGrid(QTableWidget *grid, StoredProc &list, const QString &keyColumn);
     void headerClicked(QTableWidget *grid, int column);
     QStringList tickedKeys(const QTableWidget *grid) const;
     // Sends the keys piece by piece; false after the first piece that failed.
@@ -67,4 +70,5 @@ private:
 
     std::unique_ptr<Ui::TDefUserAccessibilityFrm> ui;
     TFormStyler AdvFormStyler1{this};
+    ListLoad *m_lists = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "ui_DefUsers.h"
 
 #include "General.h"
+#include "ListLoad.h"
 #include "shared/GridTools.h"
 #include "MsgKinds.h"
 #include "ResetPassword.h"
@@ -48,13 +49,14 @@ QString listTitle(unsigned short status)
 {
     switch (status) {
     case 0:
-        return QStringLiteral("لیست كاربران غیرفعال سیستم     تعداد: ");
+        return QStringLiteral("لیست كاربران غیرفعال سیستم");
     case 1:
-        return QStringLiteral("لیست كاربران فعال سیستم     تعداد: ");
+        return QStringLiteral("لیست كاربران فعال سیستم");
     default:
-        return QStringLiteral("لیست كلیه كاربران سیستم     تعداد: ");
+        return QStringLiteral("لیست كلیه كاربران سیستم");
     }
 }
+const QString CountText = QStringLiteral("     تعداد: ");
 
 void logEntry(int action, const QString &text)
 {
@@ -80,6 +82,7 @@ TDefUsersFrm::TDefUsersFrm(QWidget *parent) : QWidget(parent, Qt::Window), ui(st
 {
     ui->setupUi(this);
     ui->gbPassword->hide();
+    m_lists = new ListLoad(this);
 
     QTableWidget *g = ui->AdvGridList;
     g->setColumnCount(ColumnCount);
@@ -214,9 +217,8 @@ void TDefUsersFrm::showEvent(QShowEvent *event)
 
 void TDefUsersFrm::FormShow()
 {
-    logEntry(2, QString());
     ui->gbPassword->hide(); // a window closed while adding shows again viewing
-    LoadUsers(1);
+    loadUsers(1, true);
     SetKeyboardLayout(1);
     SetViewMode(true);
 }
@@ -230,9 +232,29 @@ bool TDefUsersFrm::event(QEvent *event)
 
 void TDefUsersFrm::LoadUsers(unsigned short AccountStatus)
 {
+    loadUsers(AccountStatus, false);
+}
+
+// The opening is logged with the first read, off the interface thread and
+// before anything in the window can be done.
+void TDefUsersFrm::loadUsers(unsigned short AccountStatus, bool logOpening)
+{
+    // Nobody is counted until the list has come: a count of 0 would read as
+    // a system without users.
+    setWindowTitle(listTitle(AccountStatus));
+    const int pid = logOpening && SysParams && CurUser ? CurUser->Pid : -1;
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
+    m_lists->start([AccountStatus, pid, machine] {
+        if (pid >= 0)
+            TSysParams::Logging(machine, pid, LogWindow, 2, QString());
+        return DataCall::listsOf(TUsers().GetAll(AccountStatus));
+    }, [this, AccountStatus](DataCall::Lists &lists) { fillList(*lists[0], AccountStatus); });
+}
+
+void TDefUsersFrm::fillList(StoredProc &list, unsigned short AccountStatus)
+{
     QTableWidget *g = ui->AdvGridList;
-    TUsers users;
-    std::unique_ptr<StoredProc> set = users.GetAll(AccountStatus);
+    StoredProc *set = &list;
     int count = 0;
     {
         const QSignalBlocker block(g);
@@ -264,7 +286,6 @@ void TDefUsersFrm::LoadUsers(unsigned short AccountStatus)
         g->setColumnWidth(ColFixed, 12);
         g->setCurrentCell(0, ColUserID);
     }
-    set.reset();
     rowChanged(0);
 }
 
@@ -301,7 +322,7 @@ void TDefUsersFrm::showCount()
     for (int r = 0; r < g->rowCount(); ++r)
         if (const QTableWidgetItem *item = g->item(r, ColPid); item && !item->text().isEmpty())
             ++count;
-    setWindowTitle(listTitle(m_listStatus) + QString::number(count));
+    setWindowTitle(listTitle(m_listStatus) + CountText + QString::number(count));
 }
 
 int TDefUsersFrm::selectedPid() const

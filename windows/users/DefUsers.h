@@ -26,7 +26,9 @@
 
 #include <memory>
 
+class ListLoad;
 class QActionGroup;
+class StoredProc;
 class QMenu;
 class QTableWidget;
 class TResetPasswordFrm;
@@ -47,7 +49,9 @@ public:
     explicit TDefUsersFrm(QWidget *parent = nullptr);
     ~TDefUsersFrm() override;
 
-    // 0 inactive, 1 active, 2 all.
+    // 0 inactive, 1 active, 2 all. The list is read off the interface
+    // thread; until it has come the window is covered (ListLoad) and its
+    // title counts nobody.
     void LoadUsers(unsigned short AccountStatus);
     bool ValidateInput();
     void ClearInputs();
@@ -77,6 +81,8 @@ private:
     void FormShow();
     void applyRights();
     void rowChanged(int row);
+    void loadUsers(unsigned short AccountStatus, bool logOpening);
+    void fillList(StoredProc &list, unsigned short AccountStatus);
     void fillRow(int row, const TUsers &user);
     void paintRow(int row, bool active);
     int selectedPid() const; // 0 when the selected row holds nobody
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<Ui::TDefUsersFrm> ui;
     TUsers tmpUser;
     TFormStyler AdvFormStyler1{this};
+    ListLoad *m_lists = nullptr;
     QMenu *m_popup = nullptr;
     QActionGroup *m_filter = nullptr;
     std::unique_ptr<TResetPasswordFrm> m_reset;

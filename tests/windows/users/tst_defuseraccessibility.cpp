@@ -11,6 +11,7 @@
 #include "ProgramFixture.h"
 #include "StoredProc.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
@@ -168,6 +169,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = false WHERE pid = %1").arg(inactive));
         const int logs = TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")).toInt();
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         QCOMPARE(frm.windowTitle(), QStringLiteral("دسترسیهای کاربر"));
         QCOMPARE(frm.users()->currentIndex(), -1);
         QCOMPARE(frm.users()->count(), TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE accountstatus")).toInt());
@@ -176,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(frm.availableGrid()->rowCount(), 0);
         QCOMPARE(frm.grantedGrid()->rowCount(), 0);
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")).toInt(), logs);
     }
 
@@ -210,6 +213,7 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("clerk1"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         QCOMPARE(keys(frm.grantedGrid()), QStringList{});
         QCOMPARE(frm.grantedGrid()->rowCount(), 1); // one empty row without a box
@@ -250,6 +254,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 40)").arg(pid));
         const QString logs = TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         ModalScript script;
         script.add(script.ok());
@@ -267,8 +272,10 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("clicker"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 600);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         choose(frm, pid);
         QTableWidget *grid = frm.availableGrid();
@@ -306,6 +313,7 @@ private Q_SLOTS:
         QFETCH(bool, remove);
         CurUser->UserUtils.DefUser = TPermission{true, true, modify, remove, true};
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         QCOMPARE(action(&frm, QStringLiteral("AddExtenssionAction"))->isEnabled(), modify);
         QCOMPARE(action(&frm, QStringLiteral("DelExtenssionAction"))->isEnabled(), remove);
         QCOMPARE(action(&frm, QStringLiteral("AddExtenssionAction"))->toolTip(), QStringLiteral("انتخاب داخلی"));
@@ -369,7 +377,9 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("many"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         choose(frm, pid);
         clickHeader(frm.availableGrid(), Col);
         const QStringList ids = keys(frm.availableGrid());
@@ -403,6 +413,7 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("late"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         clickHeader(frm.availableGrid(), Col);
         const QStringList ids = keys(frm.availableGrid());
@@ -444,6 +455,7 @@ private Q_SLOTS:
         QCOMPARE(liveExtensions(), QStringList{});
 
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         tick(frm.availableGrid(), {"12", "31"});
         action(&frm, QStringLiteral("AddExtenssionAction"))->trigger();

@@ -190,7 +190,9 @@ private Q_SLOTS:
         SysParams->PasswordComplex = true;
 
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         ModalScript script;
         script.add(script.ok());
         addUser(frm, {userId, password, confirm});
@@ -218,6 +220,7 @@ private Q_SLOTS:
         if (own) {
             TChgPasswordDlg dlg;
             dlg.show();
+            listsSettled(&dlg);
             script.add(script.ok());
             edit(&dlg, QStringLiteral("Password"))->setText(BossPassword);
             edit(&dlg, QStringLiteral("ChgPassword"))->setText(QStringLiteral("a#1bc"));
@@ -247,6 +250,7 @@ private Q_SLOTS:
     {
         TChgPasswordDlg dlg;
         dlg.show();
+        listsSettled(&dlg);
         QPushButton *ok = button(&dlg, QStringLiteral("OKBtn"));
         QVERIFY(!ok->isEnabled());
         edit(&dlg, QStringLiteral("RepeatPass"))->setText(QStringLiteral("x"));
@@ -302,6 +306,7 @@ private Q_SLOTS:
 
         TChgPasswordDlg dlg;
         dlg.show();
+        listsSettled(&dlg);
         ModalScript script;
         script.add(script.ok());
         edit(&dlg, QStringLiteral("Password"))->setText(current);
@@ -344,7 +349,9 @@ private Q_SLOTS:
     {
         const int before = ProgramFixture::logEntries(m_boss, 101, 2);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 2), before + 1);
         const int active = TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE accountstatus")).toInt();
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كاربران فعال سیستم     تعداد: ") + QString::number(active));
@@ -355,6 +362,7 @@ private Q_SLOTS:
         QVERIFY(edit(&frm, QStringLiteral("EditUserID"))->isReadOnly());
         frm.hide();
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(ProgramFixture::logEntries(m_boss, 101, 2), before + 2);
     }
 
@@ -362,7 +370,9 @@ private Q_SLOTS:
     void addChangeDelete()
     {
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QTableWidget *grid = frm.grid();
         const int rows = grid->rowCount();
         ModalScript script;
@@ -435,7 +445,9 @@ private Q_SLOTS:
                                                            QStringLiteral("کیان"), QStringLiteral("مهر"), false);
         QVERIFY(persian > 0);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         const int rows = frm.grid()->rowCount();
         const int adds = ProgramFixture::logEntries(m_boss, 101, 3);
         const QString people = QStringLiteral("SELECT count(*) FROM personnel");
@@ -468,7 +480,9 @@ private Q_SLOTS:
         const QStringList before = TestDb::rows(people);
         const int logged = ProgramFixture::logEntries(m_boss, 101, 4);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         select(frm, QStringLiteral("boss"));
         ModalScript script;
@@ -559,7 +573,9 @@ private Q_SLOTS:
         const QString stored = QStringLiteral("SELECT pid, userid, accountstatus, passwordhash FROM personnel ORDER BY pid");
         const QStringList before = TestDb::rows(stored);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         action(&frm, QStringLiteral("ShowAllUserItem"))->trigger();
         select(frm, target);
@@ -713,7 +729,9 @@ private Q_SLOTS:
         const QString row = QStringLiteral("SELECT firstname, emailaddr, telnumber FROM personnel WHERE pid = %1").arg(pid);
         TDefUsersFrm a, b;
         a.show();
+        listsSettled(&a);
         b.show();
+        listsSettled(&b);
         select(a, QStringLiteral("shared"));
         select(b, QStringLiteral("shared"));
         ModalScript script;
@@ -752,7 +770,9 @@ private Q_SLOTS:
                                                 QStringLiteral("کریمی"), false);
         TestDb::exec(QStringLiteral("INSERT INTO logging (pid, logform, logaction) VALUES (%1, 1, 1)").arg(pid));
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         select(frm, QStringLiteral("hist"));
         const int rows = frm.grid()->rowCount();
         const int deletes = ProgramFixture::logEntries(m_boss, 101, 5);
@@ -771,7 +791,9 @@ private Q_SLOTS:
     void administratorGuard()
     {
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         select(frm, QStringLiteral("Administrator"));
         ModalScript script;
         script.add(script.ok());
@@ -829,7 +851,9 @@ private Q_SLOTS:
         const int changes = ProgramFixture::logEntries(m_boss, 101, 4);
 
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         select(frm, userId);
         ModalScript script;
@@ -854,8 +878,11 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = true WHERE NOT accountstatus"));
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         action(&frm, QStringLiteral("ShowInactiveUserItem"))->trigger();
+        listsSettled(&frm);
         QVERIFY(action(&frm, QStringLiteral("ShowInactiveUserItem"))->isChecked());
         QVERIFY(!action(&frm, QStringLiteral("ShowActiveUserItem"))->isChecked());
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كاربران غیرفعال سیستم     تعداد: 0"));
@@ -868,6 +895,8 @@ private Q_SLOTS:
         QVERIFY(!button(&frm, QStringLiteral("DelBtn"))->isEnabled());
 
         action(&frm, QStringLiteral("ShowAllUserItem"))->trigger();
+
+        listsSettled(&frm);
         const QString all = TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel"));
         QCOMPARE(frm.windowTitle(), QStringLiteral("لیست كلیه كاربران سیستم     تعداد: ") + all);
     }
@@ -880,7 +909,9 @@ private Q_SLOTS:
         ProgramFixture::addUser(QStringLiteral("find.two"), QStringLiteral("Find#2024"), QStringLiteral("هادی"),
                                 QStringLiteral("جستجو"), false);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QLineEdit *search = edit(&frm, QStringLiteral("AdvGridListSearch"));
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("FIND."));
@@ -896,7 +927,9 @@ private Q_SLOTS:
         const int pid = ProgramFixture::addUser(QStringLiteral("gone"), QStringLiteral("Gone#2024"), QStringLiteral("رضا"),
                                                 QStringLiteral("امینی"), false);
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         select(frm, QStringLiteral("boss"));
         TestDb::exec(QStringLiteral("DELETE FROM personnel WHERE pid = %1").arg(pid));
         select(frm, QStringLiteral("gone"));
@@ -926,7 +959,9 @@ private Q_SLOTS:
         QFETCH(bool, remove);
         CurUser->UserUtils.DefUser = TPermission{true, write, modify, remove, false};
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         const QList<QPair<QString, bool>> buttons = {{"NewBtn", write}, {"EditBtn", modify}, {"DelBtn", remove}};
         for (const auto &[name, on] : buttons) {
             QCOMPARE(button(&frm, name)->isVisible(), on);
@@ -941,7 +976,9 @@ private Q_SLOTS:
     void keysAndKeyboard()
     {
         TDefUsersFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         frm.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         QCOMPARE(KeyboardSwitcher::requests(), QList<quint32>{KeyboardSwitcher::Persian}); // on showing

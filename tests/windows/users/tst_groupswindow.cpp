@@ -11,6 +11,7 @@
 #include "ProgramFixture.h"
 #include "users/SelectGroup.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "shell/WindowHost.h"
@@ -42,15 +43,6 @@ const QString RightsGone = QStringLiteral(
     "مجوزهای شما پس از ورود به سیستم تغییر كرده است و این كار انجام نشد؛ پنجره با مجوزهای كنونی شما بازخوانی میشود.");
 const QString KeepsRights =
     QStringLiteral("گروه «مدیر سیستم» همه مجوزهای مدیریت سیستم، كاربران و گروهها را نگه میدارد؛ این كار انجام نشد.");
-
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *w = parent->findChild<T *>(name);
-    if (!w)
-        qFatal("no child %s", qPrintable(name));
-    return w;
-}
 
 QTableWidget *grid(QObject *frm, const char *name)
 {
@@ -258,6 +250,7 @@ private Q_SLOTS:
     void opensOnTheFirstGroup()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         QCOMPARE(frm.windowTitle(), QStringLiteral("تعریف گروههای كاربری و امكانات آنها"));
         QCOMPARE(cells(grid(&frm, "AdvGridListGroups")), QStringList({Admins, Support, Sales}));
         QCOMPARE(frm.currentGroup().GroupID, admins);
@@ -273,8 +266,10 @@ private Q_SLOTS:
 
         // Each showing is logged; hiding and showing again logs again.
         frm.show();
+        listsSettled(&frm);
         frm.hide();
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
     }
 
@@ -306,6 +301,7 @@ private Q_SLOTS:
     {
         QFETCH(int, before);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         ModalScript modal;
         if (before == 1)
             modal.add(modal.cancelInput());
@@ -336,7 +332,9 @@ private Q_SLOTS:
     void tickReading()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -357,7 +355,9 @@ private Q_SLOTS:
     void headerMenu()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -396,7 +396,9 @@ private Q_SLOTS:
     {
         QFETCH(int, command);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -435,6 +437,7 @@ private Q_SLOTS:
     void copyRights()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         QStringList offered;
         {
@@ -466,6 +469,7 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) SELECT %1, pid FROM personnel").arg(sales));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Sales);
         const QStringList before = cells(grid(&frm, "AdvGridListUsers"));
         bool listEnabled = true, selectAllEnabled = true;
@@ -488,7 +492,9 @@ private Q_SLOTS:
     void pickerSelectAll()
     {
         TFacilitiesListFrm picker;
+        listsSettled(&picker);
         picker.LoadPermissions(support);
+        listsSettled(&picker);
         auto *list = child<QListWidget>(&picker, QStringLiteral("ChkListBoxNames"));
         QCOMPARE(list->count(), 14);
         QCOMPARE(list->item(0)->text(), QStringLiteral("مدیریت سیستم"));
@@ -530,6 +536,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 220)").arg(sales).arg(sara));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Sales);
         QTableWidget *g = grid(&frm, members ? "AdvGridListUsers" : "AdvGridListPermissions");
         QAction *remove = action(&frm, members ? "DelUserAction" : "DelPermissionAction");
@@ -556,6 +563,7 @@ private Q_SLOTS:
     void additionsAfterANewGroup()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         QStringList users, facilities;
         QString caption;
@@ -598,6 +606,7 @@ private Q_SLOTS:
     void renameAndDelete()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         ModalScript modal;
         modal.add(modal.input(QStringLiteral("پشتیبانی فنی")));
@@ -633,6 +642,7 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("DELETE FROM groupspersons; DELETE FROM groupspermissions; DELETE FROM usergroups"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         for (const char *name : {"AdvGridListGroups", "AdvGridListUsers", "AdvGridListPermissions"})
             QCOMPARE(grid(&frm, name)->rowCount(), 1);
         QCOMPARE(frm.currentGroup().GroupID, 0);
@@ -679,7 +689,9 @@ private Q_SLOTS:
         QFETCH(QStringList, enabled);
         grant(groups, permissions, members);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QStringList on;
@@ -762,8 +774,10 @@ private Q_SLOTS:
                                                   "SELECT 'r', groupid, facilityid FROM groupspermissions ORDER BY 1, 2, 3");
         const QStringList before = TestDb::rows(everything);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, group);
         ModalScript modal;
@@ -813,8 +827,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         newGroup(QStringLiteral("Helpdesk"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('انبار')"));
@@ -852,8 +868,10 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "UPDATE personnel SET accountstatus = false WHERE pid = %2").arg(admins).arg(sara));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QTableWidget *users = grid(&frm, "AdvGridListUsers");
         users->setCurrentCell(rowWith(users, TDefGroupsFrm::UserIDCol, QStringLiteral("Administrator")), TDefGroupsFrm::UserIDCol);
@@ -889,8 +907,10 @@ private Q_SLOTS:
         CurUser->Pid = tester;
         grant(QString(), QStringLiteral("wdm"), QStringLiteral("m"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, ownName);
         QTableWidget *g = rightsGrid(&frm);
@@ -970,8 +990,10 @@ private Q_SLOTS:
             CurUser->Pid = tester;
         }
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QTableWidget *g = rightsGrid(&frm);
         const QStringList shown = cells(g);
@@ -1019,6 +1041,7 @@ private Q_SLOTS:
         TDefGroupsFrm first, second;
         for (TDefGroupsFrm *frm : {&first, &second}) {
             frm->show();
+            listsSettled(&*frm);
             QVERIFY(QTest::qWaitForWindowExposed(frm));
             selectGroup(frm, Support);
         }
@@ -1159,8 +1182,10 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("اپراتورها|3|3"), QStringLiteral("حسابداری|2|3"), QStringLiteral("سرپرستان|1|6")}));
 
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, QStringLiteral("سرپرستان"));
         QCOMPARE(grid(&frm, "AdvGridListPermissions")->rowCount(), 6);
@@ -1173,9 +1198,12 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(frm.grab().save(dir + QStringLiteral("/DefGroupsRights.png")));
         TFacilitiesListFrm picker;
+        listsSettled(&picker);
         picker.LoadPermissions(sales + 1);
+        listsSettled(&picker);
         picker.setWindowTitle(QStringLiteral("لیست امكانات و مجوزها"));
         picker.show();
+        listsSettled(&picker);
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(picker.grab().save(dir + QStringLiteral("/FacilitiesList.png")));
     }
