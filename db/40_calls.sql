@@ -148,12 +148,18 @@ CREATE TYPE callrow AS (
 -- takes the fields of r straight from their expressions, so a list runs as
 -- one plan: the calls picked through their indexes, the names joined as the
 -- number of rows suits, nothing gathered and unpacked on the way.
+-- The duration and call-type texts are call_duration_text and call_type_desc
+-- written out: each field the lists take of r is a copy of the whole row
+-- expression, and the planner would inline those two functions once per
+-- field, 36 times at every planning of every list.
 CREATE VIEW callrows AS
 SELECT c.*, e.extensionid AS extid,
        ROW(c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
            coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text,
            c.dialednumber::text, coalesce(d.extensionname, a.name, '')::text, c.secduration,
-           tirvanta.call_duration_text(c.secduration), tirvanta.call_type_desc(c.calltype), c.calltype::integer,
+           (c.secduration / 3600)::text || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm'
+               || lpad((c.secduration % 60)::text, 2, '0') || 's',
+           CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,
            c.command::text, c.cost, c.surveyresult::text, c.recordingfile::text)::tirvanta.callrow AS r
 FROM tirvanta.calls c
 LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
