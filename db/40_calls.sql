@@ -196,14 +196,17 @@ END $$;
 -- as dialled with the area code of the trunk it left on (the trunk's number
 -- less its last 8 digits, "021" for "02188541201"). No tariff: 0.
 CREATE FUNCTION call_cost(p_extension integer, p_trunk integer, p_number text, p_seconds integer) RETURNS numeric
-LANGUAGE sql STABLE AS $$
-    WITH numbers AS (
-        SELECT p_number AS num, 0 AS pass
-        UNION ALL
-        SELECT left(t.trunktelnumber, char_length(t.trunktelnumber) - 8) || p_number, 1
-        FROM tirvanta.trunks t
-        WHERE t.trunkcode = p_trunk AND p_number NOT LIKE '0%' AND t.trunktelnumber ~ '^0[0-9]{9,}$')
-    SELECT coalesce((
+LANGUAGE plpgsql STABLE SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    -- PL/pgSQL rather than SQL: the capture service stores a call at a time,
+    -- and a SQL function that cannot be inlined is planned anew at every call.
+    RETURN coalesce((
+        WITH numbers AS (
+            SELECT p_number AS num, 0 AS pass
+            UNION ALL
+            SELECT left(t.trunktelnumber, char_length(t.trunktelnumber) - 8) || p_number, 1
+            FROM tirvanta.trunks t
+            WHERE t.trunkcode = p_trunk AND p_number NOT LIKE '0%' AND t.trunktelnumber ~ '^0[0-9]{9,}$')
         SELECT CASE WHEN p_seconds <= 0 THEN 0
                     ELSE coalesce(k.price, 0)
                          + CASE WHEN coalesce(k.extratime, 0) > 0 AND p_seconds > coalesce(k.timeduration, 0)
@@ -214,8 +217,8 @@ LANGUAGE sql STABLE AS $$
         JOIN tirvanta.callcost k ON k.extensioncatid = e.extensioncatid
                                 AND left(n.num, char_length(k.callcostprecode)) = k.callcostprecode
         ORDER BY n.pass, char_length(k.callcostprecode) DESC, k.callcostid
-        LIMIT 1), 0)
-$$;
+        LIMIT 1), 0);
+END $$;
 
 -- A raw exchange line as this system's capture side writes it, fields
 -- separated by blanks:
