@@ -84,9 +84,9 @@ bench::Rows pageRows(const LiveCallsModel &m)
 {
     bench::Rows rows;
     for (int r = 0; r < m.callCount(); ++r) {
-        QStringList row{m.cellText(r, LiveCallsModel::ColId)};
+        QStringList row{m.data(m.index(r, LiveCallsModel::ColId)).toString()};
         for (int c : ModelColumns)
-            row << m.cellText(r, c);
+            row << m.data(m.index(r, c)).toString();
         rows.push_back(row);
     }
     return rows;

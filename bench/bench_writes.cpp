@@ -201,8 +201,6 @@ int main(int argc, char **argv)
             admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(db, QLatin1String(WriterRole)));
         }
         PgConn su(superuserInfo(db));
-        // Leftovers of a run that was stopped half-way.
-        su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime >= '2100-01-01'"));
         const QString firstLog = su.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM callslog"));
 
         // The calls: the demo generator's over three working days of 2100,
@@ -258,6 +256,11 @@ int main(int argc, char **argv)
                          9);
         if (plain.conn.exec(QStringLiteral("SHOW session_replication_role")) != u"replica")
             throw std::runtime_error("the plain side's session is not in replica mode");
+        // Leftovers of a run that was stopped half-way: the plain side's calls
+        // without the triggers (they never had sums), ours through them.
+        plain.conn.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime >= '2101-01-01'"));
+        su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime >= '2100-01-01'"));
+        su.exec(QStringLiteral("DELETE FROM callslog WHERE calllog LIKE '2100/%' OR calllog LIKE '2101/%'"));
         std::printf("%s: %s calls; load %s; %s\n", qPrintable(db), qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM calls"))),
                     qPrintable(loadAverage()),
                     qPrintable(su.exec(QStringLiteral("SELECT 'fsync ' || current_setting('fsync') || ', synchronous_commit ' "

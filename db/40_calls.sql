@@ -232,19 +232,25 @@ CREATE FUNCTION calls_parse_line(p_line text,
     OUT dialednumber text, OUT secduration integer, OUT command text)
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-    m text[] := regexp_match(p_line,
-        '^\s*([0-9]{4})/([0-9]{2})/([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2}) +([ION]) +([0-9]{1,9}) +([0-9]{1,9}) +(\S{1,30}) +([0-9]{1,5}):([0-9]{2}):([0-9]{2})(?: +(\S{1,10}))?\s*$');
+    f text[];
 BEGIN
-    IF m IS NULL THEN
+    -- The line is checked whole by a match without captures, then taken apart
+    -- at its blanks: capture groups made the server find where each of 14
+    -- groups begins and ends, the bulk of the cost of storing a call.
+    IF p_line !~ '^\s*[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} +[ION] +[0-9]{1,9} +[0-9]{1,9} +\S{1,30} +[0-9]{1,5}:[0-9]{2}:[0-9]{2}(?: +\S{1,10})?\s*$' THEN
         RAISE EXCEPTION 'not a call line' USING ERRCODE = 'invalid_text_representation';
     END IF;
-    calldatetime := make_timestamp(m[1]::integer, m[2]::integer, m[3]::integer, m[4]::integer, m[5]::integer, m[6]::integer);
-    calltype := CASE m[7] WHEN 'I' THEN 0 WHEN 'O' THEN 1 ELSE 2 END;
-    extension := m[8]::integer;
-    trunk := CASE WHEN m[7] = 'N' THEN 0 ELSE m[9]::integer END;
-    dialednumber := m[10];
-    secduration := m[11]::integer * 3600 + m[12]::integer * 60 + m[13]::integer;
-    command := coalesce(m[14], '');
+    -- Blanks between the fields are spaces; before and after them, any white space.
+    f := regexp_split_to_array(regexp_replace(p_line, '^\s+|\s+$', '', 'g'), ' +');
+    calldatetime := make_timestamp(substr(f[1], 1, 4)::integer, substr(f[1], 6, 2)::integer, substr(f[1], 9, 2)::integer,
+                                   substr(f[2], 1, 2)::integer, substr(f[2], 4, 2)::integer, substr(f[2], 7, 2)::integer);
+    calltype := CASE f[3] WHEN 'I' THEN 0 WHEN 'O' THEN 1 ELSE 2 END;
+    extension := f[4]::integer;
+    trunk := CASE WHEN f[3] = 'N' THEN 0 ELSE f[5]::integer END;
+    dialednumber := f[6];
+    secduration := split_part(f[7], ':', 1)::integer * 3600 + split_part(f[7], ':', 2)::integer * 60
+                   + split_part(f[7], ':', 3)::integer;
+    command := coalesce(f[8], '');
 END $$;
 
 -- Stores one raw line and the call it describes.
