@@ -285,14 +285,11 @@ SET ROLE tirvanta_owner;
 
 -- The search lists run as the search role too (owned by it, as the totals
 -- are) and hand their rows straight to the caller, with the live list's
--- memory for them. As in the live list, the names are looked up call by call
--- (each once, then from the look-up's cache) while the calls come in date
--- order from their index, so a list needs no sort: joined by hash, the rows
--- were sorted again, 20 % of a 100,000-call search.
+-- memory for them.
 CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
-SET plan_cache_mode = force_generic_plan SET enable_hashjoin = off SET enable_mergejoin = off AS $$
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 0);
 BEGIN
@@ -303,7 +300,7 @@ END $$;
 CREATE FUNCTION "SP_Calls_GetAllMissed"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
-SET plan_cache_mode = force_generic_plan SET enable_hashjoin = off SET enable_mergejoin = off AS $$
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 1);
 BEGIN
@@ -314,7 +311,7 @@ END $$;
 CREATE FUNCTION "SP_Calls_GetAllAnswered"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
-SET plan_cache_mode = force_generic_plan SET enable_hashjoin = off SET enable_mergejoin = off AS $$
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 2);
 BEGIN
