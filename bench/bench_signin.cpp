@@ -110,6 +110,8 @@ int main(int argc, char **argv)
     )SQL").arg(calls));
 
     std::vector<double> check, shown, listed, bare;
+    std::vector<double> loaded;
+    double coldParams = 0;
     double coldCheck = 0, coldShown = 0, coldListed = 0, coldBare = 0;
     int rows = 0;
     for (int run = 0; run <= runs; ++run) {
@@ -129,6 +131,7 @@ int main(int argc, char **argv)
         t.restart();
         // What the login window does after the server's yes, before it closes.
         SysParams->Load();
+        const double params = sinceMs(t);
         auto *paint = new FirstPaint(frm);
         frm->setGeometry(screen);
         frm->showMaximized();
@@ -150,11 +153,13 @@ int main(int argc, char **argv)
         const double twin = sinceMs(t);
         if (run == 0) { // the first sign-in of the process: cold caches, new connections
             coldCheck = yes;
+            coldParams = params;
             coldShown = main;
             coldListed = list;
             coldBare = twin;
         } else {
             check.push_back(yes);
+            loaded.push_back(params);
             shown.push_back(main);
             listed.push_back(list);
             bare.push_back(twin);
@@ -164,6 +169,7 @@ int main(int argc, char **argv)
                 "then the median of %d more (warm):\n", rows, runs);
     std::printf("| step | cold | warm |\n|---|---:|---:|\n");
     std::printf("| password check (the server's yes) | %.1f ms | %.1f ms |\n", coldCheck, median(check));
+    std::printf("| of which the system parameters loaded | %.1f ms | %.1f ms |\n", coldParams, median(loaded));
     std::printf("| yes to the main window painted (parameters loaded, window shown) | %.1f ms | %.1f ms |\n", coldShown, median(shown));
     std::printf("| yes to the live list filled | %.1f ms | %.1f ms |\n", coldListed, median(listed));
     std::printf("| bare Qt dialog of that size, to its paint | %.1f ms | %.1f ms |\n", coldBare, median(bare));
