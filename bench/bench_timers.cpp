@@ -1,12 +1,15 @@
-// The live page's two timers as the program runs them, at 1,000,000 and
-// 5,000,000 calls (the databases of bench_calls: run it once first to make
-// them). Each tick goes through the live monitor itself: the work handed to
-// the live pages' kept threads, the data class, the command and the process's connection pool,
-// then the hand-over to the interface thread (the new-call notice, or the
-// page filled and today's counters set). Beside each, the same result as
-// plain SQL over a kept libpq connection; the two run in turns.
+// The live page's two timers as the program runs them, at 5,000,000 calls
+// (the database of bench_calls: run it once first to make it; --sizes takes
+// others it made). Each tick goes through the live monitor itself: the work
+// handed to the live pages' kept threads, the data class, the command and the
+// process's connection pool, then the hand-over to the interface thread (the
+// new-call notice, or the page filled and today's counters set). Beside
+// each, the same rows as plain SQL over a kept libpq connection; the two run
+// in turns, and every run checks that both returned the same rows. The bench
+// makes what it measures (users, address book, the live day) itself, so its
+// figures do not depend on what ran before it.
 //
-//   eval "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_timers [--sizes 1000000,5000000] [--runs 51]
+//   eval "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_timers [--sizes 5000000] [--runs 51] [--addressbook 2000]
 //
 // Also timed: the same work handed over bare (no page, no notice), the check on
 // the interface thread, and the check as it ran before connections outlived
