@@ -12,7 +12,7 @@
 // given for all refreshes and apart for the grown and the full ones: each
 // workstation reads in full once a minute, at its own moment.
 //
-//   eval "$(scripts/db env)"; build/bench/bench_calllists    # the database and its users, once
+//   eval "$(scripts/db env)"; build/bench/bench_calls --sizes 5000000    # the database, once
 //   build/bench/bench_workstations [--size 5000000] [--workstations 50,200] [--seconds 60] [--warmup 10] [--who all,20] [--plain]
 //
 // 200 workstations need more than the cluster's usual 200 connections:
