@@ -2,6 +2,9 @@
 
 #include "UnitRelatedDBs.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 namespace DataCall {
 
 namespace {
@@ -72,6 +75,20 @@ std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, 
     auto sp = command(target, procName, declare);
     sp->tryOpen();
     return sp;
+}
+
+void inBackground(std::function<void()> job)
+{
+    // Never freed: at exit, a read stuck on an unreachable server is not
+    // waited for. Each thread may wait a whole time-out on a silent server,
+    // so there are enough for several windows opened meanwhile.
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(8);
+        pool->setExpiryTimeout(30000);
+        return pool;
+    }();
+    threads->start(std::move(job));
 }
 
 QVariant scalar(const QString &procName, const Declare &declare)

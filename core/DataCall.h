@@ -59,6 +59,12 @@ int verdict(const QString &procName, const Declare &declare);
 std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare = {});
 std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare = {});
 
+// Runs `job` off the interface thread, on one of a few threads kept for
+// reads that may wait on the server (and on connections kept in the pool).
+// The job must hand its outcome back itself (a queued call to a receiver
+// that may be gone by then is dropped by Qt).
+void inBackground(std::function<void()> job);
+
 // Calls a scalar function; a null QVariant on any database error.
 QVariant scalar(const QString &procName, const Declare &declare);
 
