@@ -104,6 +104,42 @@ inline QDate liveDay(const PgConn &su)
     return QDate::fromString(day, Qt::ISODate);
 }
 
+// What the live-list benches measure against, made the same whatever ran
+// before: the user "bench_all" who sees every extension (beside "bench",
+// who sees 20, made with the calls), and `entries` public address-book
+// entries: half name numbers the last 40 days dialled (a quarter of those
+// twice, the first entry naming it), the rest name nothing. Picked in a fixed
+// order, and made again only when the count asked for changes.
+inline void liveSetup(const PgConn &su, int entries)
+{
+    su.exec(QStringLiteral(R"SQL(
+        CREATE TABLE IF NOT EXISTS public.bench_addressbook (entries integer NOT NULL);
+        INSERT INTO personnel (userid, passwordhash) SELECT 'bench_all', 'x'
+        WHERE NOT EXISTS (SELECT 1 FROM personnel WHERE userid = 'bench_all');
+        INSERT INTO extensionpermissions (pid, extensionid)
+        SELECT p.pid, e.extensionid FROM personnel p, extension e WHERE p.userid = 'bench_all'
+          AND NOT EXISTS (SELECT 1 FROM extensionpermissions x WHERE x.pid = p.pid AND x.extensionid = e.extensionid);
+    )SQL"));
+    if (su.exec(QStringLiteral("SELECT entries FROM public.bench_addressbook")) == QString::number(entries))
+        return;
+    su.exec(QStringLiteral(R"SQL(
+        TRUNCATE addressbook CASCADE;
+        INSERT INTO addressbook (contacttype, firstname, lastname, businesstel)
+        SELECT 1, 'مخاطب', 'شماره ' || d.num, d.num
+        FROM (SELECT DISTINCT dialednumber AS num FROM calls
+              WHERE calltype <> 2 AND char_length(dialednumber) <= 15 AND calldatetime >= (SELECT max(calldatetime) - interval '40 days' FROM calls)
+              ORDER BY 1 LIMIT %1) d;
+        INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
+        SELECT 1, 'دوم', 'شماره ' || businesstel, businesstel FROM addressbook WHERE tblkey % 4 = 0;
+        INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
+        SELECT 1, 'مخاطب', 'دیگر ' || g, '0990' || lpad(g::text, 7, '0')
+        FROM generate_series(1, greatest(%2 - (SELECT count(*) FROM addressbook), 0)) g;
+        ANALYZE addressbook; ANALYZE addressbook_phone; ANALYZE extensionpermissions;
+        DELETE FROM public.bench_addressbook;
+        INSERT INTO public.bench_addressbook VALUES (%2);
+    )SQL").arg(entries / 2).arg(entries));
+}
+
 inline QString superuserInfo(const QString &db)
 {
     return QStringLiteral("host=%1 port=%2 user=postgres dbname=%3 options='-c search_path=tirvanta,public -c client_min_messages=warning'")
@@ -154,8 +190,10 @@ inline const char *PlainInvoiceList =
     " coalesce(a.c2, 0), coalesce(a.n3, 0), " DURATION("coalesce(a.s3, 0)") ", coalesce(a.c3, 0)"
     " FROM l LEFT JOIN a ON a.extension = l.x LEFT JOIN extension e ON e.extensioncode = l.x ORDER BY l.x";
 
-// A call row as a plain query writes it: the names joined directly, the
-// address book's first entry (lowest key) for each number's digits.
+// A call row as a plain query writes it on this schema: the names joined
+// directly on the keys the calls table stores for them (the other extension
+// of an internal call, the digits of an outside number), the address book's
+// first entry (lowest key) for each number's digits.
 inline const char *PlainRow =
     "SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
     " coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text, c.dialednumber::text,"
@@ -164,10 +202,19 @@ inline const char *PlainRow =
     " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,"
     " c.command::text, c.cost::numeric, c.surveyresult::text, c.recordingfile::text"
     " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
-    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$' THEN c.dialednumber::integer END"
+    " LEFT JOIN extension d ON d.extensioncode = c.dialedext"
     " LEFT JOIN (SELECT p.digits, p.name FROM addressbook_phone p"
     " WHERE NOT EXISTS (SELECT 1 FROM addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a"
-    " ON c.calltype <> 2 AND a.digits = regexp_replace(translate(c.dialednumber, '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ";
+    " ON a.digits = c.dialeddigits ";
+
+// The new-call check's rows: the incoming calls of a key range ($1, $2] with
+// the address book's name of the number and the extension's name.
+inline const char *PlainNewCalls =
+    "SELECT c.id, c.dialednumber::text,"
+    " coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = c.dialeddigits ORDER BY p.tblkey LIMIT 1), ''),"
+    " c.extension, coalesce((SELECT e.extensionname FROM extension e WHERE e.extensioncode = c.extension), ''),"
+    " to_char(c.calldatetime, 'HH24:MI:SS')"
+    " FROM calls c WHERE c.id > $1 AND c.id <= $2 AND c.calltype = 0 ORDER BY c.id";
 
 // ---- rows and checksums: ours and the plain twin must agree ------------------------
 

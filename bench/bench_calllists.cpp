@@ -35,6 +35,7 @@
 
 namespace {
 
+using bench::PlainNewCalls;
 using bench::PlainRow;
 
 using bench::BenchRole;
@@ -118,15 +119,6 @@ QByteArray plainGrowth()
           " ORDER BY c.calldatetime DESC, c.id DESC";
 }
 
-// The new-call check's rows: the incoming calls of a key range with their names.
-const char *PlainNewCalls =
-    "SELECT c.id, c.dialednumber::text,"
-    " coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = regexp_replace(translate(c.dialednumber,"
-    " '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ORDER BY p.tblkey LIMIT 1), ''),"
-    " c.extension, coalesce((SELECT e.extensionname FROM extension e WHERE e.extensioncode = c.extension), ''),"
-    " to_char(c.calldatetime, 'HH24:MI:SS')"
-    " FROM calls c WHERE c.id > $1 AND c.id <= $2 AND c.calltype = 0 ORDER BY c.id";
-
 QByteArray plainSearch(const char *where)
 {
     return QByteArray(PlainRow) + "WHERE c.calldatetime >= $1 AND c.calldatetime < $2" + where + " ORDER BY c.calldatetime, c.id";
@@ -164,28 +156,7 @@ std::vector<Row> measure(const QString &db)
 {
     Conn su(superuserInfo(db));
     Conn plain(plainInfo(db));
-    // Public entries: half name numbers that the calls dialled, each of those
-    // twice (the first entry names it), the rest name nothing.
-    su.exec(QStringLiteral(R"SQL(
-        TRUNCATE addressbook CASCADE;
-        INSERT INTO addressbook (contacttype, firstname, lastname, businesstel)
-        SELECT 1, 'مخاطب', 'شماره ' || d.num, d.num
-        FROM (SELECT DISTINCT dialednumber AS num FROM calls
-              WHERE calltype <> 2 AND char_length(dialednumber) <= 15 AND calldatetime >= (SELECT max(calldatetime) - interval '40 days' FROM calls)
-              LIMIT %1) d;
-        INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
-        SELECT 1, 'دوم', 'شماره ' || businesstel, businesstel FROM addressbook WHERE tblkey % 4 = 0;
-        INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
-        SELECT 1, 'مخاطب', 'دیگر ' || g, '0990' || lpad(g::text, 7, '0')
-        FROM generate_series(1, greatest(%2 - (SELECT count(*) FROM addressbook), 0)) g;
-        ANALYZE addressbook; ANALYZE addressbook_phone;
-        INSERT INTO personnel (userid, passwordhash) SELECT 'bench_all', 'x'
-        WHERE NOT EXISTS (SELECT 1 FROM personnel WHERE userid = 'bench_all');
-        INSERT INTO extensionpermissions (pid, extensionid)
-        SELECT p.pid, e.extensionid FROM personnel p, extension e WHERE p.userid = 'bench_all'
-          AND NOT EXISTS (SELECT 1 FROM extensionpermissions x WHERE x.pid = p.pid AND x.extensionid = e.extensionid);
-        ANALYZE extensionpermissions;
-    )SQL").arg(addressBookEntries / 2).arg(addressBookEntries));
+    bench::liveSetup(su, addressBookEntries);
     std::printf("  %s address-book entries; parallel workers per gather: %s (ours), %s (plain)\n",
                 qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))),
                 qPrintable(su.exec(QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"))),

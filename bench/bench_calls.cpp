@@ -41,9 +41,9 @@ struct Conn : bench::PgConn
 {
     using PgConn::PgConn;
     // A plain query; returns the row count.
-    int query(const char *sql, const QStringList &params) const
+    int query(const QByteArray &sql, const QStringList &params) const
     {
-        PGresult *r = run(QByteArray(sql), params);
+        PGresult *r = run(sql, params);
         const int n = PQntuples(r);
         PQclear(r);
         return n;
@@ -57,19 +57,9 @@ QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH
 
 // ---- the plain queries ----------------------------------------------------------
 
-#define CALL_ROW                                                                                                      \
-    "SELECT c.id, c.calldate, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"                   \
-    " coalesce(e.extensionname, ''), c.trunk, coalesce(t.trunktelnumber, ''), c.dialednumber, coalesce(d.extensionname, ''),"\
-    " c.secduration, (c.secduration / 3600) || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm'"           \
-    " || lpad((c.secduration % 60)::text, 2, '0') || 's',"                                                              \
-    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' ELSE 'داخلی' END, c.calltype, c.command, c.cost,"      \
-    " c.surveyresult, c.recordingfile"                                                                                 \
-    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"  \
-    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$'"          \
-    " THEN c.dialednumber::integer END "
+#define CALL_ROW QByteArray(bench::PlainRow) +
 
-
-const char *PlainLive = CALL_ROW
+const QByteArray PlainLive = CALL_ROW
     "WHERE c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
     " (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
     " ORDER BY c.calldatetime DESC, c.id DESC";
@@ -78,12 +68,14 @@ const char *PlainCounters =
     " count(*) FILTER (WHERE calltype = 2), count(*) FILTER (WHERE missed)"
     " FROM calls WHERE calldatetime >= date_trunc('day', $1::timestamp) AND calldatetime < date_trunc('day', $1::timestamp) + interval '1 day'";
 const char *PlainNewCalls =
-    "SELECT c.id, c.dialednumber, '' AS dialedname, c.extension, coalesce(e.extensionname, ''), to_char(c.calldatetime, 'HH24:MI:SS')"
+    "SELECT c.id, c.dialednumber,"
+    " coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = c.dialeddigits ORDER BY p.tblkey LIMIT 1), ''),"
+    " c.extension, coalesce(e.extensionname, ''), to_char(c.calldatetime, 'HH24:MI:SS')"
     " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension"
     " WHERE c.id > $1 AND c.id <= (SELECT max(id) FROM calls) AND c.calltype = 0 ORDER BY c.id";
-const char *PlainSearchByExtension = CALL_ROW
+const QByteArray PlainSearchByExtension = CALL_ROW
     "WHERE c.calldatetime >= $1 AND c.calldatetime < $2 AND c.extension = $3 ORDER BY c.calldatetime, c.id";
-const char *PlainSearchByNumber = CALL_ROW
+const QByteArray PlainSearchByNumber = CALL_ROW
     "WHERE c.calldatetime >= $1 AND c.calldatetime < $2 AND c.dialednumber LIKE $3 ORDER BY c.calldatetime, c.id";
 const char *PlainSearchTotals =
     "SELECT count(*), count(*) FILTER (WHERE calltype = 0), count(*) FILTER (WHERE calltype = 1), count(*) FILTER (WHERE calltype = 2),"
@@ -258,20 +250,8 @@ std::vector<Row> measure(const QString &db, int runs)
     Conn su(superuserInfo(db));
     bench::seedRelatedDb(su, db); // also in a database generated before the recipe did it
     Conn plain(plainInfo(db));
-    su.exec(QStringLiteral("TRUNCATE addressbook CASCADE"));
-    if (addressBookEntries > 0) {
-        su.exec(QStringLiteral(R"SQL(
-            INSERT INTO addressbook (contacttype, firstname, lastname, businesstel)
-            SELECT 1, 'مخاطب', 'شماره ' || d.num, d.num
-            FROM (SELECT DISTINCT dialednumber AS num FROM calls WHERE calltype <> 2 AND char_length(dialednumber) <= 15
-                  LIMIT %1) d;
-            INSERT INTO addressbook (contacttype, firstname, lastname, mobilephone)
-            SELECT 1, 'مخاطب', 'دیگر ' || g, '0990' || lpad(g::text, 7, '0')
-            FROM generate_series(1, %2 - (SELECT count(*) FROM addressbook)) g;
-            ANALYZE addressbook; ANALYZE addressbook_phone;
-        )SQL").arg(addressBookEntries / 2).arg(addressBookEntries));
-        std::printf("  with %s address-book entries\n", qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))));
-    }
+    bench::liveSetup(su, addressBookEntries);
+    std::printf("  with %s address-book entries\n", qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))));
     qputenv("TIRVANTA_DB_NAME", db.toUtf8());
     ConnStr[0] = TRelatedDBs().builtInConnectionString();
     StoredProc::setApplicationName(QStringLiteral("bench-workstation"));

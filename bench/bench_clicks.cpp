@@ -42,6 +42,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,21 +97,8 @@ Rows rowsOf(PGresult *r)
 
 
 
-// The search grid's rows: the call with its names joined directly (the other
-// extension's name for internal calls, the address book's first entry for an
-// outside number's digits), in call order.
-const char *PlainSearch =
-    "SELECT c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
-    " coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text, c.dialednumber::text,"
-    " coalesce(d.extensionname, a.name, '')::text, c.secduration, " DURATION("c.secduration") ","
-    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,"
-    " c.command::text, c.cost::numeric, c.surveyresult::text, c.recordingfile::text"
-    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
-    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$' THEN c.dialednumber::integer END"
-    " LEFT JOIN (SELECT p.digits, p.name FROM addressbook_phone p"
-    " WHERE NOT EXISTS (SELECT 1 FROM addressbook_phone q WHERE q.digits = p.digits AND q.tblkey < p.tblkey)) a"
-    " ON c.calltype <> 2 AND a.digits = regexp_replace(translate(c.dialednumber, '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g')"
-    " WHERE c.calldatetime >= $1 AND c.calldatetime < $2 ORDER BY c.calldatetime, c.id";
+// The search grid's rows in call order.
+const QByteArray PlainSearch = QByteArray(bench::PlainRow) + "WHERE c.calldatetime >= $1 AND c.calldatetime < $2 ORDER BY c.calldatetime, c.id";
 
 // The totals as the search page shows them.
 const char *PlainTotals =
@@ -308,6 +296,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 page.Search();
+                QTest::qWaitFor([&] { return !page.searching(); }, 600000);
                 const double a = ms(t);
                 t.restart();
                 const Rows plainRows = rowsOf(plain.run(PlainSearch, {ts(from), ts(until)}));

@@ -3,11 +3,15 @@
 // runs it), then the main window, built beforehand as the program builds it
 // while the login window waits, is shown maximised; timed to its first paint
 // handed to the screen, and on to its live list filled (the calls of the last
-// 24 hours). Beside it in turns, a bare Qt dialog of the same size shown to
-// its first paint.
+// 24 hours); the clock runs through what the login window does after the
+// yes (the system parameters loaded). The first sign-in of the process, with
+// its cold caches and new connections, is given apart from the warm median.
+// Beside it in turns, a bare Qt dialog of the same size shown to its first
+// paint.
 //
 //   scripts/db start; eval "$(scripts/db env)"
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_signin [--calls 2000] [--runs 11]
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_signin
 
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -106,11 +110,13 @@ int main(int argc, char **argv)
     )SQL").arg(calls));
 
     std::vector<double> check, shown, listed, bare;
+    std::vector<double> loaded;
+    double coldParams = 0;
+    double coldCheck = 0, coldShown = 0, coldListed = 0, coldBare = 0;
     int rows = 0;
     for (int run = 0; run <= runs; ++run) {
         ProgramFixture::resetGlobals();
         SysParams = new TSysParams;
-        SysParams->Load();
         CurUser = new TUsers;
         auto *frm = new TMainFrm; // built while the login window waits
         const QRect screen = frm->screen() ? frm->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -123,6 +129,9 @@ int main(int argc, char **argv)
         }
         const double yes = sinceMs(t);
         t.restart();
+        // What the login window does after the server's yes, before it closes.
+        SysParams->Load();
+        const double params = sinceMs(t);
         auto *paint = new FirstPaint(frm);
         frm->setGeometry(screen);
         frm->showMaximized();
@@ -142,18 +151,27 @@ int main(int argc, char **argv)
         dialog.show();
         runUntil([&] { return dialogPaint->painted; });
         const double twin = sinceMs(t);
-        if (run > 0) { // the first warms caches and connections
+        if (run == 0) { // the first sign-in of the process: cold caches, new connections
+            coldCheck = yes;
+            coldParams = params;
+            coldShown = main;
+            coldListed = list;
+            coldBare = twin;
+        } else {
             check.push_back(yes);
+            loaded.push_back(params);
             shown.push_back(main);
             listed.push_back(list);
             bare.push_back(twin);
         }
     }
-    std::printf("sign-in, a user who sees every extension, %d calls in the live list, medians of %d runs:\n", rows, runs);
-    std::printf("  password check (the server's yes)          %8.1f ms\n", median(check));
-    std::printf("  yes to the main window painted             %8.1f ms\n", median(shown));
-    std::printf("  yes to the live list filled                %8.1f ms\n", median(listed));
-    std::printf("  bare Qt dialog of that size, to its paint  %8.1f ms\n", median(bare));
-    std::printf("  ratio, main window / bare dialog           %8.2f\n", median(shown) / median(bare));
+    std::printf("sign-in, a user who sees every extension, %d calls in the live list; the first sign-in of the process (cold),\n"
+                "then the median of %d more (warm):\n", rows, runs);
+    std::printf("| step | cold | warm |\n|---|---:|---:|\n");
+    std::printf("| password check (the server's yes) | %.1f ms | %.1f ms |\n", coldCheck, median(check));
+    std::printf("| of which the system parameters loaded | %.1f ms | %.1f ms |\n", coldParams, median(loaded));
+    std::printf("| yes to the main window painted (parameters loaded, window shown) | %.1f ms | %.1f ms |\n", coldShown, median(shown));
+    std::printf("| yes to the live list filled | %.1f ms | %.1f ms |\n", coldListed, median(listed));
+    std::printf("| bare Qt dialog of that size, to its paint | %.1f ms | %.1f ms |\n", coldBare, median(bare));
     return 0;
 }

@@ -1,12 +1,15 @@
-// The live page's two timers as the program runs them, at 1,000,000 and
-// 5,000,000 calls (the databases of bench_calls: run it once first to make
-// them). Each tick goes through the live monitor itself: the work handed to
-// the live pages' kept threads, the data class, the command and the process's connection pool,
-// then the hand-over to the interface thread (the new-call notice, or the
-// page filled and today's counters set). Beside each, the same result as
-// plain SQL over a kept libpq connection; the two run in turns.
+// The live page's two timers as the program runs them, at 5,000,000 calls
+// (the database of bench_calls: run it once first to make it; --sizes takes
+// others it made). Each tick goes through the live monitor itself: the work
+// handed to the live pages' kept threads, the data class, the command and the
+// process's connection pool, then the hand-over to the interface thread (the
+// new-call notice, or the page filled and today's counters set). Beside
+// each, the same rows as plain SQL over a kept libpq connection; the two run
+// in turns, and every run checks that both returned the same rows. The bench
+// makes what it measures (users, address book, the live day) itself, so its
+// figures do not depend on what ran before it.
 //
-//   eval "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_timers [--sizes 1000000,5000000] [--runs 51]
+//   eval "$(scripts/db env)"; QT_QPA_PLATFORM=offscreen build/bench/bench_timers [--sizes 5000000] [--runs 51] [--addressbook 2000]
 //
 // Also timed: the same work handed over bare (no page, no notice), the check on
 // the interface thread, and the check as it ran before connections outlived
@@ -45,9 +48,9 @@ struct Conn : bench::PgConn
 {
     using PgConn::PgConn;
     // A plain query; returns the row count.
-    int query(const char *sql, const QStringList &params) const
+    int query(const QByteArray &sql, const QStringList &params) const
     {
-        PGresult *r = run(QByteArray(sql), params);
+        PGresult *r = run(sql, params);
         const int n = PQntuples(r);
         PQclear(r);
         return n;
@@ -59,30 +62,71 @@ using bench::superuserInfo;
 
 QString ts(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-// The same results as plain queries (as in bench_calls).
-const char *PlainLive =
-    "SELECT c.id, c.calldate, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,"
-    " coalesce(e.extensionname, ''), c.trunk, coalesce(t.trunktelnumber, ''), c.dialednumber, coalesce(d.extensionname, ''),"
-    " c.secduration, (c.secduration / 3600) || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm'"
-    " || lpad((c.secduration % 60)::text, 2, '0') || 's',"
-    " CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' ELSE 'داخلی' END, c.calltype, c.command, c.cost,"
-    " c.surveyresult, c.recordingfile"
-    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension LEFT JOIN trunks t ON t.trunkcode = c.trunk"
-    " LEFT JOIN extension d ON c.calltype = 2 AND d.extensioncode = CASE WHEN c.dialednumber ~ '^[0-9]{1,9}$'"
-    " THEN c.dialednumber::integer END "
-    "WHERE c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
-    " (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
-    " ORDER BY c.calldatetime DESC, c.id DESC";
+// The same results as plain queries (bench::PlainRow: the names joined on
+// the keys the calls table stores, the address book's name included).
+const QByteArray PlainLive = QByteArray(bench::PlainRow)
+    + "WHERE c.calldatetime >= $1 AND c.calldatetime <= $2 AND c.extension IN"
+      " (SELECT x.extensioncode FROM extensionpermissions p JOIN extension x ON x.extensionid = p.extensionid WHERE p.pid = $3)"
+      " ORDER BY c.calldatetime DESC, c.id DESC";
 // The calls after the newest one shown ($4), as the refresh between full reads asks.
 const QByteArray PlainLiveAfter = QByteArray(PlainLive).replace("WHERE c.calldatetime", "WHERE c.id > $4 AND c.calldatetime");
 const char *PlainCounters =
     "SELECT count(*), count(*) FILTER (WHERE calltype = 0), count(*) FILTER (WHERE calltype = 1),"
     " count(*) FILTER (WHERE calltype = 2), count(*) FILTER (WHERE missed)"
     " FROM calls WHERE calldatetime >= date_trunc('day', $1::timestamp) AND calldatetime < date_trunc('day', $1::timestamp) + interval '1 day'";
-const char *PlainNewCalls =
-    "SELECT c.id, c.dialednumber, '' AS dialedname, c.extension, coalesce(e.extensionname, ''), to_char(c.calldatetime, 'HH24:MI:SS')"
-    " FROM calls c LEFT JOIN extension e ON e.extensioncode = c.extension"
-    " WHERE c.id > $1 AND c.id <= (SELECT max(id) FROM calls) AND c.calltype = 0 ORDER BY c.id";
+using bench::PlainNewCalls;
+
+// The live page's rows as the plain list's columns name them: the key and
+// every text the page shows as the server sent it.
+const int ModelColumns[] = {CallRows::ColDate, CallRows::ColTime, CallRows::ColExtension, CallRows::ColExtensionName,
+                            CallRows::ColTrunk, CallRows::ColTrunkTelNumber, CallRows::ColDialedNumber,
+                            CallRows::ColDialedName, CallRows::ColCallTypeDesc};
+const int PlainColumns[] = {1, 2, 4, 5, 6, 7, 8, 9, 12};
+
+bench::Rows pageRows(const LiveCallsModel &m)
+{
+    bench::Rows rows;
+    for (int r = 0; r < m.callCount(); ++r) {
+        QStringList row{m.data(m.index(r, LiveCallsModel::ColId)).toString()};
+        for (int c : ModelColumns)
+            row << m.data(m.index(r, c)).toString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bench::Rows plainRows(PGresult *r)
+{
+    bench::Rows rows;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        QStringList row{QString::fromUtf8(PQgetvalue(r, i, 0))};
+        for (int c : PlainColumns)
+            row << QString::fromUtf8(PQgetvalue(r, i, c));
+        rows.push_back(row);
+    }
+    PQclear(r);
+    return rows;
+}
+
+bench::Rows allRows(PGresult *r)
+{
+    bench::Rows rows;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        QStringList row;
+        for (int c = 0; c < PQnfields(r); ++c)
+            row << QString::fromUtf8(PQgetvalue(r, i, c));
+        rows.push_back(row);
+    }
+    PQclear(r);
+    return rows;
+}
+
+void same(const bench::Rows &ours, const bench::Rows &theirs, const char *what)
+{
+    if (ours != theirs)
+        throw std::runtime_error(QStringLiteral("%1: the plain query returned other rows (%2 against %3)")
+                                     .arg(QLatin1String(what)).arg(ours.size()).arg(theirs.size()).toStdString());
+}
 
 class QuietNotifier : public Notifier
 {
@@ -132,6 +176,8 @@ struct Row
     int rows;
 };
 
+int addressBookEntries = 2000;
+
 std::vector<Row> measure(const QString &db, int runs)
 {
     Conn su(superuserInfo(db));
@@ -141,17 +187,19 @@ std::vector<Row> measure(const QString &db, int runs)
     StoredProc::setApplicationName(QStringLiteral("bench-timers"));
     StoredProc::releaseIdleConnections();
 
-    // "Now" at the end of the busiest of the last days (the newest calls may be
-    // from an early hour with hardly any), so that today's list is a busy day's.
-    const QDateTime now = QDateTime::fromString(
-        su.exec(QStringLiteral("SELECT to_char(date_trunc('day', max(calldatetime)) + interval '23:59:59', 'YYYY-MM-DD HH24:MI:SS') FROM calls "
-                               "WHERE calldate = (SELECT calldate FROM calls WHERE calldatetime > (SELECT max(calldatetime) FROM calls) - interval '10 days' "
-                               "GROUP BY calldate ORDER BY count(*) DESC, calldate DESC LIMIT 1)")),
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    std::printf("  today: %s\n", qPrintable(ts(now)));
+    // What it measures, made here whatever ran before: the users and the
+    // address book of the live benches, and "today", the live day (a copy of
+    // the busiest day stored after every other call), up to its end.
+    bench::liveSetup(su, addressBookEntries);
+    const QDateTime now(bench::liveDay(su), QTime(23, 59, 59));
+    std::printf("  today: %s, %s address-book entries\n", qPrintable(ts(now)),
+                qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))));
     Clock::setFixed(now);
     const QDateTime today(now.date(), QTime(0, 0));
     const int pid = su.exec(QStringLiteral("SELECT pid FROM personnel WHERE userid = 'bench'")).toInt();
+    // The new calls dial a number the address book names.
+    const QString numbered = su.exec(QStringLiteral("SELECT digits FROM addressbook_phone ORDER BY tblkey LIMIT 1"));
+    su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime = '%1' AND extension = 1007").arg(ts(now)));
 
     // The main window's parts that the live monitor fills.
     QTabWidget pager;
@@ -187,15 +235,14 @@ std::vector<Row> measure(const QString &db, int runs)
     // after the newest one shown (afterId), and the counters counted from the calls.
     auto plainRefresh = [&](int afterId = -1) {
         const QDateTime at = Clock::now();
-        const int n = afterId < 0 ? plain.query(PlainLive, {ts(today), ts(at), QString::number(pid)})
-                                  : plain.query(PlainLiveAfter.constData(),
-                                                {ts(today), ts(at), QString::number(pid), QString::number(afterId)});
+        PGresult *list = afterId < 0 ? plain.run(PlainLive, {ts(today), ts(at), QString::number(pid)})
+                                     : plain.run(PlainLiveAfter, {ts(today), ts(at), QString::number(pid), QString::number(afterId)});
         plain.query(PlainCounters, {ts(at)});
-        return n;
+        return list;
     };
     auto newCall = [&] {
         return su.exec(QStringLiteral("INSERT INTO calls (calldatetime, calltype, extension, trunk, dialednumber, secduration) "
-                                      "VALUES ('%1', 0, 1007, 3, '09121234567', 30) RETURNING id").arg(ts(now))).toInt();
+                                      "VALUES ('%1', 0, 1007, 3, '%2', 30) RETURNING id").arg(ts(now), numbered)).toInt();
     };
     auto timerRefresh = [&] {
         monitor.LoadTimerTimer();
@@ -210,36 +257,46 @@ std::vector<Row> measure(const QString &db, int runs)
     // The plain twin reads the same rows each way.
     {
         std::vector<double> a, b;
-        int plainRows = 0;
+        int rows = 0;
         for (int i = 0; i <= runs; ++i) {
             Clock::setFixed(now.addSecs(i % 2 ? -61 : 0));
             const double ours = elapsedMs(timerRefresh);
-            const double direct = elapsedMs([&] { plainRows = plainRefresh(); });
+            PGresult *list = nullptr;
+            const double direct = elapsedMs([&] { list = plainRefresh(); });
+            const bench::Rows theirs = plainRows(list);
+            same(pageRows(*monitor.callsPage()->model()), theirs, "live refresh in full");
+            rows = int(theirs.size());
             if (i > 0) { // the first warms plans and caches
                 a.push_back(ours);
                 b.push_back(direct);
             }
         }
-        const int shown = counters[0].text().isEmpty() ? -1 : plainRows;
-        report("live refresh in full, timer's path (worker, pool, page filled)", a, b, shown);
+        report("live refresh in full, timer's path (worker, pool, page filled)", a, b, counters[0].text().isEmpty() ? -1 : rows);
     }
     Clock::setFixed(now);
     timerRefresh(); // read in full: the next ones grow the list
     {
         std::vector<double> a, b;
-        int plainRows = 0, shownBefore = 0, grown = 0;
+        int grownRows = 0, shownBefore = 0, grown = 0;
         for (int i = 0; i <= runs; ++i) {
             const int id = newCall();
             shownBefore = monitor.callsPage()->model()->callCount();
             const double ours = elapsedMs(timerRefresh);
             grown = monitor.callsPage()->model()->callCount() - shownBefore;
-            const double direct = elapsedMs([&] { plainRows = plainRefresh(id - 1); });
+            PGresult *list = nullptr;
+            const double direct = elapsedMs([&] { list = plainRefresh(id - 1); });
+            grownRows = PQntuples(list);
+            PQclear(list);
+            if (grown != grownRows)
+                throw std::runtime_error("live refresh grown: the page grew by other calls than the plain query found");
             if (i > 0) {
                 a.push_back(ours);
                 b.push_back(direct);
             }
         }
-        report("live refresh grown by one call, timer's path", a, b, grown == plainRows ? plainRows : -grown);
+        // The grown page holds what a full read gives.
+        same(pageRows(*monitor.callsPage()->model()), plainRows(plainRefresh()), "live refresh grown");
+        report("live refresh grown by one call, timer's path", a, b, grownRows);
     }
     // The same query work on a bare worker thread: what the page fill adds is the difference.
     {
@@ -253,7 +310,7 @@ std::vector<Row> measure(const QString &db, int runs)
                     rows = list->isOpen() ? list->recordCount() : -1;
                 });
             });
-            const double direct = elapsedMs([&] { plainRefresh(); });
+            const double direct = elapsedMs([&] { PQclear(plainRefresh()); });
             if (i > 0) {
                 a.push_back(ours);
                 b.push_back(direct);
@@ -287,16 +344,20 @@ std::vector<Row> measure(const QString &db, int runs)
             int rows = 0;
             for (int i = 0; i <= runs; ++i) {
                 const int id = newCall();
-                const double ours = elapsedMs([&] {
-                    auto job = [&] { rows = TCalls().CheckReceiveCall()->recordCount(); };
+                bench::Rows ours;
+                const double mine = elapsedMs([&] {
+                    auto job = [&] { ours = bench::rowsOf(*TCalls().CheckReceiveCall()); };
                     if (onWorker)
                         runOnWorker(job);
                     else
                         job();
                 });
-                const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(id - 1)}); });
+                PGresult *r = nullptr;
+                const double direct = elapsedMs([&] { r = plain.run(PlainNewCalls, {QString::number(id - 1), QString::number(id)}); });
+                same(ours, allRows(r), "new-call check");
+                rows = int(ours.size());
                 if (i > 0) {
-                    a.push_back(ours);
+                    a.push_back(mine);
                     b.push_back(direct);
                 }
             }
@@ -312,7 +373,7 @@ std::vector<Row> measure(const QString &db, int runs)
             if (freshConnection)
                 StoredProc::releaseIdleConnections();
             const double ours = elapsedMs(check);
-            const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(id - 1)}); });
+            const double direct = elapsedMs([&] { plain.query(PlainNewCalls, {QString::number(id - 1), QString::number(id)}); });
             if (i > 0) {
                 a.push_back(ours);
                 b.push_back(direct);
@@ -323,7 +384,7 @@ std::vector<Row> measure(const QString &db, int runs)
                                : "new-call check, timer's path (worker, pool, notice)",
                a, b, told == runs + 1 ? 1 : -told);
     }
-    su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime = '%1' AND extension = 1007 AND dialednumber = '09121234567'").arg(ts(now)));
+    su.exec(QStringLiteral("DELETE FROM calls WHERE calldatetime = '%1' AND extension = 1007").arg(ts(now)));
     Clock::reset();
     StoredProc::releaseIdleConnections();
     return out;
@@ -334,7 +395,7 @@ std::vector<Row> measure(const QString &db, int runs)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QList<qint64> sizes{1000000, 5000000};
+    QList<qint64> sizes{5000000};
     int runs = 51;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -344,6 +405,8 @@ int main(int argc, char **argv)
                 sizes << s.toLongLong();
         } else if (args[i] == u"--runs") {
             runs = args[++i].toInt();
+        } else if (args[i] == u"--addressbook") {
+            addressBookEntries = args[++i].toInt();
         }
     }
     if (qEnvironmentVariableIsEmpty("TIRVANTA_PG_SOCKET")) {

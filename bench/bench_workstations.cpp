@@ -12,7 +12,7 @@
 // given for all refreshes and apart for the grown and the full ones: each
 // workstation reads in full once a minute, at its own moment.
 //
-//   eval "$(scripts/db env)"; build/bench/bench_calllists    # the database and its users, once
+//   eval "$(scripts/db env)"; build/bench/bench_calls --sizes 5000000    # the database, once
 //   build/bench/bench_workstations [--size 5000000] [--workstations 50,200] [--seconds 60] [--warmup 10] [--who all,20] [--plain]
 //
 // 200 workstations need more than the cluster's usual 200 connections:
@@ -56,8 +56,7 @@ const char *PlainCounters =
     " FROM calls WHERE calldatetime >= date_trunc('day', $1::timestamp) AND calldatetime < date_trunc('day', $1::timestamp) + interval '1 day'";
 const char *PlainNewCalls =
     "SELECT c.id, c.dialednumber::text,"
-    " coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = regexp_replace(translate(c.dialednumber,"
-    " '۰۱۲۳۴۵۶۷۸۹٠١٢٣٤٥٦٧٨٩', '01234567890123456789'), '[^0-9]', '', 'g') ORDER BY p.tblkey LIMIT 1), ''),"
+    " coalesce((SELECT p.name FROM addressbook_phone p WHERE p.digits = c.dialeddigits ORDER BY p.tblkey LIMIT 1), ''),"
     " c.extension, coalesce((SELECT e.extensionname FROM extension e WHERE e.extensioncode = c.extension), ''),"
     " to_char(c.calldatetime, 'HH24:MI:SS')"
     " FROM calls c WHERE c.id > $1 AND c.calltype = 0 ORDER BY c.id";
@@ -299,10 +298,7 @@ int main(int argc, char **argv)
     s.db = QStringLiteral("bench_calls_%1").arg(size);
     try {
         PgConn su(bench::superuserInfo(s.db));
-        if (su.exec(QStringLiteral("SELECT count(*) FROM personnel WHERE userid = 'bench_all'")) != u"1") {
-            std::fprintf(stderr, "no user bench_all in %s: run build/bench/bench_calllists first\n", qPrintable(s.db));
-            return 2;
-        }
+        bench::liveSetup(su, 2000); // as bench_calllists and bench_timers measure
         QFile pidFile(su.exec(QStringLiteral("SHOW data_directory")) + QStringLiteral("/postmaster.pid"));
         if (!pidFile.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read the server's postmaster.pid");

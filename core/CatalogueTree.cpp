@@ -53,23 +53,41 @@ int nodeCount(QTreeWidget *tree)
     return count;
 }
 
-void load(QTreeWidget *treeCodes, QTreeWidget *treeNames, const QString &rootTitle,
-          StoredProc &categories, const QString &categoryKeyColumn, const QString &categoryNameColumn,
-          const Children &children)
+DataCall::Lists read(std::unique_ptr<StoredProc> categories, const QString &categoryKeyColumn,
+                     const Children &children)
+{
+    DataCall::Lists lists = DataCall::listsOf(std::move(categories));
+    if (!DataCall::allRead(lists))
+        return lists;
+    StoredProc &each = *lists.front();
+    QList<int> keys;
+    for (; !each.eof(); each.next())
+        keys << each.text(categoryKeyColumn).toInt();
+    each.first();
+    for (int key : keys) {
+        lists.push_back(children.list(key));
+        if (!DataCall::allRead(lists))
+            break;
+    }
+    return lists;
+}
+
+void fill(QTreeWidget *treeCodes, QTreeWidget *treeNames, const QString &rootTitle, DataCall::Lists &lists,
+          const QString &categoryKeyColumn, const QString &categoryNameColumn, const Children &children)
 {
     treeCodes->clear();
     treeNames->clear();
     QTreeWidgetItem *codesRoot = addNode(treeCodes, nullptr, QStringLiteral("0"), -1);
     QTreeWidgetItem *namesRoot = addNode(treeNames, nullptr, rootTitle, RootImage);
 
-    for (; !categories.eof(); categories.next()) {
-        const QString key = categories.text(categoryKeyColumn);
-        QTreeWidgetItem *codes = addNode(treeCodes, codesRoot, key, -1);
+    StoredProc &categories = *lists.at(0);
+    for (size_t i = 1; !categories.eof(); categories.next(), ++i) {
+        QTreeWidgetItem *codes = addNode(treeCodes, codesRoot, categories.text(categoryKeyColumn), -1);
         QTreeWidgetItem *names = addNode(treeNames, namesRoot, categories.text(categoryNameColumn), CategoryImage);
-        const auto items = children.list(key.toInt());
-        for (; !items->eof(); items->next()) {
-            addNode(treeCodes, codes, items->text(children.keyColumn), -1);
-            addNode(treeNames, names, children.caption(*items), children.image);
+        StoredProc &items = *lists.at(i);
+        for (; !items.eof(); items.next()) {
+            addNode(treeCodes, codes, items.text(children.keyColumn), -1);
+            addNode(treeNames, names, children.caption(items), children.image);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Filling a catalogue window's caption tree and its key tree side by side.
 
+#include "DataCall.h"
 #include "StoredProc.h"
 
 #include <QString>
@@ -37,11 +38,16 @@ struct Children
     int image = ItemImage;
 };
 
-// Rebuilds both trees: the root ("0" / rootTitle), one node per category of
-// `categories` in its order with its children directly under it, and both
+// Reads what the trees show: `categories`, then each category's items in
+// its order. Stops at the first list that fails (DataCall::firstError). Runs
+// on any thread.
+DataCall::Lists read(std::unique_ptr<StoredProc> categories, const QString &categoryKeyColumn,
+                     const Children &children);
+
+// Rebuilds both trees from what read() gave: the root ("0" / rootTitle), one
+// node per category in its order with its items directly under it, and both
 // roots selected at the end.
-void load(QTreeWidget *treeCodes, QTreeWidget *treeNames, const QString &rootTitle,
-          StoredProc &categories, const QString &categoryKeyColumn, const QString &categoryNameColumn,
-          const Children &children);
+void fill(QTreeWidget *treeCodes, QTreeWidget *treeNames, const QString &rootTitle, DataCall::Lists &lists,
+          const QString &categoryKeyColumn, const QString &categoryNameColumn, const Children &children);
 
 } // namespace CatalogueTree

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace DataCall {
 
@@ -36,7 +37,14 @@ struct Target
     QString connection;
     int timeout = StoredProc::DefaultTimeout;
 };
-Target program(int timeout = StoredProc::DefaultTimeout);
+// The program's own database, with the calls' usual time-out or another.
+Target program();
+Target program(int timeout);
+// The usual time-out (StoredProc::DefaultTimeout, 30 s). Tests shorten it to
+// see what a silent server does to the program without waiting half a
+// minute for each call, as they pin the clock.
+void setDefaultTimeout(int seconds);
+int defaultTimeout();
 
 // Runs an action: `declare` adds the parameters in their declared order,
 // `readBack` copies the outputs into the fields. False on any database error
@@ -51,13 +59,39 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
 // from a failure.
 bool runNotingState(QString &sqlState, const QString &procName, const Declare &declare, const ReadBack &readBack = {});
 
-// The "@Result" of a question procedure (may this be done?), after the
-// inputs `declare` adds; -1 when the call fails or answers nothing.
-int verdict(const QString &procName, const Declare &declare);
+// The "@Result" of a procedure that judges (may this be done?) and, for one
+// that also acts, makes the change only when it answers 0; after the inputs
+// `declare` adds, and before any other outputs `readBack` reads. -1 when
+// the call fails or answers nothing; `sqlState`, when given, receives the
+// failure's SQLSTATE (empty when it ran).
+int verdict(const QString &procName, const Declare &declare, const ReadBack &readBack = {},
+            QString *sqlState = nullptr);
 
 // Opens a list; a failure leaves it empty (eof at once) and lastError() says why.
 std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare = {});
 std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare = {});
+
+// Lists read together for one showing (a window's list, a tree's categories
+// and their items), in the order they were read.
+using Lists = std::vector<std::unique_ptr<StoredProc>>;
+template <typename... Each>
+Lists listsOf(Each &&...each)
+{
+    Lists lists;
+    lists.reserve(sizeof...(each));
+    (lists.push_back(std::forward<Each>(each)), ...);
+    return lists;
+}
+// The error of the first list that could not be read (a missing list counts
+// as one that could not be read); nullptr when every one was read.
+const DbError *firstError(const Lists &lists);
+bool allRead(const Lists &lists);
+
+// Runs `job` off the interface thread, on one of a few threads kept for
+// reads that may wait on the server (and on connections kept in the pool).
+// The job must hand its outcome back itself (a queued call to a receiver
+// that may be gone by then is dropped by Qt).
+void inBackground(std::function<void()> job);
 
 // Calls a scalar function; a null QVariant on any database error.
 QVariant scalar(const QString &procName, const Declare &declare);

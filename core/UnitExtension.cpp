@@ -64,28 +64,47 @@ std::unique_ptr<StoredProc> TExtensionCategory::GetAllCallCost(int _ExtensionCat
     });
 }
 
-void TExtensionCategory::LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle,
+namespace {
+
+CatalogueTree::Children treeItems(unsigned short nodeType)
+{
+    if (nodeType == 2)
+        return {[](int key) { return TExtensionCategory().GetAllCallCost(key); }, QStringLiteral("CallCostID"),
+                [](const StoredProc &row) {
+                    return row.text(QStringLiteral("CallCostPreCode")) + QStringLiteral(": ")
+                           + row.text(QStringLiteral("CallCostName"));
+                },
+                CatalogueTree::TariffImage};
+    return {[](int key) { return TExtensionCategory().GetAllExtension(key); }, QStringLiteral("ExtensionID"),
+            [](const StoredProc &row) {
+                return row.text(QStringLiteral("ExtensionName")) + QStringLiteral(" - ")
+                       + row.text(QStringLiteral("ExtensionCode"));
+            },
+            CatalogueTree::ItemImage};
+}
+
+} // namespace
+
+DataCall::Lists TExtensionCategory::ReadTree(unsigned short _NodeType)
+{
+    return CatalogueTree::read(GetAll(), QStringLiteral("ExtensionCatID"), treeItems(_NodeType));
+}
+
+void TExtensionCategory::FillTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle,
+                                  DataCall::Lists &Lists, unsigned short _NodeType)
+{
+    CatalogueTree::fill(TreeCodes, TreeNames, _RootTitle, Lists, QStringLiteral("ExtensionCatID"),
+                        QStringLiteral("ExtensionCatName"), treeItems(_NodeType));
+}
+
+bool TExtensionCategory::LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle,
                                   unsigned short _NodeType)
 {
-    const CatalogueTree::Children tariffs{
-        [this](int key) { return GetAllCallCost(key); }, QStringLiteral("CallCostID"),
-        [](const StoredProc &row) {
-            return row.text(QStringLiteral("CallCostPreCode")) + QStringLiteral(": ")
-                   + row.text(QStringLiteral("CallCostName"));
-        },
-        CatalogueTree::TariffImage};
-    const CatalogueTree::Children extensions{
-        [this](int key) { return GetAllExtension(key); }, QStringLiteral("ExtensionID"),
-        [](const StoredProc &row) {
-            return row.text(QStringLiteral("ExtensionName")) + QStringLiteral(" - ")
-                   + row.text(QStringLiteral("ExtensionCode"));
-        },
-        CatalogueTree::ItemImage};
-
-    const auto categories = GetAll();
-    CatalogueTree::load(TreeCodes, TreeNames, _RootTitle, *categories,
-                        QStringLiteral("ExtensionCatID"), QStringLiteral("ExtensionCatName"),
-                        _NodeType == 2 ? tariffs : extensions);
+    DataCall::Lists lists = ReadTree(_NodeType);
+    if (!DataCall::allRead(lists))
+        return false;
+    FillTree(TreeCodes, TreeNames, _RootTitle, lists, _NodeType);
+    return true;
 }
 
 bool TExtension::Load()
@@ -160,6 +179,23 @@ bool TExtensionPermissions::Insert(const QString &ExtensionIDs)
     return run(QStringLiteral("SP_ExtensionPermissions_Insert"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@ExtensionIDs"), FieldType::WideString, ParamDir::In, 200, ExtensionIDs);
         sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, Pid);
+    });
+}
+
+int TExtensionPermissions::GuardedInsert(int _ActorPid, const QString &ExtensionIDs)
+{
+    return verdict(QStringLiteral("SP_ExtensionPermissions_InsertGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@ExtensionIDs"), FieldType::WideString, ParamDir::In, 200, ExtensionIDs);
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, Pid);
+        sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
+    });
+}
+
+int TExtensionPermissions::GuardedDelete(int _ActorPid, const QString &TblKeys)
+{
+    return verdict(QStringLiteral("SP_ExtensionPermissions_DeleteGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@TblKeys"), FieldType::WideString, ParamDir::In, 100, TblKeys);
+        sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
     });
 }
 

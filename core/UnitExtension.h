@@ -5,6 +5,7 @@
 // which the call records name it.
 
 #include "Clock.h"
+#include "DataCall.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,8 +32,13 @@ public:
     std::unique_ptr<StoredProc> GetAllCallCost(int _ExtensionCatID);
     // Rebuilds a caption tree and its key tree: root, categories, and under
     // each category its tariffs ("prefix: title") for node type 2, else its
-    // extensions ("name - number").
-    void LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle,
+    // extensions ("name - number"). False, the trees left as they were, when
+    // a list could not be read.
+    bool LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle,
+                  unsigned short _NodeType);
+    // LoadTree in two steps: the reading (on any thread), then the filling.
+    DataCall::Lists ReadTree(unsigned short _NodeType);
+    void FillTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle, DataCall::Lists &Lists,
                   unsigned short _NodeType);
 };
 
@@ -69,4 +75,8 @@ public:
     // extension ids, 100 of grant keys), fails whole.
     bool Insert(const QString &ExtensionIDs);
     bool Delete(const QString &TblKeys);
+    // As Insert and Delete, by the person _ActorPid, judged and made in one
+    // call (a Verdict of UnitUsers.h).
+    int GuardedInsert(int _ActorPid, const QString &ExtensionIDs);
+    int GuardedDelete(int _ActorPid, const QString &TblKeys);
 };

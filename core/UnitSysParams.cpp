@@ -128,14 +128,19 @@ bool TSysParams::Update()
 
 bool TSysParams::Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc)
 {
+    return Logging(CurrentMachine, Pid, LogForm, LogAction, LogDesc);
+}
+
+bool TSysParams::Logging(const TMachineInfo &Machine, int Pid, int LogForm, int LogAction, const QString &LogDesc)
+{
     // The log never stops the program: a failed entry is dropped.
     return DataCall::run(QStringLiteral("SP_Logging_Insert"), [&](StoredProc &sp) {
         sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
         sp.addParam(QStringLiteral("@LogForm"), FieldType::Integer, ParamDir::In, 0, LogForm);
         sp.addParam(QStringLiteral("@LogAction"), FieldType::Integer, ParamDir::In, 0, LogAction);
         sp.addParam(QStringLiteral("@LogDesc"), FieldType::WideString, ParamDir::In, 400, LogDesc);
-        sp.addParam(QStringLiteral("@IPAddress"), FieldType::WideString, ParamDir::In, 15, CurrentMachine.IPAddr);
-        sp.addParam(QStringLiteral("@EthernetAddress"), FieldType::WideString, ParamDir::In, 20, CurrentMachine.EthernetAddress);
+        sp.addParam(QStringLiteral("@IPAddress"), FieldType::WideString, ParamDir::In, 15, Machine.IPAddr);
+        sp.addParam(QStringLiteral("@EthernetAddress"), FieldType::WideString, ParamDir::In, 20, Machine.EthernetAddress);
     });
 }
 

@@ -65,6 +65,9 @@ public:
     // One activity-log entry; a failure never stops the caller, which may
     // ask whether it was written (false: it was not).
     bool Logging(int Pid, int LogForm, int LogAction, const QString &LogDesc);
+    // The same for this machine, on any thread: a window logs its opening
+    // with the first read of its lists, off the interface thread.
+    static bool Logging(const TMachineInfo &Machine, int Pid, int LogForm, int LogAction, const QString &LogDesc);
     std::unique_ptr<StoredProc> GetLogging_ByDate(const QDateTime &_Date);
     std::unique_ptr<StoredProc> GetLogging_ByCriteria(const QDateTime &_FromDate, const QDateTime &_ToDate,
                                                       const QString &_LogDesc, int _Pid);

@@ -65,17 +65,39 @@ std::unique_ptr<StoredProc> TTrunksCategory::GetAllTrunks(int _TrunkCatID)
     });
 }
 
-void TTrunksCategory::LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle)
+namespace {
+
+CatalogueTree::Children treeItems()
 {
-    const auto categories = GetAll();
-    CatalogueTree::load(TreeCodes, TreeNames, _RootTitle, *categories,
-                        QStringLiteral("TrunkCatID"), QStringLiteral("TrunkCatName"),
-                        {[this](int key) { return GetAllTrunks(key); }, QStringLiteral("TrunkID"),
-                         [](const StoredProc &row) {
-                             return row.text(QStringLiteral("TrunkName")) + QStringLiteral(" - ")
-                                    + row.text(QStringLiteral("TrunkTelNumber"));
-                         },
-                         CatalogueTree::ItemImage});
+    return {[](int key) { return TTrunksCategory().GetAllTrunks(key); }, QStringLiteral("TrunkID"),
+            [](const StoredProc &row) {
+                return row.text(QStringLiteral("TrunkName")) + QStringLiteral(" - ")
+                       + row.text(QStringLiteral("TrunkTelNumber"));
+            },
+            CatalogueTree::ItemImage};
+}
+
+} // namespace
+
+DataCall::Lists TTrunksCategory::ReadTree()
+{
+    return CatalogueTree::read(GetAll(), QStringLiteral("TrunkCatID"), treeItems());
+}
+
+void TTrunksCategory::FillTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle,
+                               DataCall::Lists &Lists)
+{
+    CatalogueTree::fill(TreeCodes, TreeNames, _RootTitle, Lists, QStringLiteral("TrunkCatID"),
+                        QStringLiteral("TrunkCatName"), treeItems());
+}
+
+bool TTrunksCategory::LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle)
+{
+    DataCall::Lists lists = ReadTree();
+    if (!DataCall::allRead(lists))
+        return false;
+    FillTree(TreeCodes, TreeNames, _RootTitle, lists);
+    return true;
 }
 
 bool TTrunks::Load()

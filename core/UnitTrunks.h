@@ -2,6 +2,8 @@
 // The trunk catalogue: the exchange's outside lines, sorted into categories.
 // A trunk's code is the number by which the call records name it.
 
+#include "DataCall.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,7 +27,11 @@ public:
     std::unique_ptr<StoredProc> GetAllTrunks(int _TrunkCatID);
     // Rebuilds the trunk window's caption tree and its key tree: root,
     // categories, and each category's trunks as "name - telephone number".
-    void LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle);
+    // False, the trees left as they were, when a list could not be read.
+    bool LoadTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle);
+    // LoadTree in two steps: the reading (on any thread), then the filling.
+    DataCall::Lists ReadTree();
+    void FillTree(QTreeWidget *TreeCodes, QTreeWidget *TreeNames, const QString &_RootTitle, DataCall::Lists &Lists);
 };
 
 class TTrunks

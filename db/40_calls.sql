@@ -148,12 +148,18 @@ CREATE TYPE callrow AS (
 -- takes the fields of r straight from their expressions, so a list runs as
 -- one plan: the calls picked through their indexes, the names joined as the
 -- number of rows suits, nothing gathered and unpacked on the way.
+-- The duration and call-type texts are call_duration_text and call_type_desc
+-- written out: each field the lists take of r is a copy of the whole row
+-- expression, and the planner would inline those two functions once per
+-- field, 36 times at every planning of every list.
 CREATE VIEW callrows AS
 SELECT c.*, e.extensionid AS extid,
        ROW(c.id, c.calldate::text, to_char(c.calldatetime, 'HH24:MI:SS'), c.calldatetime, c.extension,
            coalesce(e.extensionname, '')::text, c.trunk, coalesce(t.trunktelnumber, '')::text,
            c.dialednumber::text, coalesce(d.extensionname, a.name, '')::text, c.secduration,
-           tirvanta.call_duration_text(c.secduration), tirvanta.call_type_desc(c.calltype), c.calltype::integer,
+           (c.secduration / 3600)::text || 'h' || lpad((c.secduration / 60 % 60)::text, 2, '0') || 'm'
+               || lpad((c.secduration % 60)::text, 2, '0') || 's',
+           CASE c.calltype WHEN 0 THEN 'ورودی' WHEN 1 THEN 'خروجی' WHEN 2 THEN 'داخلی' ELSE '' END, c.calltype::integer,
            c.command::text, c.cost, c.surveyresult::text, c.recordingfile::text)::tirvanta.callrow AS r
 FROM tirvanta.calls c
 LEFT JOIN tirvanta.extension e ON e.extensioncode = c.extension
@@ -190,14 +196,17 @@ END $$;
 -- as dialled with the area code of the trunk it left on (the trunk's number
 -- less its last 8 digits, "021" for "02188541201"). No tariff: 0.
 CREATE FUNCTION call_cost(p_extension integer, p_trunk integer, p_number text, p_seconds integer) RETURNS numeric
-LANGUAGE sql STABLE AS $$
-    WITH numbers AS (
-        SELECT p_number AS num, 0 AS pass
-        UNION ALL
-        SELECT left(t.trunktelnumber, char_length(t.trunktelnumber) - 8) || p_number, 1
-        FROM tirvanta.trunks t
-        WHERE t.trunkcode = p_trunk AND p_number NOT LIKE '0%' AND t.trunktelnumber ~ '^0[0-9]{9,}$')
-    SELECT coalesce((
+LANGUAGE plpgsql STABLE SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    -- PL/pgSQL rather than SQL: the capture service stores a call at a time,
+    -- and a SQL function that cannot be inlined is planned anew at every call.
+    RETURN coalesce((
+        WITH numbers AS (
+            SELECT p_number AS num, 0 AS pass
+            UNION ALL
+            SELECT left(t.trunktelnumber, char_length(t.trunktelnumber) - 8) || p_number, 1
+            FROM tirvanta.trunks t
+            WHERE t.trunkcode = p_trunk AND p_number NOT LIKE '0%' AND t.trunktelnumber ~ '^0[0-9]{9,}$')
         SELECT CASE WHEN p_seconds <= 0 THEN 0
                     ELSE coalesce(k.price, 0)
                          + CASE WHEN coalesce(k.extratime, 0) > 0 AND p_seconds > coalesce(k.timeduration, 0)
@@ -208,8 +217,8 @@ LANGUAGE sql STABLE AS $$
         JOIN tirvanta.callcost k ON k.extensioncatid = e.extensioncatid
                                 AND left(n.num, char_length(k.callcostprecode)) = k.callcostprecode
         ORDER BY n.pass, char_length(k.callcostprecode) DESC, k.callcostid
-        LIMIT 1), 0)
-$$;
+        LIMIT 1), 0);
+END $$;
 
 -- A raw exchange line as this system's capture side writes it, fields
 -- separated by blanks:
@@ -223,19 +232,25 @@ CREATE FUNCTION calls_parse_line(p_line text,
     OUT dialednumber text, OUT secduration integer, OUT command text)
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-    m text[] := regexp_match(p_line,
-        '^\s*([0-9]{4})/([0-9]{2})/([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2}) +([ION]) +([0-9]{1,9}) +([0-9]{1,9}) +(\S{1,30}) +([0-9]{1,5}):([0-9]{2}):([0-9]{2})(?: +(\S{1,10}))?\s*$');
+    f text[];
 BEGIN
-    IF m IS NULL THEN
+    -- The line is checked whole by a match without captures, then taken apart
+    -- at its blanks: capture groups made the server find where each of 14
+    -- groups begins and ends, the bulk of the cost of storing a call.
+    IF p_line !~ '^\s*[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} +[ION] +[0-9]{1,9} +[0-9]{1,9} +\S{1,30} +[0-9]{1,5}:[0-9]{2}:[0-9]{2}(?: +\S{1,10})?\s*$' THEN
         RAISE EXCEPTION 'not a call line' USING ERRCODE = 'invalid_text_representation';
     END IF;
-    calldatetime := make_timestamp(m[1]::integer, m[2]::integer, m[3]::integer, m[4]::integer, m[5]::integer, m[6]::integer);
-    calltype := CASE m[7] WHEN 'I' THEN 0 WHEN 'O' THEN 1 ELSE 2 END;
-    extension := m[8]::integer;
-    trunk := CASE WHEN m[7] = 'N' THEN 0 ELSE m[9]::integer END;
-    dialednumber := m[10];
-    secduration := m[11]::integer * 3600 + m[12]::integer * 60 + m[13]::integer;
-    command := coalesce(m[14], '');
+    -- Blanks between the fields are spaces; before and after them, any white space.
+    f := regexp_split_to_array(regexp_replace(p_line, '^\s+|\s+$', '', 'g'), ' +');
+    calldatetime := make_timestamp(substr(f[1], 1, 4)::integer, substr(f[1], 6, 2)::integer, substr(f[1], 9, 2)::integer,
+                                   substr(f[2], 1, 2)::integer, substr(f[2], 4, 2)::integer, substr(f[2], 7, 2)::integer);
+    calltype := CASE f[3] WHEN 'I' THEN 0 WHEN 'O' THEN 1 ELSE 2 END;
+    extension := f[4]::integer;
+    trunk := CASE WHEN f[3] = 'N' THEN 0 ELSE f[5]::integer END;
+    dialednumber := f[6];
+    secduration := split_part(f[7], ':', 1)::integer * 3600 + split_part(f[7], ':', 2)::integer * 60
+                   + split_part(f[7], ':', 3)::integer;
+    command := coalesce(f[8], '');
 END $$;
 
 -- Stores one raw line and the call it describes.

@@ -104,27 +104,52 @@ ALTER TABLE callstrunkmonth ADD PRIMARY KEY (day, trunk);
 -- Adds the calls of a statement to the sums of their day and line, and takes
 -- away the calls it removed; each call counts with its sign (+1 added, -1
 -- taken away), so an update that moves a call to another day or line moves
--- its figures in the same write. Only fixed names are put together here.
+-- its figures in the same write. The calls are gathered into arrays first, so
+-- that the four writes below are fixed statements, planned once for the
+-- connection: the capture service stores a call at a time, and planning four
+-- writes of 21 sums at every call cost many times their work.
 CREATE FUNCTION calls_sums_count() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 DECLARE
-    cols constant text := 'calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost';
-    src  text;
-    t    record;
+    v_sign   integer[];
+    v_at     timestamp[];
+    v_ext    integer[];
+    v_trunk  integer[];
+    v_type   smallint[];
+    v_missed boolean[];
+    v_class  smallint[];
+    v_sec    integer[];
+    v_cost   numeric[];
 BEGIN
-    src := CASE TG_OP
-        WHEN 'INSERT' THEN format('SELECT 1 AS sign, %s FROM new_rows', cols)
-        WHEN 'DELETE' THEN format('SELECT -1 AS sign, %s FROM old_rows', cols)
-        ELSE format('SELECT -1 AS sign, %1$s FROM old_rows UNION ALL SELECT 1, %1$s FROM new_rows', cols) END;
-    FOR t IN SELECT * FROM (VALUES ('callsextday', 'extension', 'calldatetime::date'),
-                                   ('callstrunkday', 'trunk', 'calldatetime::date'),
-                                   ('callsextmonth', 'extension', 'date_trunc(''month'', calldatetime)::date'),
-                                   ('callstrunkmonth', 'trunk', 'date_trunc(''month'', calldatetime)::date')) v(tab, line, day) LOOP
-        EXECUTE format($q$
-        INSERT INTO %1$I AS s (day, %2$I, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
+    -- Only the branch of the trigger's own operation runs, so each names only
+    -- the transition tables its trigger has.
+    IF TG_OP = 'INSERT' THEN
+        SELECT array_agg(1), array_agg(n.calldatetime), array_agg(n.extension), array_agg(n.trunk), array_agg(n.calltype),
+               array_agg(n.missed), array_agg(n.callclass), array_agg(n.secduration), array_agg(n.cost)
+        INTO v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost
+        FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        SELECT array_agg(-1), array_agg(o.calldatetime), array_agg(o.extension), array_agg(o.trunk), array_agg(o.calltype),
+               array_agg(o.missed), array_agg(o.callclass), array_agg(o.secduration), array_agg(o.cost)
+        INTO v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost
+        FROM old_rows o;
+    ELSE
+        SELECT array_agg(b.sign), array_agg(b.calldatetime), array_agg(b.extension), array_agg(b.trunk), array_agg(b.calltype),
+               array_agg(b.missed), array_agg(b.callclass), array_agg(b.secduration), array_agg(b.cost)
+        INTO v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost
+        FROM (SELECT -1 AS sign, o.calldatetime, o.extension, o.trunk, o.calltype, o.missed, o.callclass, o.secduration, o.cost
+              FROM old_rows o
+              UNION ALL
+              SELECT 1, n.calldatetime, n.extension, n.trunk, n.calltype, n.missed, n.callclass, n.secduration, n.cost
+              FROM new_rows n) b;
+    END IF;
+    IF v_sign IS NULL THEN
+        RETURN NULL;
+    END IF;
+    INSERT INTO callsextday AS s (day, extension, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
                               in_cost, out_cost, int_cost, city_cnt, city_sec, city_cost,
                               intercity_cnt, intercity_sec, intercity_cost, mobile_cnt, mobile_sec, mobile_cost)
-        SELECT %4$s, d.%2$I,
+        SELECT d.calldatetime::date, d.extension,
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 0), 0),
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1), 0),
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 2), 0),
@@ -144,10 +169,11 @@ BEGIN
                coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
                coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
                coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0)
-        FROM (%3$s) d
+        FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost)
         GROUP BY 1, 2
         ORDER BY 1, 2
-        ON CONFLICT (day, %2$I) DO UPDATE SET
+        ON CONFLICT (day, extension) DO UPDATE SET
             in_cnt = s.in_cnt + excluded.in_cnt, out_cnt = s.out_cnt + excluded.out_cnt,
             int_cnt = s.int_cnt + excluded.int_cnt, missed = s.missed + excluded.missed,
             in_sec = s.in_sec + excluded.in_sec, out_sec = s.out_sec + excluded.out_sec,
@@ -157,13 +183,135 @@ BEGIN
             city_cost = s.city_cost + excluded.city_cost, intercity_cnt = s.intercity_cnt + excluded.intercity_cnt,
             intercity_sec = s.intercity_sec + excluded.intercity_sec,
             intercity_cost = s.intercity_cost + excluded.intercity_cost, mobile_cnt = s.mobile_cnt + excluded.mobile_cnt,
-            mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost
-        $q$, t.tab, t.line, src, t.day);
-        IF TG_OP <> 'INSERT' THEN
-            EXECUTE format('DELETE FROM %1$I s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0'
-                           ' AND (s.day, s.%2$I) IN (SELECT %3$s, o.%2$I FROM old_rows o)', t.tab, t.line, t.day);
-        END IF;
-    END LOOP;
+            mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost;
+    INSERT INTO callstrunkday AS s (day, trunk, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
+                              in_cost, out_cost, int_cost, city_cnt, city_sec, city_cost,
+                              intercity_cnt, intercity_sec, intercity_cost, mobile_cnt, mobile_sec, mobile_cost)
+        SELECT d.calldatetime::date, d.trunk,
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.missed), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0)
+        FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost)
+        GROUP BY 1, 2
+        ORDER BY 1, 2
+        ON CONFLICT (day, trunk) DO UPDATE SET
+            in_cnt = s.in_cnt + excluded.in_cnt, out_cnt = s.out_cnt + excluded.out_cnt,
+            int_cnt = s.int_cnt + excluded.int_cnt, missed = s.missed + excluded.missed,
+            in_sec = s.in_sec + excluded.in_sec, out_sec = s.out_sec + excluded.out_sec,
+            int_sec = s.int_sec + excluded.int_sec, in_cost = s.in_cost + excluded.in_cost,
+            out_cost = s.out_cost + excluded.out_cost, int_cost = s.int_cost + excluded.int_cost,
+            city_cnt = s.city_cnt + excluded.city_cnt, city_sec = s.city_sec + excluded.city_sec,
+            city_cost = s.city_cost + excluded.city_cost, intercity_cnt = s.intercity_cnt + excluded.intercity_cnt,
+            intercity_sec = s.intercity_sec + excluded.intercity_sec,
+            intercity_cost = s.intercity_cost + excluded.intercity_cost, mobile_cnt = s.mobile_cnt + excluded.mobile_cnt,
+            mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost;
+    INSERT INTO callsextmonth AS s (day, extension, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
+                              in_cost, out_cost, int_cost, city_cnt, city_sec, city_cost,
+                              intercity_cnt, intercity_sec, intercity_cost, mobile_cnt, mobile_sec, mobile_cost)
+        SELECT date_trunc('month', d.calldatetime)::date, d.extension,
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.missed), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0)
+        FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost)
+        GROUP BY 1, 2
+        ORDER BY 1, 2
+        ON CONFLICT (day, extension) DO UPDATE SET
+            in_cnt = s.in_cnt + excluded.in_cnt, out_cnt = s.out_cnt + excluded.out_cnt,
+            int_cnt = s.int_cnt + excluded.int_cnt, missed = s.missed + excluded.missed,
+            in_sec = s.in_sec + excluded.in_sec, out_sec = s.out_sec + excluded.out_sec,
+            int_sec = s.int_sec + excluded.int_sec, in_cost = s.in_cost + excluded.in_cost,
+            out_cost = s.out_cost + excluded.out_cost, int_cost = s.int_cost + excluded.int_cost,
+            city_cnt = s.city_cnt + excluded.city_cnt, city_sec = s.city_sec + excluded.city_sec,
+            city_cost = s.city_cost + excluded.city_cost, intercity_cnt = s.intercity_cnt + excluded.intercity_cnt,
+            intercity_sec = s.intercity_sec + excluded.intercity_sec,
+            intercity_cost = s.intercity_cost + excluded.intercity_cost, mobile_cnt = s.mobile_cnt + excluded.mobile_cnt,
+            mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost;
+    INSERT INTO callstrunkmonth AS s (day, trunk, in_cnt, out_cnt, int_cnt, missed, in_sec, out_sec, int_sec,
+                              in_cost, out_cost, int_cost, city_cnt, city_sec, city_cost,
+                              intercity_cnt, intercity_sec, intercity_cost, mobile_cnt, mobile_sec, mobile_cost)
+        SELECT date_trunc('month', d.calldatetime)::date, d.trunk,
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.missed), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 0), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 1), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 2), 0),
+               coalesce(sum(d.sign) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.secduration) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0),
+               coalesce(sum(d.sign * d.cost) FILTER (WHERE d.calltype = 1 AND d.callclass = 3), 0)
+        FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost)
+        GROUP BY 1, 2
+        ORDER BY 1, 2
+        ON CONFLICT (day, trunk) DO UPDATE SET
+            in_cnt = s.in_cnt + excluded.in_cnt, out_cnt = s.out_cnt + excluded.out_cnt,
+            int_cnt = s.int_cnt + excluded.int_cnt, missed = s.missed + excluded.missed,
+            in_sec = s.in_sec + excluded.in_sec, out_sec = s.out_sec + excluded.out_sec,
+            int_sec = s.int_sec + excluded.int_sec, in_cost = s.in_cost + excluded.in_cost,
+            out_cost = s.out_cost + excluded.out_cost, int_cost = s.int_cost + excluded.int_cost,
+            city_cnt = s.city_cnt + excluded.city_cnt, city_sec = s.city_sec + excluded.city_sec,
+            city_cost = s.city_cost + excluded.city_cost, intercity_cnt = s.intercity_cnt + excluded.intercity_cnt,
+            intercity_sec = s.intercity_sec + excluded.intercity_sec,
+            intercity_cost = s.intercity_cost + excluded.intercity_cost, mobile_cnt = s.mobile_cnt + excluded.mobile_cnt,
+            mobile_sec = s.mobile_sec + excluded.mobile_sec, mobile_cost = s.mobile_cost + excluded.mobile_cost;
+    IF TG_OP <> 'INSERT' THEN
+        DELETE FROM callsextday s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0
+            AND (s.day, s.extension) IN (SELECT d.calldatetime::date, d.extension FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost));
+        DELETE FROM callstrunkday s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0
+            AND (s.day, s.trunk) IN (SELECT d.calldatetime::date, d.trunk FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost));
+        DELETE FROM callsextmonth s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0
+            AND (s.day, s.extension) IN (SELECT date_trunc('month', d.calldatetime)::date, d.extension FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost));
+        DELETE FROM callstrunkmonth s WHERE s.in_cnt = 0 AND s.out_cnt = 0 AND s.int_cnt = 0
+            AND (s.day, s.trunk) IN (SELECT date_trunc('month', d.calldatetime)::date, d.trunk FROM unnest(v_sign, v_at, v_ext, v_trunk, v_type, v_missed, v_class, v_sec, v_cost)
+             AS d(sign, calldatetime, extension, trunk, calltype, missed, callclass, secduration, cost));
+    END IF;
     RETURN NULL;
 END $$;
 

@@ -122,14 +122,14 @@ BEGIN
                 i := i + 1;
             ELSIF col = 'E.EXTENSIONNAME' AND op = '=' AND tok[i] ~ '^N''' THEN
                 texts := texts || calls_criteria_text(tok[i]);
-                parts := parts || ('c.extension IN (SELECT e.extensioncode FROM extension e WHERE rtrim(e.extensionname, '' '') = rtrim($3['
+                parts := parts || ('c.extension IN (SELECT e.extensioncode FROM tirvanta.extension e WHERE rtrim(e.extensionname, '' '') = rtrim($3['
                                    || cardinality(texts) || '], '' ''))');
                 i := i + 1;
             ELSIF col IN ('T.TRUNKTELNUMBER', 'C.DIALEDNUMBER') AND op = 'LIKE' AND tok[i] ~ '^N''' THEN
                 -- Without an escape character, as the search page means it.
                 texts := texts || replace(calls_criteria_text(tok[i]), '\', '\\');
                 parts := parts || CASE col WHEN 'C.DIALEDNUMBER' THEN 'c.dialednumber LIKE $3[' || cardinality(texts) || ']'
-                                  ELSE 'c.trunk IN (SELECT t.trunkcode FROM trunks t WHERE t.trunktelnumber LIKE $3['
+                                  ELSE 'c.trunk IN (SELECT t.trunkcode FROM tirvanta.trunks t WHERE t.trunktelnumber LIKE $3['
                                        || cardinality(texts) || '])' END;
                 i := i + 1;
             ELSIF col IN ('C.SECDURATION', 'C.COST') AND op IN ('=', '<>', '>', '>=', '<', '<=')
@@ -180,6 +180,55 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT date_trunc('minute', p_to) + interval '1 minute'
 $$;
 
+-- How a search's statement runs: the text of a dynamic EXECUTE whose rows or
+-- figures are the statement's for the range [$1, $2) and the texts $3 given
+-- as its values. A statement whose condition holds no texts (every call, or
+-- numbers: call types, lines, durations, costs, number classes) is prepared
+-- once for the connection, under a name made from its text, and run from
+-- then on by that name with the plan made the first time: planning it
+-- (calls, their names, a handful of joins) cost the better part of a small
+-- search at every click. Those plans are generic (the same for every range):
+-- each condition of numbers picks its calls through a date-ordered index, so
+-- one plan suits ranges of any length. A condition with texts (LIKE patterns,
+-- names) is planned for its values at each search, as the best index for a
+-- pattern depends on the pattern.
+--
+-- The statement is the compiled one (calls_criteria_compile), never the
+-- user's text; the values reach it as literals quoted by the server
+-- (format %L) in the EXECUTE, as they would as parameters. Its tables are
+-- named with their schema, and a statement of that name is used only when its
+-- text is exactly ours (else it is made again), so a statement prepared
+-- beforehand under that name on the connection runs nothing else. At most 32
+-- are kept; the 33rd search condition of a connection starts them afresh.
+CREATE FUNCTION calls_search_run(p_statement text, p_texts text[], p_from timestamp, p_until timestamp) RETURNS text
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    v_name    text;
+    v_prepare text;
+    v_held    text;
+    v_old     text;
+BEGIN
+    IF cardinality(p_texts) > 0 THEN
+        RETURN p_statement;
+    END IF;
+    v_name := 'tirvanta_search_' || md5(p_statement);
+    v_prepare := format('PREPARE %I(timestamp, timestamp, text[]) AS %s', v_name, p_statement);
+    SELECT s.statement INTO v_held FROM pg_prepared_statements s WHERE s.name = v_name;
+    IF v_held IS DISTINCT FROM v_prepare THEN
+        IF v_held IS NOT NULL THEN
+            EXECUTE format('DEALLOCATE %I', v_name);
+        ELSIF (SELECT count(*) FROM pg_prepared_statements s WHERE s.name LIKE 'tirvanta\_search\_%') >= 32 THEN
+            FOR v_old IN SELECT s.name FROM pg_prepared_statements s WHERE s.name LIKE 'tirvanta\_search\_%' LOOP
+                EXECUTE format('DEALLOCATE %I', v_old);
+            END LOOP;
+        END IF;
+        EXECUTE v_prepare;
+    END IF;
+    RETURN format('EXECUTE %I(%L, %L, %L)', v_name, p_from, p_until, p_texts);
+END $$;
+
+GRANT EXECUTE ON FUNCTION calls_search_run(text, text[], timestamp, timestamp) TO tirvanta_search;
+
 -- The statement of a search list: the rows of the calls of [$1, $2) that
 -- meet the condition (its texts in $3), in call order; p_mode 0 every call,
 -- 1 the missed, 2 the answered. The list procedures run it themselves, so
@@ -189,7 +238,7 @@ LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     q record := calls_criteria_compile(p_criteria);
 BEGIN
-    statement := 'SELECT (c.r).* FROM callrows c WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
+    statement := 'SELECT (c.r).* FROM tirvanta.callrows c WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
          || CASE p_mode WHEN 1 THEN ' AND c.missed' WHEN 2 THEN ' AND c.calltype = 0 AND NOT c.missed' ELSE '' END
          || CASE WHEN q.cond <> '' THEN ' AND (' || q.cond || ')' ELSE '' END
          || ' ORDER BY c.calldatetime, c.id';
@@ -202,18 +251,19 @@ GRANT EXECUTE ON FUNCTION calls_search_query(text, integer), calls_search_until(
 CREATE FUNCTION calls_search_totals(p_from timestamp, p_until timestamp, p_criteria text,
     OUT total bigint, OUT incoming bigint, OUT outgoing bigint, OUT internal bigint, OUT missed bigint,
     OUT totalsec bigint, OUT insec bigint, OUT outsec bigint, OUT internalsec bigint)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record;
 BEGIN
     q := calls_criteria_compile(p_criteria);
-    EXECUTE 'SELECT count(*), count(*) FILTER (WHERE c.calltype = 0), count(*) FILTER (WHERE c.calltype = 1),'
+    EXECUTE calls_search_run('SELECT count(*), count(*) FILTER (WHERE c.calltype = 0), count(*) FILTER (WHERE c.calltype = 1),'
          || ' count(*) FILTER (WHERE c.calltype = 2), count(*) FILTER (WHERE c.missed),'
          || ' coalesce(sum(c.secduration), 0), coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 0), 0),'
          || ' coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 1), 0),'
          || ' coalesce(sum(c.secduration) FILTER (WHERE c.calltype = 2), 0)'
-         || ' FROM calls c WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
-         || CASE WHEN q.cond <> '' THEN ' AND (' || q.cond || ')' ELSE '' END
+         || ' FROM tirvanta.calls c WHERE c.calldatetime >= $1 AND c.calldatetime < $2'
+         || CASE WHEN q.cond <> '' THEN ' AND (' || q.cond || ')' ELSE '' END, q.texts, p_from, p_until)
     INTO total, incoming, outgoing, internal, missed, totalsec, insec, outsec, internalsec
     USING p_from, p_until, q.texts;
 END $$;
@@ -238,29 +288,35 @@ SET ROLE tirvanta_owner;
 -- memory for them.
 CREATE FUNCTION "SP_Calls_GetByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 0);
 BEGIN
-    RETURN QUERY EXECUTE q.statement USING "@FromDate", calls_search_until("@ToDate"), q.texts;
+    RETURN QUERY EXECUTE calls_search_run(q.statement, q.texts, "@FromDate", calls_search_until("@ToDate"))
+        USING "@FromDate", calls_search_until("@ToDate"), q.texts;
 END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllMissed"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 1);
 BEGIN
-    RETURN QUERY EXECUTE q.statement USING "@FromDate", calls_search_until("@ToDate"), q.texts;
+    RETURN QUERY EXECUTE calls_search_run(q.statement, q.texts, "@FromDate", calls_search_until("@ToDate"))
+        USING "@FromDate", calls_search_until("@ToDate"), q.texts;
 END $$;
 
 CREATE FUNCTION "SP_Calls_GetAllAnswered"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS SETOF callrow
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB' AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp SET work_mem = '32MB'
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     q record := calls_search_query("@Criteria", 2);
 BEGIN
-    RETURN QUERY EXECUTE q.statement USING "@FromDate", calls_search_until("@ToDate"), q.texts;
+    RETURN QUERY EXECUTE calls_search_run(q.statement, q.texts, "@FromDate", calls_search_until("@ToDate"))
+        USING "@FromDate", calls_search_until("@ToDate"), q.texts;
 END $$;
 
 GRANT CREATE ON SCHEMA tirvanta TO tirvanta_search;
@@ -279,7 +335,7 @@ SET ROLE tirvanta_owner;
 CREATE FUNCTION "SP_Calls_GetStatsByCriteria"("@FromDate" timestamp, "@ToDate" timestamp, "@Criteria" text)
 RETURNS TABLE ("TotalCnt" integer, "InCnt" integer, "OutCnt" integer, "InternalCnt" integer, "MissCnt" integer,
                "TotalDuration" text, "InDuration" text, "OutDuration" text, "InternalDuration" text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     SELECT s.total::integer, s.incoming::integer, s.outgoing::integer, s.internal::integer, s.missed::integer,
            call_duration_text(s.totalsec), call_duration_text(s.insec), call_duration_text(s.outsec),
            call_duration_text(s.internalsec)

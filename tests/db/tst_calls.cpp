@@ -7,6 +7,8 @@
 #include "UnitDueDate.h"
 #include "UnitRelatedDBs.h"
 
+#include <libpq-fe.h>
+
 #include <QFile>
 #include <QHash>
 #include <QTest>
@@ -298,6 +300,57 @@ private Q_SLOTS:
         // The same condition within 500 characters runs.
         criteria.truncate(criteria.lastIndexOf(QStringLiteral("AND"), 499));
         QCOMPARE(column(TCalls().GetBy(dayStart(), dayEnd(), criteria), "ID"), QStringLiteral("1,5,7"));
+    }
+
+    // A search of numbers only keeps its statement prepared on the connection
+    // and runs it by name. Run on one session of the program's login: a
+    // statement prepared there beforehand under that name is not what runs,
+    // the kept plan answers any range and sees calls stored since, and a
+    // connection keeps at most 32 of them.
+    void searchPlansKeptForTheConnection()
+    {
+        const ConnectionInfo info = ConnectionInfo::parse(ConnStr[0]);
+        const QByteArray host = info.server.toUtf8(), port = info.port.toUtf8(), db = TestDb::name().toUtf8(),
+                         user = info.userId.toUtf8(), password = info.password.toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", "passfile", nullptr};
+        const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(), password.constData(),
+                                "/dev/null", nullptr};
+        PGconn *conn = PQconnectdbParams(keys, values, 0);
+        const auto closing = qScopeGuard([conn] { PQfinish(conn); });
+        QCOMPARE(PQstatus(conn), CONNECTION_OK);
+        // The ids a statement returns, or its error.
+        auto ids = [conn](const QString &sql) {
+            PGresult *r = PQexec(conn, sql.toUtf8().constData());
+            QStringList out;
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+                out << QStringLiteral("error: ") + QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            for (int i = 0; i < PQntuples(r); ++i)
+                out << QString::fromUtf8(PQgetvalue(r, i, 0));
+            PQclear(r);
+            return out.join(u',');
+        };
+        auto search = [&](const QString &from, const QString &to, const QString &criteria) {
+            return ids(QStringLiteral("SELECT \"ID\" FROM tirvanta.\"SP_Calls_GetByCriteria\"('%1', '%2', '%3')").arg(from, to, criteria));
+        };
+        const QString criteria = QStringLiteral("(C.Extension = 101)");
+        const QString name = TestDb::scalar(
+            QStringLiteral("SELECT 'tirvanta_search_' || md5((tirvanta.calls_search_query('%1', 0)).statement)").arg(criteria));
+        QCOMPARE(ids(QStringLiteral("PREPARE %1(timestamp, timestamp, text[]) AS SELECT 42").arg(name)), QString());
+        QCOMPARE(search(QStringLiteral("2024-05-01 00:00"), QStringLiteral("2024-05-01 23:59"), criteria), QStringLiteral("1,5,7"));
+        QCOMPARE(ids(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name = '%1' AND statement LIKE '%SELECT 42'").arg(name)),
+                 QStringLiteral("0"));
+        // The same statement, another range, then a call stored since.
+        QCOMPARE(search(QStringLiteral("2024-05-01 10:00"), QStringLiteral("2024-05-02 23:59"), criteria), QStringLiteral("5,7,10"));
+        TestDb::exec(QStringLiteral("INSERT INTO calls (id, calldatetime, calltype, extension, trunk, dialednumber, secduration) "
+                                    "VALUES (14, '2024-05-01 12:30:00', 0, 101, 5, '22110000', 20)"));
+        const auto cleanup = qScopeGuard([] { TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id = 14")); });
+        QCOMPARE(search(QStringLiteral("2024-05-01 10:00"), QStringLiteral("2024-05-02 23:59"), criteria), QStringLiteral("5,14,7,10"));
+        QVERIFY(ids(QStringLiteral("SELECT generic_plans FROM pg_prepared_statements WHERE name = '%1'").arg(name)).toInt() >= 2);
+        for (int extension = 200; extension < 240; ++extension)
+            QCOMPARE(search(QStringLiteral("2024-05-01 00:00"), QStringLiteral("2024-05-01 23:59"),
+                            QStringLiteral("(C.Extension = %1)").arg(extension)), QString());
+        const int kept = ids(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'tirvanta_search_%'")).toInt();
+        QVERIFY2(kept > 0 && kept <= 32, qPrintable(QString::number(kept)));
     }
 
     void missedAndAnswered()

@@ -458,33 +458,37 @@ private Q_SLOTS:
         QCOMPARE(CatalogueTree::absoluteIndex(CatalogueTree::nodeAt(&names, 3)), 3);
     }
 
-    // No categories, or no database at all: just the two roots, both selected.
-    void treeOfRootsOnly_data()
-    {
-        QTest::addColumn<bool>("reachable");
-        QTest::newRow("empty catalogue") << true;
-        QTest::newRow("database unreachable") << false;
-    }
-
+    // No categories: just the two roots, both selected.
     void treeOfRootsOnly()
     {
-        QFETCH(bool, reachable);
-        const QString saved = ConnStr[0];
-        if (reachable)
-            TestDb::exec(QStringLiteral("DELETE FROM trunks; DELETE FROM trunkscategory; DELETE FROM extensionpermissions; "
-                                        "DELETE FROM callcost; DELETE FROM extension; DELETE FROM extensioncategory"));
-        else
-            ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("127.0.0.1,1"));
+        TestDb::exec(QStringLiteral("DELETE FROM trunks; DELETE FROM trunkscategory; DELETE FROM extensionpermissions; "
+                                    "DELETE FROM callcost; DELETE FROM extension; DELETE FROM extensioncategory"));
         QTreeWidget codes, names;
-        TTrunksCategory().LoadTree(&codes, &names, Office);
+        QVERIFY(TTrunksCategory().LoadTree(&codes, &names, Office));
         const QStringList trunks{dump(codes).join(u';'), dump(names).join(u';')};
-        TExtensionCategory().LoadTree(&codes, &names, Office, 2);
-        ConnStr[0] = saved;
+        QVERIFY(TExtensionCategory().LoadTree(&codes, &names, Office, 2));
         QCOMPARE(trunks, QStringList({QStringLiteral("0|0|-1"), QStringLiteral("0|دفتر مرکزی|42")}));
         QCOMPARE(dump(codes), QStringList{QStringLiteral("0|0|-1")});
         QCOMPARE(dump(names), QStringList{QStringLiteral("0|دفتر مرکزی|42")});
         QCOMPARE(names.currentItem(), names.topLevelItem(0));
         QCOMPARE(codes.currentItem(), codes.topLevelItem(0));
+    }
+
+    // No database at all is no empty catalogue: the trees are left as they
+    // were and the caller is told.
+    void unreadTreeIsNoEmptyTree()
+    {
+        QTreeWidget codes, names;
+        QVERIFY(TTrunksCategory().LoadTree(&codes, &names, Office));
+        const QStringList shown = dump(names);
+        const QString saved = ConnStr[0];
+        ConnStr[0] = ConnectionInfo::build(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("127.0.0.1,1"));
+        const bool trunks = TTrunksCategory().LoadTree(&codes, &names, Office);
+        const bool tariffs = TExtensionCategory().LoadTree(&codes, &names, Office, 2);
+        ConnStr[0] = saved;
+        QVERIFY(!trunks);
+        QVERIFY(!tariffs);
+        QCOMPARE(dump(names), shown);
     }
 
     // Extension ids to grant to p1, who already has e4 (p2 has e1).

@@ -2,6 +2,7 @@
 // edit, the import window with a workbook loaded, and the printout.
 #include "Shots.h"
 
+#include "Widgets.h"
 #include "Clock.h"
 #include "addressbook/DefAddressBook.h"
 #include "General.h"
@@ -57,6 +58,7 @@ void addressBook(const QString &dir)
 
     TManageAddressBookFrm w;
     w.show();
+    listsSettled(&w);
     exposed(&w);
     QTableWidget *publicGrid = w.grid(TManageAddressBookFrm::PublicPage);
     check(publicGrid->rowCount() > 0, QStringLiteral("the public book is empty"));

@@ -2,6 +2,7 @@
 // kind of port, and the port settings for each kind with the udev rule box.
 #include "Shots.h"
 
+#include "Widgets.h"
 #include "exchange/CentralPhoneModel.h"
 #include "FakeUsb.h"
 #include "General.h"
@@ -39,6 +40,7 @@ void centralPhoneModel(const QString &dir)
     SysParams->CentralPhone.Model = 1;
     TCentralPhoneModelFrm frm;
     frm.show();
+    listsSettled(&frm);
     exposed(&frm);
     save(&frm, dir, QStringLiteral("CentralPhoneModel.png"));
 }
@@ -100,6 +102,7 @@ void portSettings(const QString &dir)
 
     TPortSettingsFrm frm;
     frm.show();
+    listsSettled(&frm);
     exposed(&frm);
     control<QComboBox>(&frm, QStringLiteral("nrDeviceList"))->setCurrentIndex(0);
     for (const char *kind : {"rbRS232", "rbLAN", "rbUSB"}) {

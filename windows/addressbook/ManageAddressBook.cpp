@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DefAddressBook.h"
 #include "General.h"
+#include "ListLoad.h"
 #include "shared/GridExport.h"
 #include "shared/GridSearchBar.h"
 #include "ImportAddressBook.h"
@@ -83,6 +84,7 @@ TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)
     , ui(std::make_unique<Ui::TManageAddressBookFrm>())
 {
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
     AdvFormStyler1.CopyFrom(AppStyler());
     FitAddressBookWindow(this);
 
@@ -169,7 +171,6 @@ TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)
 
     ui->AdvOfficePager1->setCurrentIndex(PublicPage);
     ApplyRights();
-    SetCount(PrivatePage, LoadAddressList(PrivatePage));
 }
 
 TManageAddressBookFrm::~TManageAddressBookFrm() = default;
@@ -234,10 +235,28 @@ void TManageAddressBookFrm::log(int action, const QString &description)
         SysParams->Logging(CurUser ? CurUser->Pid : 0, 220, action, description);
 }
 
-int TManageAddressBookFrm::LoadAddressList(Page page)
+namespace {
+
+std::unique_ptr<StoredProc> readPage(TManageAddressBookFrm::Page page, int pid)
 {
     TAddressBook book;
-    const auto list = page == PublicPage ? book.GetPublicAddress() : book.GetPrivateAddress(CurUser ? CurUser->Pid : 0);
+    return page == TManageAddressBookFrm::PublicPage ? book.GetPublicAddress() : book.GetPrivateAddress(pid);
+}
+
+} // namespace
+
+// Read on the interface thread: a change to the book reads its page again
+// before anything else is done with it.
+void TManageAddressBookFrm::LoadAddressList(Page page)
+{
+    const int pid = CurUser ? CurUser->Pid : 0;
+    m_lists->now([page, pid] { return DataCall::listsOf(readPage(page, pid)); },
+                 [this, page](DataCall::Lists &lists) { SetCount(page, fillAddressList(page, *lists[0])); });
+}
+
+int TManageAddressBookFrm::fillAddressList(Page page, StoredProc &shown)
+{
+    StoredProc *list = &shown;
     QTableWidget *g = grid(page);
     const int count = list->isOpen() ? list->recordCount() : 0;
     g->setUpdatesEnabled(false);
@@ -275,11 +294,28 @@ int TManageAddressBookFrm::currentKey(Page page) const
     return key ? key->text().toInt() : 0;
 }
 
+// Both pages are read off the interface thread; until they have come
+// neither counts any entry.
 void TManageAddressBookFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    log(2, QString());
-    SetCount(PublicPage, LoadAddressList(PublicPage));
+    for (Page page : {PublicPage, PrivatePage})
+        countPanel(page)->setText(page == PublicPage ? PublicPrefix : PrivatePrefix);
+    const int pid = CurUser ? CurUser->Pid : 0;
+    const bool logs = SysParams != nullptr;
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
+    // The opening is logged with the read, off the interface thread.
+    m_lists->start([pid, logs, machine] {
+        if (logs)
+            TSysParams::Logging(machine, pid, 220, 2, QString());
+        DataCall::Lists lists = DataCall::listsOf(readPage(PublicPage, pid));
+        if (DataCall::allRead(lists))
+            lists.push_back(readPage(PrivatePage, pid));
+        return lists;
+    }, [this](DataCall::Lists &lists) {
+        SetCount(PublicPage, fillAddressList(PublicPage, *lists[0]));
+        SetCount(PrivatePage, fillAddressList(PrivatePage, *lists[1]));
+    });
 }
 
 void TManageAddressBookFrm::NewEntry(Page page)
@@ -289,7 +325,7 @@ void TManageAddressBookFrm::NewEntry(Page page)
     entry->ContactType = page == PublicPage ? 1 : 0;
     entry->exec();
     if (DlgResult == 1)
-        SetCount(page, LoadAddressList(page));
+        LoadAddressList(page);
 }
 
 void TManageAddressBookFrm::EditEntry(Page page)
@@ -302,7 +338,7 @@ void TManageAddressBookFrm::EditEntry(Page page)
     entry->EditEntry();
     entry->exec();
     if (DlgResult == 1)
-        SetCount(page, LoadAddressList(page));
+        LoadAddressList(page);
 }
 
 void TManageAddressBookFrm::DeleteEntry(Page page)
@@ -372,7 +408,7 @@ void TManageAddressBookFrm::Import()
     m_import->ContactType = page == PublicPage ? 1 : 0;
     m_import->exec();
     if (DlgResult == 1)
-        SetCount(page, LoadAddressList(page));
+        LoadAddressList(page);
 }
 
 void TManageAddressBookFrm::Print()

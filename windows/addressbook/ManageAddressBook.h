@@ -16,6 +16,8 @@
 #include <memory>
 
 class GridSearchBar;
+class ListLoad;
+class StoredProc;
 class QDateTime;
 class QLabel;
 class QTableWidget;
@@ -50,7 +52,8 @@ public:
     static QString SuggestedExportFile(const QString &sheetName, const QDateTime &moment);
 
     // Fills a page's grid from its list; the number of entries.
-    int LoadAddressList(Page page);
+    // Reads the page's list again and shows it with its count.
+    void LoadAddressList(Page page);
 
 public slots:
     void NewEntry(Page page);
@@ -68,6 +71,7 @@ private:
     void ApplyRights();
     void UpdatePageCommands();
     void SetCount(Page page, int count);
+    int fillAddressList(Page page, StoredProc &list); // the number of entries
     int currentKey(Page page) const;
     bool mayChange(Page page) const;
     void log(int action, const QString &description);
@@ -79,5 +83,6 @@ private:
     QLabel *m_panel0 = nullptr;
     QLabel *m_panel1 = nullptr;
     TImportAddressBookFrm *m_import = nullptr;
+    ListLoad *m_lists = nullptr;
     TPrintAddressBookFrm *m_print = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "EntryDlgBox.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
+#include "ListLoad.h"
 #include "MsgKinds.h"
 #include "shared/SelectFromList.h"
 #include "StoredProc.h"
@@ -65,6 +66,7 @@ TCatalogueFrm::TCatalogueFrm(const Design &design, QWidget *parent)
 {
     InitWindowResources();
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
     setObjectName(design.objectName);
     setWindowTitle(design.caption);
     ui->TreeViewNames->setObjectName(design.treeName);
@@ -312,25 +314,32 @@ void TCatalogueFrm::showEvent(QShowEvent *event)
     // then can be sent for a node the reload no longer shows.
     m_dataMode = 0;
     SetEditMode(false);
-    reload();
+    reload(true);
     QDialog::showEvent(event);
 }
 
-void TCatalogueFrm::reload()
+void TCatalogueFrm::reload(bool atShowing)
 {
-    QTreeWidget *names = ui->TreeViewNames;
-    {
-        const QSignalBlocker block(names);
-        loadTrees(ui->TreeViewCodes, names, SysParams ? SysParams->OfficeName : QString());
-        // Each visible node takes its key along.
-        QTreeWidgetItemIterator codes(ui->TreeViewCodes);
-        for (QTreeWidgetItemIterator it(names); *it && *codes; ++it, ++codes)
-            (*it)->setData(0, KeyRole, (*codes)->text(0).toInt());
-        names->expandAll();
-        names->setCurrentItem(names->topLevelItem(0));
-    }
-    names->setFocus();
-    treeClick();
+    const std::function<DataCall::Lists()> read = treeReader();
+    auto fill = [this](DataCall::Lists &lists) {
+        QTreeWidget *names = ui->TreeViewNames;
+        {
+            const QSignalBlocker block(names);
+            fillTrees(ui->TreeViewCodes, names, SysParams ? SysParams->OfficeName : QString(), lists);
+            // Each visible node takes its key along.
+            QTreeWidgetItemIterator codes(ui->TreeViewCodes);
+            for (QTreeWidgetItemIterator it(names); *it && *codes; ++it, ++codes)
+                (*it)->setData(0, KeyRole, (*codes)->text(0).toInt());
+            names->expandAll();
+            names->setCurrentItem(names->topLevelItem(0));
+        }
+        names->setFocus();
+        treeClick();
+    };
+    if (atShowing)
+        m_lists->start(read, fill);
+    else
+        m_lists->now(read, fill);
 }
 
 bool TCatalogueFrm::showItem(int key)

@@ -13,14 +13,17 @@
 // Each window gives its names, captions and fields (Design) and its data
 // calls (the virtual functions below).
 
+#include "DataCall.h"
 #include "UnitUsers.h"
 
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class ListLoad;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -97,8 +100,11 @@ protected:
 
     // ---- what each window supplies ----
 
-    // Fills the key tree and the visible tree (root, categories, items).
-    virtual void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) = 0;
+    // The reading of what the trees show (root, categories, items): it runs
+    // on any thread, and may outlive the window. Then its lists are filled
+    // into the key tree and the visible tree.
+    virtual std::function<DataCall::Lists()> treeReader() const = 0;
+    virtual void fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists) = 0;
     // Puts the item's fields into the edits; false when it cannot be read.
     virtual bool loadItem(int key) = 0;
     // Reads the edits (throws EConvertError before anything is sent when a
@@ -109,8 +115,9 @@ protected:
     virtual bool updateItem(int key, QString &log, QString &caption, std::optional<DbError> &refusal) = 0;
     virtual bool deleteItem(int key) = 0;
     virtual bool moveItem(int key, int categoryKey) = 0;
-    // The categories an item may move to, with their key and name columns.
-    virtual std::unique_ptr<StoredProc> categoryList() = 0;
+    // The reading of the categories an item may move to (on any thread), with
+    // their key and name columns.
+    virtual std::function<std::unique_ptr<StoredProc>()> categoryList() const = 0;
     virtual QString categoryKeyColumn() const = 0;
     virtual QString categoryNameColumn() const = 0;
     // Category commands (windows with Design::categories).
@@ -121,7 +128,9 @@ protected:
     // ---- shared steps the windows name after themselves ----
 
     // Reloads both trees, selects the root and applies the tree-click rules.
-    void reload();
+    // At a showing the trees are read off the interface thread (ListLoad);
+    // after a change, before the next step, on it.
+    void reload(bool atShowing = false);
     // Shows the item `key` in the edits; a failed read clears them and the key.
     bool showItem(int key);
 
@@ -173,4 +182,5 @@ private:
     bool m_nextEnabled = false;
     bool m_autoExpand = false;
     bool m_placed = false;
+    ListLoad *m_lists = nullptr;
 };

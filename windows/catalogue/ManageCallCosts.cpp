@@ -60,9 +60,14 @@ QString logText(const TCallCost &cost)
 
 TManageCallCostsFrm::TManageCallCostsFrm(QWidget *parent) : TCatalogueFrm(design(), parent) {}
 
-void TManageCallCostsFrm::loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle)
+std::function<DataCall::Lists()> TManageCallCostsFrm::treeReader() const
 {
-    TExtensionCategory().LoadTree(codes, names, rootTitle, 2);
+    return [] { return TExtensionCategory().ReadTree(2); };
+}
+
+void TManageCallCostsFrm::fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists)
+{
+    TExtensionCategory().FillTree(codes, names, rootTitle, lists, 2);
 }
 
 bool TManageCallCostsFrm::loadItem(int key)
@@ -117,7 +122,7 @@ bool TManageCallCostsFrm::moveItem(int key, int categoryKey)
     return cost.UpdateCategory(categoryKey);
 }
 
-std::unique_ptr<StoredProc> TManageCallCostsFrm::categoryList()
+std::function<std::unique_ptr<StoredProc>()> TManageCallCostsFrm::categoryList() const
 {
-    return TExtensionCategory().GetAll();
+    return [] { return TExtensionCategory().GetAll(); };
 }

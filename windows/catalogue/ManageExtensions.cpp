@@ -49,9 +49,14 @@ QString logText(const TExtension &extension)
 
 TManageExtensionsFrm::TManageExtensionsFrm(QWidget *parent) : TCatalogueFrm(design(), parent) {}
 
-void TManageExtensionsFrm::loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle)
+std::function<DataCall::Lists()> TManageExtensionsFrm::treeReader() const
 {
-    TExtensionCategory().LoadTree(codes, names, rootTitle, 1);
+    return [] { return TExtensionCategory().ReadTree(1); };
+}
+
+void TManageExtensionsFrm::fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists)
+{
+    TExtensionCategory().FillTree(codes, names, rootTitle, lists, 1);
 }
 
 bool TManageExtensionsFrm::loadItem(int key)
@@ -102,9 +107,9 @@ bool TManageExtensionsFrm::moveItem(int key, int categoryKey)
     return extension.UpdateCategory(categoryKey);
 }
 
-std::unique_ptr<StoredProc> TManageExtensionsFrm::categoryList()
+std::function<std::unique_ptr<StoredProc>()> TManageExtensionsFrm::categoryList() const
 {
-    return TExtensionCategory().GetAll();
+    return [] { return TExtensionCategory().GetAll(); };
 }
 
 bool TManageExtensionsFrm::insertCategory(const QString &name)

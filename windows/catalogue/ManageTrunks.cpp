@@ -33,9 +33,14 @@ TCatalogueFrm::Design design()
 
 TManageTrunksFrm::TManageTrunksFrm(QWidget *parent) : TCatalogueFrm(design(), parent) {}
 
-void TManageTrunksFrm::loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle)
+std::function<DataCall::Lists()> TManageTrunksFrm::treeReader() const
 {
-    TTrunksCategory().LoadTree(codes, names, rootTitle);
+    return [] { return TTrunksCategory().ReadTree(); };
+}
+
+void TManageTrunksFrm::fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists)
+{
+    TTrunksCategory().FillTree(codes, names, rootTitle, lists);
 }
 
 bool TManageTrunksFrm::loadItem(int key)
@@ -108,9 +113,9 @@ bool TManageTrunksFrm::moveItem(int key, int categoryKey)
     return trunk.UpdateCategory(categoryKey);
 }
 
-std::unique_ptr<StoredProc> TManageTrunksFrm::categoryList()
+std::function<std::unique_ptr<StoredProc>()> TManageTrunksFrm::categoryList() const
 {
-    return TTrunksCategory().GetAll();
+    return [] { return TTrunksCategory().GetAll(); };
 }
 
 bool TManageTrunksFrm::insertCategory(const QString &name)

@@ -4,6 +4,7 @@
 #include "General.h"
 #include "GetDeviceData.h"
 #include "ImageModuleUnit.h"
+#include "ListLoad.h"
 #include "MsgKinds.h"
 #include "StoredProc.h"
 #include "UnitDevices.h"
@@ -67,6 +68,7 @@ TCentralPhoneModelFrm::TCentralPhoneModelFrm(QWidget *parent)
     , ui(std::make_unique<Ui::TCentralPhoneModelFrm>())
 {
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
     setFixedSize(794, 520);
 
     ui->cbTimeOutFORMAT->addItems(TimeFormats);
@@ -165,7 +167,27 @@ void TCentralPhoneModelFrm::applyRights()
 void TCentralPhoneModelFrm::showEvent(QShowEvent *event)
 {
     LoadModelList();
-    if (ui->cbCentralPhoneModel->count() > 0) {
+    QDialog::showEvent(event);
+}
+
+// Read off the interface thread; the stored model is shown once the list
+// has come. Its replacement pairs are read again after each change to them,
+// on the interface thread, as ShowModel reads the model itself.
+void TCentralPhoneModelFrm::LoadModelList()
+{
+    {
+        const QSignalBlocker quiet(ui->cbCentralPhoneModel);
+        ui->cbCentralPhoneModel->clear();
+    }
+    m_lists->start([] { return DataCall::listsOf(TDevicesSettings().GetAll()); }, [this](DataCall::Lists &lists) {
+        {
+            const QSignalBlocker quiet(ui->cbCentralPhoneModel);
+            ui->cbCentralPhoneModel->clear();
+            for (StoredProc &list = *lists[0]; !list.eof(); list.next())
+                ui->cbCentralPhoneModel->addItem(list.text(QStringLiteral("ModelName")));
+        }
+        if (ui->cbCentralPhoneModel->count() == 0)
+            return;
         const int stored = SysParams ? SysParams->CentralPhone.Model : 0;
         {
             const QSignalBlocker quiet(ui->cbCentralPhoneModel);
@@ -174,17 +196,7 @@ void TCentralPhoneModelFrm::showEvent(QShowEvent *event)
                                                          : -1);
         }
         ShowModel();
-    }
-    QDialog::showEvent(event);
-}
-
-void TCentralPhoneModelFrm::LoadModelList()
-{
-    const QSignalBlocker quiet(ui->cbCentralPhoneModel);
-    ui->cbCentralPhoneModel->clear();
-    TDevicesSettings devices;
-    for (auto list = devices.GetAll(); !list->eof(); list->next())
-        ui->cbCentralPhoneModel->addItem(list->text(QStringLiteral("ModelName")));
+    });
 }
 
 int TCentralPhoneModelFrm::FormatIndex(const QStringList &formats, const QString &format)
@@ -300,21 +312,25 @@ void TCentralPhoneModelFrm::SaveModel()
 void TCentralPhoneModelFrm::LoadReplacements(int DeviceID)
 {
     QTableWidget *grid = ui->AdvGridReplacement;
-    TDevicesSettings_Replacement pairs;
-    pairs.DeviceID = DeviceID;
-    const auto list = pairs.GetAll();
-    grid->clearContents();
-    grid->setRowCount(std::max(1, list->recordCount()));
-    for (int row = 0; !list->eof(); list->next(), ++row) {
-        setItem(grid, row, RowNumberColumn, QString::number(row + 1));
-        setItem(grid, row, ReturnColumn, list->text(QStringLiteral("ReturnStr")));
-        setItem(grid, row, ReplacementColumn, list->text(QStringLiteral("ReplacementStr")));
-        setItem(grid, row, KeyColumn, list->text(QStringLiteral("TblKey")));
-    }
-    grid->setColumnHidden(KeyColumn, true);
-    grid->resizeColumnToContents(ReturnColumn);
-    grid->resizeColumnToContents(ReplacementColumn);
-    setEntriesReadOnly(true);
+    m_lists->now([DeviceID] {
+        TDevicesSettings_Replacement pairs;
+        pairs.DeviceID = DeviceID;
+        return DataCall::listsOf(pairs.GetAll());
+    }, [this, grid](DataCall::Lists &lists) {
+        const auto &list = lists[0];
+        grid->clearContents();
+        grid->setRowCount(std::max(1, list->recordCount()));
+        for (int row = 0; !list->eof(); list->next(), ++row) {
+            setItem(grid, row, RowNumberColumn, QString::number(row + 1));
+            setItem(grid, row, ReturnColumn, list->text(QStringLiteral("ReturnStr")));
+            setItem(grid, row, ReplacementColumn, list->text(QStringLiteral("ReplacementStr")));
+            setItem(grid, row, KeyColumn, list->text(QStringLiteral("TblKey")));
+        }
+        grid->setColumnHidden(KeyColumn, true);
+        grid->resizeColumnToContents(ReturnColumn);
+        grid->resizeColumnToContents(ReplacementColumn);
+        setEntriesReadOnly(true);
+    });
 }
 
 void TCentralPhoneModelFrm::setEntriesReadOnly(bool readOnly)

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class ListLoad;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -64,4 +65,5 @@ private:
     std::unique_ptr<Ui::TCentralPhoneModelFrm> ui;
     int m_shownDeviceId = 0;
     QString m_shownModel;
+    ListLoad *m_lists = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "ExchangePortValues.h"
 #include "General.h"
+#include "ListLoad.h"
 #include "GetDeviceData.h"
 #include "ImageModuleUnit.h"
 #include "MsgKinds.h"
@@ -108,6 +109,7 @@ TPortSettingsFrm::TPortSettingsFrm(QWidget *parent)
     , m_portType(new QButtonGroup(this))
 {
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
 
     fill(ui->cbPortNo, PortNos, QStringLiteral("1"));
     fill(ui->cbBaudRate, BaudRates, QStringLiteral("19200"));
@@ -163,14 +165,22 @@ void TPortSettingsFrm::applyRights()
     ui->CancelBtn->setEnabled(change);
 }
 
+// Read off the interface thread; once the list has come it shows the stored
+// model, as ShowSettings does.
 void TPortSettingsFrm::LoadModelList()
 {
-    const QSignalBlocker quiet(ui->cbCentralPhoneModel);
-    ui->cbCentralPhoneModel->clear();
-    TDevicesSettings devices;
-    for (auto list = devices.GetAll(); !list->eof(); list->next())
-        ui->cbCentralPhoneModel->addItem(list->text(QStringLiteral("ModelName")));
-    ui->cbCentralPhoneModel->setCurrentIndex(-1);
+    {
+        const QSignalBlocker quiet(ui->cbCentralPhoneModel);
+        ui->cbCentralPhoneModel->clear();
+    }
+    m_lists->start([] { return DataCall::listsOf(TDevicesSettings().GetAll()); }, [this](DataCall::Lists &lists) {
+        const QSignalBlocker quiet(ui->cbCentralPhoneModel);
+        ui->cbCentralPhoneModel->clear();
+        for (StoredProc &list = *lists[0]; !list.eof(); list.next())
+            ui->cbCentralPhoneModel->addItem(list.text(QStringLiteral("ModelName")));
+        ui->cbCentralPhoneModel->setCurrentIndex(-1);
+        choose(ui->cbCentralPhoneModel, (SysParams ? SysParams->CentralPhone : TCentralPhone()).Model - 1);
+    });
 }
 
 void TPortSettingsFrm::showEvent(QShowEvent *event)

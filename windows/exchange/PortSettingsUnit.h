@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ListLoad;
 class QButtonGroup;
 namespace Ui { class TPortSettingsFrm; }
 
@@ -65,5 +66,6 @@ private:
     std::unique_ptr<Ui::TPortSettingsFrm> ui;
     QButtonGroup *m_portType;
     QList<UsbDevice> m_devices;
+    ListLoad *m_lists = nullptr;
     int m_usbDevice = -1; // the chosen device, as the USB link keeps it
 };

@@ -1,6 +1,8 @@
 #include "SelectFromList.h"
 #include "ui_SelectFromList.h"
 
+#include "ListLoad.h"
+
 #include "Application.h"
 #include "General.h"
 #include "StoredProc.h"
@@ -24,6 +26,7 @@ TSelectFromListFrm::TSelectFromListFrm(QWidget *parent)
 {
     InitWindowResources();
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
 
     QTableWidget *grid = ui->AdvGridList;
     grid->setRowCount(1);
@@ -104,6 +107,19 @@ void TSelectFromListFrm::LoadDataToGrid(std::unique_ptr<StoredProc> tmpDataSet, 
     grid->setCurrentCell(0, TitleColumn);
 }
 
+void TSelectFromListFrm::load(std::function<std::unique_ptr<StoredProc>()> read, const QString &CodeField,
+                              const QString &DescField)
+{
+    // Nothing to pick until the list has come: an earlier caller's rows must
+    // not answer this one.
+    ui->AdvGridList->clearContents();
+    ui->AdvGridList->setRowCount(0);
+    m_lists->start([read = std::move(read)] { return DataCall::listsOf(read()); },
+                   [this, CodeField, DescField](DataCall::Lists &lists) {
+                       LoadDataToGrid(std::move(lists[0]), CodeField, DescField);
+                   });
+}
+
 void TSelectFromListFrm::showEvent(QShowEvent *event)
 {
     DlgResult = 0;
@@ -174,7 +190,7 @@ bool TSelectFromListFrm::findFrom(int from)
     return false;
 }
 
-bool SelectFromList(QWidget *parent, const QString &Header, std::unique_ptr<StoredProc> List,
+bool SelectFromList(QWidget *parent, const QString &Header, std::function<std::unique_ptr<StoredProc>()> List,
                     const QString &CodeField, const QString &DescField)
 {
     // It belongs to the window it opens over, so it is modal over that
@@ -185,7 +201,7 @@ bool SelectFromList(QWidget *parent, const QString &Header, std::unique_ptr<Stor
     else if (SelectFromListFrm->parentWidget() != owner)
         SelectFromListFrm->setParent(owner, SelectFromListFrm->windowFlags());
     SelectFromListFrm->SetColumnHeader(Header);
-    SelectFromListFrm->LoadDataToGrid(std::move(List), CodeField, DescField);
+    SelectFromListFrm->load(std::move(List), CodeField, DescField);
     SelectFromListFrm->exec();
     return DlgResult == 1;
 }

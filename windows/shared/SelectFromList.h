@@ -14,8 +14,10 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
+class ListLoad;
 class QTableWidget;
 class StoredProc;
 namespace Ui { class TSelectFromListFrm; }
@@ -41,6 +43,9 @@ public:
     // order (one empty row when it holds none), and frees the set.
     void LoadDataToGrid(std::unique_ptr<StoredProc> tmpDataSet, const QString &CodeFiled,
                         const QString &DescField);
+    // Reads the list off the interface thread (ListLoad) and fills the grid
+    // with it; until then the window offers nothing to pick.
+    void load(std::function<std::unique_ptr<StoredProc>()> read, const QString &CodeField, const QString &DescField);
 
     TFormStyler AdvFormStyler1{this};
 
@@ -57,12 +62,14 @@ private:
 
     std::unique_ptr<Ui::TSelectFromListFrm> ui;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    ListLoad *m_lists = nullptr;
 };
 
 extern QPointer<TSelectFromListFrm> SelectFromListFrm;
 
 // The caller's sequence in one: makes the list if needed, sets the header,
-// loads the set and shows the list modally over `parent`'s window (centred on
-// it). True when a row was confirmed.
-bool SelectFromList(QWidget *parent, const QString &Header, std::unique_ptr<StoredProc> List, const QString &CodeField,
+// shows the list modally over `parent`'s window (centred on it) and fills it
+// with what `List` reads, off the interface thread. True when a row was
+// confirmed.
+bool SelectFromList(QWidget *parent, const QString &Header, std::function<std::unique_ptr<StoredProc>()> List, const QString &CodeField,
                     const QString &DescField);

@@ -367,12 +367,10 @@ void StatsPage::SelectLine()
         return;
     bool picked = false;
     if (type == ExtensionReport) {
-        TExtension extensions;
-        picked = SelectFromList(this, QStringLiteral("عنوان خط داخلی"), extensions.GetAll(),
+        picked = SelectFromList(this, QStringLiteral("عنوان خط داخلی"), [] { return TExtension().GetAll(); },
                                 QStringLiteral("ExtensionCode"), QStringLiteral("ExtensionDesc"));
     } else {
-        TTrunks trunks;
-        picked = SelectFromList(this, QStringLiteral("عنوان خط شهری"), trunks.GetAll(), QStringLiteral("TrunkCode"),
+        picked = SelectFromList(this, QStringLiteral("عنوان خط شهری"), [] { return TTrunks().GetAll(); }, QStringLiteral("TrunkCode"),
                                 QStringLiteral("TrunkDesc"));
     }
     if (!picked)

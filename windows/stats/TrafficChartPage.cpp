@@ -314,9 +314,9 @@ void TrafficChartPage::SelectTrunk() { pickLine(true); }
 
 void TrafficChartPage::pickLine(bool trunk)
 {
-    const bool chosen = trunk ? SelectFromList(this, QStringLiteral("عنوان خط شهری"), TTrunks().GetAll(),
+    const bool chosen = trunk ? SelectFromList(this, QStringLiteral("عنوان خط شهری"), [] { return TTrunks().GetAll(); },
                                                QStringLiteral("TrunkCode"), QStringLiteral("TrunkDesc"))
-                              : SelectFromList(this, QStringLiteral("عنوان خط داخلی"), TExtension().GetAll(),
+                              : SelectFromList(this, QStringLiteral("عنوان خط داخلی"), [] { return TExtension().GetAll(); },
                                                QStringLiteral("ExtensionCode"), QStringLiteral("ExtensionDesc"));
     if (!chosen)
         return;

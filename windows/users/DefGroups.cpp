@@ -4,9 +4,11 @@
 #include "shared/Application.h"
 #include "FacilitiesList.h"
 #include "General.h"
+#include "ListLoad.h"
 #include "shared/GridTools.h"
 #include "GroupGrid.h"
 #include "MsgKinds.h"
+#include "RightsNow.h"
 #include "SelectGroup.h"
 #include "StoredProc.h"
 #include "UnitSysParams.h"
@@ -16,8 +18,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
-
-const QString TDefGroupsFrm::ProtectedGroup = QStringLiteral("مدیر سیستم");
 
 namespace {
 
@@ -165,9 +165,9 @@ TDefGroupsFrm::TDefGroupsFrm(QWidget *parent)
     connect(ui->SelectAllAction, &QAction::triggered, this, [this] { SetWholeColumn(true); });
     connect(ui->UnSelectAllAction, &QAction::triggered, this, [this] { SetWholeColumn(false); });
 
+    m_lists = new ListLoad(this);
     ApplyRights();
-    LoadGroups();
-    selectGroupRow(0, true);
+    LoadGroups(false);
 }
 
 TDefGroupsFrm::~TDefGroupsFrm() = default;
@@ -193,34 +193,66 @@ void TDefGroupsFrm::ApplyRights()
     ui->DelAllFacilitiesSBtn->setEnabled(rights.DefGroupsPermission.pDelete);
 }
 
-void TDefGroupsFrm::LoadGroups()
+// Read when the window is made and again at each showing, off the interface
+// thread, with the opening logged first (a read still running is superseded);
+// the group shown before stays chosen while it is listed.
+void TDefGroupsFrm::LoadGroups(bool logOpening)
 {
-    Busy busy(m_loading);
-    const auto list = tmpGroup.GetAll();
-    GroupGrid::fill(ui->AdvGridListGroups, *list, {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+    const int pid = logOpening && SysParams && CurUser ? CurUser->Pid : -1;
+    const TMachineInfo machine = SysParams ? SysParams->CurrentMachine : TMachineInfo();
+    m_lists->start([pid, machine] {
+        if (pid >= 0)
+            TSysParams::Logging(machine, pid, LogWindow, LogOpened, QString());
+        return DataCall::listsOf(TGroups().GetAll());
+    }, [this](DataCall::Lists &lists) {
+        const int shown = tmpGroup.GroupID;
+        int row = 0;
+        {
+            Busy busy(m_loading);
+            QTableWidget *grid = ui->AdvGridListGroups;
+            GroupGrid::fill(grid, *lists[0], {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (shown != 0 && GroupGrid::text(grid, r, GroupIDCol).toInt() == shown)
+                    row = r;
+        }
+        selectGroupRow(row, true);
+    });
 }
 
-void TDefGroupsFrm::LoadGroupUsers()
+// A group's members and rights are read again after each change to them, on
+// the interface thread: what the change does next needs them.
+bool TDefGroupsFrm::LoadGroupUsers()
 {
-    Busy busy(m_loading);
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
-    const auto list = hasGroup() ? tmpGroup.Persons.GetAll() : std::make_unique<StoredProc>();
-    GroupGrid::fill(ui->AdvGridListUsers, *list,
-                    {QStringLiteral("UserID"), QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("TblKey")});
-    for (int c : {UserIDCol, FirstNameCol})
-        ui->AdvGridListUsers->resizeColumnToContents(c);
+    TGroupsPersons persons = tmpGroup.Persons;
+    const bool any = hasGroup();
+    return m_lists->now([persons, any]() mutable {
+        return DataCall::listsOf(any ? persons.GetAll() : std::make_unique<StoredProc>());
+    }, [this](DataCall::Lists &lists) {
+        Busy busy(m_loading);
+        GroupGrid::fill(ui->AdvGridListUsers, *lists[0],
+                        {QStringLiteral("UserID"), QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("TblKey")});
+        for (int c : {UserIDCol, FirstNameCol})
+            ui->AdvGridListUsers->resizeColumnToContents(c);
+    });
 }
 
 void TDefGroupsFrm::LoadGroupPermissions()
 {
-    Busy busy(m_loading);
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    const auto list = hasGroup() ? tmpGroup.Permissions.GetAll() : std::make_unique<StoredProc>();
-    GroupGrid::fill(ui->AdvGridListPermissions, *list, PermissionColumns,
-                    [this](QTableWidgetItem *item, int column, const StoredProc &row) {
-                        if (isKindColumn(column))
-                            GroupGrid::makeCheckBox(item, row.value(PermissionColumns.at(column - 1)).toBool(), m_canEditRights);
-                    });
+    TGroupsPermissions rights = tmpGroup.Permissions;
+    const bool any = hasGroup();
+    m_lists->now([rights, any]() mutable {
+        return DataCall::listsOf(any ? rights.GetAll() : std::make_unique<StoredProc>());
+    }, [this](DataCall::Lists &lists) {
+        Busy busy(m_loading);
+        GroupGrid::fill(ui->AdvGridListPermissions, *lists[0], PermissionColumns,
+                        [this](QTableWidgetItem *item, int column, const StoredProc &row) {
+                            if (isKindColumn(column))
+                                GroupGrid::makeCheckBox(item, row.value(PermissionColumns.at(column - 1)).toBool(),
+                                                        m_canEditRights);
+                        });
+    });
 }
 
 // ---- the current group ------------------------------------------------------
@@ -243,10 +275,9 @@ void TDefGroupsFrm::takeCurrentFromSelection(bool reload)
     const bool changed = reload || id != tmpGroup.GroupID;
     tmpGroup.GroupID = id;
     tmpGroup.GroupName = GroupGrid::text(grid, row, GroupNameCol);
-    if (changed) {
-        LoadGroupUsers();
+    // Rights read after members that could not be read would hide that failure.
+    if (changed && LoadGroupUsers())
         LoadGroupPermissions();
-    }
 }
 
 // ---- groups -------------------------------------------------------------------
@@ -363,8 +394,15 @@ void TDefGroupsFrm::AddUserActionExecute()
     for (const QString &pid : list->CheckedIDs()) {
         tmpGroup.Persons.GroupID = tmpGroup.GroupID;
         tmpGroup.Persons.Pid = pid;
-        if (tmpGroup.Persons.Insert())
+        const int verdict = tmpGroup.Persons.GuardedInsert(actor());
+        if (verdict == VerdictDone) {
             log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن كاربر ") + pid);
+        } else if (verdict != VerdictFailed) {
+            // Judged on the rights he holds now: the rest would be refused alike.
+            LoadGroupUsers();
+            judged(verdict, Subject::Members, tmpGroup.Persons.LastSqlState);
+            return;
+        }
     }
     LoadGroupUsers();
 }
@@ -382,11 +420,8 @@ void TDefGroupsFrm::DelUserActionExecute()
         return;
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
     tmpGroup.Persons.TblKey = GroupGrid::text(grid, row, TblKeyCol).toInt();
-    if (!tmpGroup.Persons.DeleteByKey()) {
-        if (tmpGroup.Persons.LastSqlState == LockOutState)
-            ShowMsg(LockOutText, MsgOkOnly, IconError);
+    if (!judged(tmpGroup.Persons.GuardedDeleteByKey(actor()), Subject::Members, tmpGroup.Persons.LastSqlState))
         return;
-    }
     log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف كاربر: ") + GroupGrid::text(grid, row, FirstNameCol)
                         + QStringLiteral(" ") + GroupGrid::text(grid, row, LastNameCol));
     if (grid->rowCount() < 2)
@@ -403,10 +438,8 @@ void TDefGroupsFrm::DelAllUserSBtnClick()
     if (DlgResult != 1)
         return;
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
-    if (tmpGroup.Persons.DeleteByGroup())
+    if (judged(tmpGroup.Persons.GuardedDeleteByGroup(actor()), Subject::Members, tmpGroup.Persons.LastSqlState))
         LoadGroupUsers();
-    else if (tmpGroup.Persons.LastSqlState == LockOutState)
-        ShowMsg(LockOutText, MsgOkOnly, IconError);
 }
 
 // ---- rights -------------------------------------------------------------------
@@ -422,24 +455,24 @@ void TDefGroupsFrm::AddPermissionActionExecute()
     if (DlgResult != 1)
         return;
     // A row gives nothing yet, but only a facility the user holds some right
-    // on is one he could give anything on.
+    // on is one he could give anything on: those are listed together.
     const QStringList ids = list->CheckedIDs();
     const QStringList names = list->CheckedNames();
-    QStringList granted, refused;
+    QStringList refused;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const int verdict = rightsChangeVerdict(ids.at(i).toInt(), 0, true);
-        if (verdict == 2)
-            refused << names.value(i);
-        else if (verdict == 0)
-            granted << ids.at(i);
-        else
-            return void(rightsVerdict(verdict)); // the protected group, or a failure: nothing is added
-    }
-    for (const QString &facility : granted) {
         tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-        tmpGroup.Permissions.FacilityID = facility.toInt();
-        if (tmpGroup.Permissions.Insert())
-            log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن مجوز ") + facility);
+        tmpGroup.Permissions.FacilityID = ids.at(i).toInt();
+        const int verdict = tmpGroup.Permissions.GuardedInsert(actor());
+        if (verdict == VerdictDone) {
+            log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن مجوز ") + ids.at(i));
+        } else if (verdict == VerdictNotHeld) {
+            refused << names.value(i);
+        } else if (verdict != VerdictFailed) {
+            // The protected group, or his rights gone: the rest would be refused alike.
+            LoadGroupPermissions();
+            judged(verdict, Subject::Rights, tmpGroup.Permissions.LastSqlState);
+            return;
+        }
     }
     LoadGroupPermissions();
     if (!refused.isEmpty())
@@ -464,11 +497,8 @@ void TDefGroupsFrm::DelPermissionActionExecute()
         return;
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
     tmpGroup.Permissions.FacilityID = facility.toInt();
-    if (!tmpGroup.Permissions.Delete()) {
-        if (tmpGroup.Permissions.LastSqlState == LockOutState)
-            ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
+    if (!judged(tmpGroup.Permissions.GuardedDelete(actor()), Subject::Rights, tmpGroup.Permissions.LastSqlState))
         return;
-    }
     log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف مجوز ") + facility);
     Busy busy(m_loading);
     if (grid->rowCount() < 2)
@@ -491,10 +521,8 @@ void TDefGroupsFrm::DelAllFacilitiesSBtnClick()
     if (DlgResult != 1)
         return;
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (tmpGroup.Permissions.DeleteByGroup())
+    if (judged(tmpGroup.Permissions.GuardedDeleteByGroup(actor()), Subject::Rights, tmpGroup.Permissions.LastSqlState))
         LoadGroupPermissions();
-    else if (tmpGroup.Permissions.LastSqlState == LockOutState)
-        ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
 }
 
 void TDefGroupsFrm::PermissionChanged(int row, int column)
@@ -516,16 +544,15 @@ void TDefGroupsFrm::PermissionChanged(int row, int column)
     }
     const int facility = GroupGrid::text(grid, row, FacilityIDCol).toInt();
     const int kind = column - 1;
-    if (!mayChangeRights(facility, kind, status, putBack))
-        return;
     // Only the kind clicked is sent: the other boxes of the row may show what
     // another administrator has changed since.
     TGroupsPermissions &rights = tmpGroup.Permissions;
     rights.GroupID = tmpGroup.GroupID;
     rights.FacilityID = facility;
-    if (!rights.UpdateKind(kind, status)) {
-        putBack();
-        refusedChange(rights.LastSqlState);
+    const int verdict = rights.GuardedUpdateKind(actor(), kind, status);
+    if (verdict != VerdictDone) {
+        putBack(); // before the message covers the grid
+        judged(verdict, Subject::Rights, rights.LastSqlState);
         return;
     }
     log(LogChanged, QString::number(tmpGroup.GroupID) + QStringLiteral(" | تغییر مجوز ") + KindTexts[column - ReadingCol]
@@ -560,8 +587,6 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
     const int column = PopupMenu2->property("tag").toInt();
     if (!isKindColumn(column) || !m_canEditRights || !hasGroup())
         return;
-    if (!mayChangeRights(0, column - 1, status))
-        return;
     QTableWidget *grid = ui->AdvGridListPermissions;
     {
         Busy busy(m_loading);
@@ -570,9 +595,10 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
                 grid->item(row, column)->setCheckState(status ? Qt::Checked : Qt::Unchecked);
     }
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (!tmpGroup.Permissions.UpdateAll(column - 1, status)) {
+    const int verdict = tmpGroup.Permissions.GuardedUpdateAll(actor(), column - 1, status);
+    if (verdict != VerdictDone) {
         LoadGroupPermissions();
-        refusedChange(tmpGroup.Permissions.LastSqlState);
+        judged(verdict, Subject::Rights, tmpGroup.Permissions.LastSqlState);
     }
 }
 
@@ -587,12 +613,8 @@ void TDefGroupsFrm::TransferToItemClick()
         return;
     const int target = SearchValue.CodeVal.toInt();
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (!rightsVerdict(tmpGroup.Permissions.MayCopy(target, actor())))
-        return;
-    if (!tmpGroup.Permissions.CopyTo(target)) {
-        failed();
+    if (!judged(tmpGroup.Permissions.GuardedCopyTo(actor(), target), Subject::Rights, tmpGroup.Permissions.LastSqlState))
         LoadGroupPermissions();
-    }
 }
 
 // ---- window -------------------------------------------------------------------
@@ -600,7 +622,7 @@ void TDefGroupsFrm::TransferToItemClick()
 void TDefGroupsFrm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        log(LogOpened, QString());
+        LoadGroups(true);
     QWidget::showEvent(event);
 }
 
@@ -647,52 +669,69 @@ int TDefGroupsFrm::actor() const
     return CurUser ? CurUser->Pid : 0;
 }
 
-// Nobody gives a right he does not hold, and the protected group's rights
-// change only by its members: the database judges the change on the rights
-// stored now (see TGroupsPermissions::MayChange for the arguments).
-int TDefGroupsFrm::rightsChangeVerdict(int facility, int kind, bool status)
+// Asked before a command that first asks a question or opens a picker,
+// so that a change sure to be refused asks nothing: nobody gives a right he
+// does not hold, and the protected group's rights change only by its
+// members (see TGroupsPermissions::MayChange for the arguments). The change
+// itself is judged again where it is made.
+bool TDefGroupsFrm::mayChangeRights(int facility, int kind, bool status)
 {
     TGroupsPermissions change;
     change.GroupID = tmpGroup.GroupID;
     change.FacilityID = facility;
-    return change.MayChange(actor(), kind, status);
+    return judged(change.MayChange(actor(), kind, status), Subject::Rights, QString());
 }
 
-// As above, and says why not; `before` runs first (it puts a box back
-// before the message covers the grid).
-bool TDefGroupsFrm::mayChangeRights(int facility, int kind, bool status, const std::function<void()> &before)
+bool TDefGroupsFrm::judged(int verdict, Subject subject, const QString &sqlState)
 {
-    const int verdict = rightsChangeVerdict(facility, kind, status);
-    if (verdict == 0)
-        return true;
-    if (before)
-        before();
-    return rightsVerdict(verdict);
-}
-
-bool TDefGroupsFrm::rightsVerdict(int verdict)
-{
+    const bool members = subject == Subject::Members;
     switch (verdict) {
-    case 0:
+    case VerdictDone:
         return true;
-    case 1:
-        ShowMsg(ProtectedRightsText, MsgOkOnly, IconError);
+    case VerdictProtected:
+        ShowMsg(members ? ProtectedMembersText : ProtectedRightsText, MsgOkOnly, IconError);
         break;
-    case 2:
-        ShowMsg(NotHeldText, MsgOkOnly, IconError);
+    case VerdictNotHeld:
+        ShowMsg(members ? NotWithinRightsText : NotHeldText, MsgOkOnly, IconError);
+        break;
+    case VerdictSourceNotHeld:
+        ShowMsg(NotWithinRightsCopyText, MsgOkOnly, IconError);
+        break;
+    case VerdictRightGone:
+        rightsGone();
         break;
     default:
-        failed();
+        if (sqlState == LockOutState)
+            ShowMsg(members ? LockOutText : KeepsRightsText, MsgOkOnly, IconError);
+        else
+            failed();
     }
     return false;
 }
 
-void TDefGroupsFrm::refusedChange(const QString &sqlState)
+// His rights as they are now decide what the window offers; without the
+// members' read right he may no longer see it.
+void TDefGroupsFrm::rightsGone()
 {
-    if (sqlState == LockOutState)
-        ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
-    else
-        failed();
+    RightsNow::refused();
+    if (!CurUser || !CurUser->UserUtils.DefGroupsUser.pRead) {
+        close();
+        return;
+    }
+    ApplyRights();
+    const int current = tmpGroup.GroupID;
+    LoadGroups();
+    const QTableWidget *grid = ui->AdvGridListGroups;
+    int row = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (GroupGrid::text(grid, r, GroupIDCol).toInt() == current)
+            row = r;
+    selectGroupRow(row, true);
+}
+
+bool TDefGroupsFrm::isProtected() const
+{
+    return hasGroup() && tmpGroup.GroupID == TGroups::ProtectedGroupID();
 }
 
 // The list holds every group: a name another group has (blanks around it

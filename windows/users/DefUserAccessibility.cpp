@@ -1,7 +1,9 @@
 #include "DefUserAccessibility.h"
+#include "RightsNow.h"
 #include "ui_DefUserAccessibility.h"
 
 #include "General.h"
+#include "ListLoad.h"
 #include "shared/GridTools.h"
 #include "MsgKinds.h"
 #include "StoredProc.h"
@@ -49,6 +51,7 @@ TDefUserAccessibilityFrm::TDefUserAccessibilityFrm(QWidget *parent)
 {
     ui->setupUi(this);
     setModal(true);
+    m_lists = new ListLoad(this);
     setupGrid(ui->AdvGridExtenssions, QStringLiteral("شماره و نام داخلی"));
     setupGrid(ui->AdvGridPersonExts, QStringLiteral("شماره و نام داخلی قابل دسترس"));
     new GridSearch(ui->AdvGridExtenssions, ui->AdvGridExtenssionsSearch);
@@ -68,6 +71,11 @@ TDefUserAccessibilityFrm::TDefUserAccessibilityFrm(QWidget *parent)
 
     AdvFormStyler1.CopyFrom(AppStyler());
     LoadUsers();
+    applyRights();
+}
+
+void TDefUserAccessibilityFrm::applyRights()
+{
     const TPermission rights = CurUser ? CurUser->UserUtils.DefUser : TPermission{};
     ui->AddExtenssionAction->setEnabled(rights.pModify);
     ui->DelExtenssionAction->setEnabled(rights.pDelete);
@@ -97,13 +105,18 @@ int TDefUserAccessibilityFrm::chosenPid() const
 
 void TDefUserAccessibilityFrm::LoadUsers()
 {
-    const QSignalBlocker block(ui->cbUsers);
-    ui->cbUsers->clear();
-    TUsers users;
-    for (auto set = users.GetAll(1); !set->eof(); set->next())
-        ui->cbUsers->addItem(set->text(QStringLiteral("FirstName")) + u' ' + set->text(QStringLiteral("LastName")),
-                             set->value(QStringLiteral("Pid")).toInt());
-    ui->cbUsers->setCurrentIndex(-1);
+    {
+        const QSignalBlocker block(ui->cbUsers);
+        ui->cbUsers->clear();
+    }
+    m_lists->start([] { return DataCall::listsOf(TUsers().GetAll(1)); }, [this](DataCall::Lists &lists) {
+        const QSignalBlocker block(ui->cbUsers);
+        ui->cbUsers->clear();
+        for (StoredProc &set = *lists[0]; !set.eof(); set.next())
+            ui->cbUsers->addItem(set.text(QStringLiteral("FirstName")) + u' ' + set.text(QStringLiteral("LastName")),
+                                 set.value(QStringLiteral("Pid")).toInt());
+        ui->cbUsers->setCurrentIndex(-1);
+    });
 }
 
 void TDefUserAccessibilityFrm::userChosen(int index)
@@ -112,23 +125,35 @@ void TDefUserAccessibilityFrm::userChosen(int index)
         LoadUserExtensions(ui->cbUsers->itemData(index).toInt());
 }
 
+// Read on the interface thread: a change to the grants reads them again
+// before anything else may be done with them.
 void TDefUserAccessibilityFrm::LoadUserExtensions(int Pid)
 {
-    TExtensionPermissions perms;
-    perms.Pid = Pid;
-    fillGrid(ui->AdvGridPersonExts, perms.Load(), QStringLiteral("TblKey"));
-    LoadAvailableExtensions(Pid);
+    m_lists->now([Pid] {
+        TExtensionPermissions perms;
+        perms.Pid = Pid;
+        DataCall::Lists lists = DataCall::listsOf(perms.Load());
+        if (DataCall::allRead(lists))
+            lists.push_back(perms.LoadNotUses());
+        return lists;
+    }, [this](DataCall::Lists &lists) {
+        fillGrid(ui->AdvGridPersonExts, *lists[0], QStringLiteral("TblKey"));
+        fillGrid(ui->AdvGridExtenssions, *lists[1], QStringLiteral("ExtensionID"));
+    });
 }
 
 void TDefUserAccessibilityFrm::LoadAvailableExtensions(int Pid)
 {
-    TExtensionPermissions perms;
-    perms.Pid = Pid;
-    fillGrid(ui->AdvGridExtenssions, perms.LoadNotUses(), QStringLiteral("ExtensionID"));
+    m_lists->now([Pid] {
+        TExtensionPermissions perms;
+        perms.Pid = Pid;
+        return DataCall::listsOf(perms.LoadNotUses());
+    }, [this](DataCall::Lists &lists) { fillGrid(ui->AdvGridExtenssions, *lists[0], QStringLiteral("ExtensionID")); });
 }
 
-void TDefUserAccessibilityFrm::fillGrid(QTableWidget *grid, std::unique_ptr<StoredProc> set, const QString &keyColumn)
+void TDefUserAccessibilityFrm::fillGrid(QTableWidget *grid, StoredProc &list, const QString &keyColumn)
 {
+    StoredProc *set = &list;
     grid->clearContents();
     grid->setRowCount(0);
     int row = 0;
@@ -200,6 +225,13 @@ QStringList TDefUserAccessibilityFrm::splitKeyList(const QStringList &keys, int 
     return pieces;
 }
 
+namespace {
+int actor()
+{
+    return CurUser ? CurUser->Pid : 0;
+}
+} // namespace
+
 template <typename Send>
 bool TDefUserAccessibilityFrm::sendInPieces(const QStringList &keys, int maxLength, int logAction,
                                             const QString &logText, Send send)
@@ -208,8 +240,14 @@ bool TDefUserAccessibilityFrm::sendInPieces(const QStringList &keys, int maxLeng
     for (const QString &piece : splitKeyList(keys, maxLength)) {
         TExtensionPermissions perms;
         perms.Pid = pid;
-        if (!send(perms, piece)) {
-            ShowMsg(FailedText, MsgOkOnly, IconError);
+        const int verdict = send(perms, piece);
+        if (verdict != VerdictDone) {
+            if (verdict == VerdictRightGone) {
+                RightsNow::refused();
+                applyRights();
+            } else {
+                ShowMsg(FailedText, MsgOkOnly, IconError);
+            }
             LoadUserExtensions(pid);
             return false;
         }
@@ -228,7 +266,7 @@ void TDefUserAccessibilityFrm::AddExtenssionActionExecute()
         return;
     }
     sendInPieces(keys, MaxExtensionIdsText, 3, GrantedLogText,
-                 [](TExtensionPermissions &perms, const QString &piece) { return perms.Insert(piece); });
+                 [](TExtensionPermissions &perms, const QString &piece) { return perms.GuardedInsert(actor(), piece); });
 }
 
 void TDefUserAccessibilityFrm::DelExtenssionActionExecute()
@@ -239,5 +277,5 @@ void TDefUserAccessibilityFrm::DelExtenssionActionExecute()
         return;
     }
     sendInPieces(keys, MaxTblKeysText, 5, WithdrawnLogText,
-                 [](TExtensionPermissions &perms, const QString &piece) { return perms.Delete(piece); });
+                 [](TExtensionPermissions &perms, const QString &piece) { return perms.GuardedDelete(actor(), piece); });
 }

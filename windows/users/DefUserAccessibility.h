@@ -2,13 +2,16 @@
 // Which extensions a user sees in the live call list: the chosen user's
 // granted extensions on the right, the others on the left, and two commands
 // that move the ticked ones across. Modal; created on first use and kept. The
-// user list is read once, when the window is created.
+// user list is read once, when the window is created, off the interface
+// thread (ListLoad).
 //
 // The server takes a list of at most 200 characters of extension ids, or 100
 // of grant keys, per call: a longer selection goes in consecutive pieces of
-// whole "key," items, each logged as it was sent. A piece that fails stops
-// the rest, says so, and both grids are read again so that they show what
-// is stored.
+// whole "key," items, each logged as it was sent. Each piece is judged where
+// it is made against the signed-in user's rights as stored then. A piece
+// that fails stops the rest, says so (a right taken away since sign-in
+// also takes the command away), and both grids are read again so that they
+// show what is stored.
 
 #include "ImageModuleUnit.h"
 
@@ -17,7 +20,9 @@
 
 #include <memory>
 
+class ListLoad;
 class QComboBox;
+class StoredProc;
 class QTableWidget;
 namespace Ui {
 class TDefUserAccessibilityFrm;
@@ -54,8 +59,9 @@ public Q_SLOTS:
     void DelExtenssionActionExecute();
 
 private:
+    void applyRights();
     void userChosen(int index);
-    void fillGrid(QTableWidget *grid, std::unique_ptr<class StoredProc> set, const QString &keyColumn);
+    void fillGrid(QTableWidget *grid, StoredProc &list, const QString &keyColumn);
     void headerClicked(QTableWidget *grid, int column);
     QStringList tickedKeys(const QTableWidget *grid) const;
     // Sends the keys piece by piece; false after the first piece that failed.
@@ -64,4 +70,5 @@ private:
 
     std::unique_ptr<Ui::TDefUserAccessibilityFrm> ui;
     TFormStyler AdvFormStyler1{this};
+    ListLoad *m_lists = nullptr;
 };

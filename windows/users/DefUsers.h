@@ -11,9 +11,13 @@
 // empty with Edit, Delete and the new password unavailable.
 //
 // A member of the protected group "مدیر سیستم" gets a new password, a new
-// user id, is deactivated or deleted only by a member of it. A save over a
-// user that was changed elsewhere since it was shown is refused, said, and
-// the user shown as stored.
+// user id, a new active state (either way) or is deleted only by a member of
+// it, and any other user only by someone who holds every right the user's
+// groups give him. Those changes are judged where they are made, in the call
+// that makes them, against the signed-in user's rights as stored then (a
+// right taken away since sign-in is said, and the window shows what he may
+// still do, or closes). A save over a user that was changed elsewhere since
+// it was shown is refused, said, and the user shown as stored.
 
 #include "ImageModuleUnit.h"
 #include "UnitUsers.h"
@@ -22,7 +26,9 @@
 
 #include <memory>
 
+class ListLoad;
 class QActionGroup;
+class StoredProc;
 class QMenu;
 class QTableWidget;
 class TResetPasswordFrm;
@@ -43,7 +49,9 @@ public:
     explicit TDefUsersFrm(QWidget *parent = nullptr);
     ~TDefUsersFrm() override;
 
-    // 0 inactive, 1 active, 2 all.
+    // 0 inactive, 1 active, 2 all. The list is read off the interface
+    // thread; until it has come the window is covered (ListLoad) and its
+    // title counts nobody.
     void LoadUsers(unsigned short AccountStatus);
     bool ValidateInput();
     void ClearInputs();
@@ -73,6 +81,8 @@ private:
     void FormShow();
     void applyRights();
     void rowChanged(int row);
+    void loadUsers(unsigned short AccountStatus, bool logOpening);
+    void fillList(StoredProc &list, unsigned short AccountStatus);
     void fillRow(int row, const TUsers &user);
     void paintRow(int row, bool active);
     int selectedPid() const; // 0 when the selected row holds nobody
@@ -83,10 +93,14 @@ private:
     bool reloadStored();
     // Refused with a message (failedText when the database cannot answer).
     bool mayChangeAccount(const QString &failedText);
+    // Says why the account may not be changed (a Verdict).
+    void accountRefused(int verdict, const QString &failedText);
+    void rightsGone();
 
     std::unique_ptr<Ui::TDefUsersFrm> ui;
     TUsers tmpUser;
     TFormStyler AdvFormStyler1{this};
+    ListLoad *m_lists = nullptr;
     QMenu *m_popup = nullptr;
     QActionGroup *m_filter = nullptr;
     std::unique_ptr<TResetPasswordFrm> m_reset;

@@ -3,6 +3,7 @@
 
 #include "shared/Application.h"
 #include "General.h"
+#include "ListLoad.h"
 #include "StoredProc.h"
 #include "UnitGroups.h"
 
@@ -22,6 +23,7 @@ TFacilitiesListFrm::TFacilitiesListFrm(QWidget *parent)
 {
     InitWindowResources();
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->addAction(ui->SelectAllItem);
@@ -38,33 +40,42 @@ TFacilitiesListFrm::TFacilitiesListFrm(QWidget *parent)
 
 TFacilitiesListFrm::~TFacilitiesListFrm() = default;
 
-template <typename List>
-void TFacilitiesListFrm::fill(List &&list, const QString &nameColumn, const QString &idColumn)
+void TFacilitiesListFrm::load(ListLoad::Read read, const QString &nameColumn, const QString &idColumn)
 {
+    // Nothing is offered until the list has come: an empty list would read
+    // as nothing left to add.
     ui->ChkListBoxNames->clear();
-    for (; !list->eof(); list->next()) {
-        auto *item = new QListWidgetItem(list->text(nameColumn), ui->ChkListBoxNames);
-        item->setData(IdRole, list->text(idColumn));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    const bool any = ui->ChkListBoxNames->count() > 0;
-    ui->ChkListBoxNames->setEnabled(any);
-    ui->SelectAllItem->setEnabled(any);
+    m_lists->start(std::move(read), [this, nameColumn, idColumn](DataCall::Lists &lists) {
+        StoredProc &list = *lists[0];
+        ui->ChkListBoxNames->clear();
+        for (; !list.eof(); list.next()) {
+            auto *item = new QListWidgetItem(list.text(nameColumn), ui->ChkListBoxNames);
+            item->setData(IdRole, list.text(idColumn));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        const bool any = ui->ChkListBoxNames->count() > 0;
+        ui->ChkListBoxNames->setEnabled(any);
+        ui->SelectAllItem->setEnabled(any);
+    });
 }
 
 void TFacilitiesListFrm::LoadPermissions(int tmpGroupID)
 {
-    TGroupsPermissions rights;
-    rights.GroupID = tmpGroupID;
-    fill(rights.GetNotUses(), QStringLiteral("FacilityName"), QStringLiteral("FacilityID"));
+    load([tmpGroupID] {
+        TGroupsPermissions rights;
+        rights.GroupID = tmpGroupID;
+        return DataCall::listsOf(rights.GetNotUses());
+    }, QStringLiteral("FacilityName"), QStringLiteral("FacilityID"));
 }
 
 void TFacilitiesListFrm::LoadUsers(int tmpGroupID)
 {
-    TGroupsPersons members;
-    members.GroupID = tmpGroupID;
-    fill(members.GetNotUses(), QStringLiteral("FLName"), QStringLiteral("Pid"));
+    load([tmpGroupID] {
+        TGroupsPersons members;
+        members.GroupID = tmpGroupID;
+        return DataCall::listsOf(members.GetNotUses());
+    }, QStringLiteral("FLName"), QStringLiteral("Pid"));
 }
 
 QStringList TFacilitiesListFrm::CheckedIDs() const

@@ -4,6 +4,8 @@
 // entry carries its id (person id or facility code) as item data beside its
 // name. Shown modally; DlgResult is 1 when confirmed with OK.
 
+#include "ListLoad.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -25,7 +27,8 @@ public:
     explicit TFacilitiesListFrm(QWidget *parent = nullptr);
     ~TFacilitiesListFrm() override;
 
-    // Fill the list with the candidates of group tmpGroupID.
+    // Fill the list with the candidates of group tmpGroupID, read off the
+    // interface thread (ListLoad) while the picker shows.
     void LoadPermissions(int tmpGroupID);
     void LoadUsers(int tmpGroupID);
 
@@ -40,10 +43,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    template <typename List>
-    void fill(List &&list, const QString &nameColumn, const QString &idColumn);
+    void load(ListLoad::Read read, const QString &nameColumn, const QString &idColumn);
     void SelectAllItemClick();
 
     std::unique_ptr<Ui::TFacilitiesListFrm> ui;
     QMenu *m_popup = nullptr;
+    ListLoad *m_lists = nullptr;
 };

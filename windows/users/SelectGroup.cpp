@@ -4,6 +4,7 @@
 #include "shared/Application.h"
 #include "General.h"
 #include "GroupGrid.h"
+#include "ListLoad.h"
 #include "StoredProc.h"
 #include "UnitGroups.h"
 
@@ -13,6 +14,7 @@ TSelectGroupFrm::TSelectGroupFrm(QWidget *parent) : QDialog(parent), ui(std::mak
 {
     InitWindowResources();
     ui->setupUi(this);
+    m_lists = new ListLoad(this);
     GroupGrid::prepare(ui->AdvGridListGroups, {ColID});
     ui->AdvGridListGroups->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     connect(ui->AdvGridListGroups, &QTableWidget::cellDoubleClicked, this,
@@ -23,9 +25,9 @@ TSelectGroupFrm::~TSelectGroupFrm() = default;
 
 void TSelectGroupFrm::LoadGroups()
 {
-    TGroups groups;
-    const auto list = groups.GetAll();
-    GroupGrid::fill(ui->AdvGridListGroups, *list, {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+    m_lists->start([] { return DataCall::listsOf(TGroups().GetAll()); }, [this](DataCall::Lists &lists) {
+        GroupGrid::fill(ui->AdvGridListGroups, *lists[0], {QStringLiteral("GroupName"), QStringLiteral("GroupID")});
+    });
 }
 
 void TSelectGroupFrm::showEvent(QShowEvent *event)

@@ -1,12 +1,14 @@
 #pragma once
 // The group picker: a double-click on a group answers DlgResult 1 with the
 // group's id (as text) in SearchValue.CodeVal; closing it any other way
-// answers 0. The list is read again at each showing.
+// answers 0. The list is read again at each showing, off the interface
+// thread (ListLoad).
 
 #include <QDialog>
 
 #include <memory>
 
+class ListLoad;
 namespace Ui {
 class TSelectGroupFrm;
 }
@@ -31,4 +33,5 @@ private:
     void AdvGridListGroupsDblClick(int row);
 
     std::unique_ptr<Ui::TSelectGroupFrm> ui;
+    ListLoad *m_lists = nullptr;
 };

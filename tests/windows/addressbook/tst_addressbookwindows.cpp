@@ -19,6 +19,7 @@
 #include "PrintTarget.h"
 #include "ProgramFixture.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitAddressBook.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
@@ -170,6 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, publicBook);
         setRights(personal, publicBook);
         TManageAddressBookFrm w;
+        listsSettled(&w);
         const TPermission pr = perm(personal), pu = perm(publicBook);
         const struct { const char *action; bool allowed; } gated[] = {
             {"NewPrivateAction", pr.pWrite},   {"EditPrivateAction", pr.pModify}, {"DeletePrivateAction", pr.pDelete},
@@ -226,16 +228,17 @@ private Q_SLOTS:
         const int shown = ProgramFixture::logEntries(me, 220, 2);
 
         TManageAddressBookFrm w;
-        // Created: the personal list; the public one waits for the showing.
+        // Both pages are read at the showing; nothing is counted before.
         const QTableWidget *priv = w.grid(TManageAddressBookFrm::PrivatePage);
         const QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
+        QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی"));
+
+        w.show();
+        listsSettled(&w);
         QCOMPARE(column(priv, 9), QStringList{QString::number(mine)});
         QCOMPARE(column(priv, 2), QStringList{QStringLiteral("کریمی")});
         QVERIFY(priv->isColumnHidden(9));
         QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 1"));
-        QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی"));
-
-        w.show();
         QCOMPARE(ProgramFixture::logEntries(me, 220, 2), shown + 1);
         QCOMPARE(pub->rowCount(), 2);
         QCOMPARE(column(pub, 1), (QStringList{QStringLiteral("آرش"), QStringLiteral("بهرام")}));
@@ -249,6 +252,7 @@ private Q_SLOTS:
         // An empty page: one empty row.
         TestDb::exec(QStringLiteral("DELETE FROM addressbook WHERE contacttype = 1"));
         w.show();
+        listsSettled(&w);
         QCOMPARE(pub->rowCount(), 1);
         QCOMPARE(cell(pub, 0, 9), QString());
         QCOMPARE(w.countPanel(TManageAddressBookFrm::PublicPage)->text(), QStringLiteral("تعداد آدرسهای عمومی: 0"));
@@ -259,7 +263,9 @@ private Q_SLOTS:
     void newEditDeleteThroughTheEntryWindow()
     {
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         const QTableWidget *priv = w.grid(TManageAddressBookFrm::PrivatePage);
         int heightNew = 0, heightEdit = 0;
         bool expandedNew = true, expandedEdit = false;
@@ -355,7 +361,9 @@ private Q_SLOTS:
         const int b = addEntry(other, 1, QStringLiteral("ب"));
         addEntry(me, 1, QStringLiteral("پ"));
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
         pub->setCurrentCell(1, 1);
         {
@@ -383,7 +391,9 @@ private Q_SLOTS:
         addEntry(me, 1, QStringLiteral("الف"));
         setRights(QStringLiteral("rwmdp"), QStringLiteral("rwd"));
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         QTableWidget *pub = w.grid(TManageAddressBookFrm::PublicPage);
         ModalScript none;
         const QPoint at = pub->visualRect(pub->model()->index(0, 1)).center();
@@ -398,6 +408,7 @@ private Q_SLOTS:
         auto *e = new TDefAddressBookFrm;
         e->NewEntry();
         e->show();
+        listsSettled(&*e);
         auto *mobile = child<QLineEdit>(e, "MobilePhone2Edit");
         QTest::keyClicks(mobile, QStringLiteral("09a1-2"));
         QCOMPARE(mobile->text(), QStringLiteral("0912"));
@@ -424,6 +435,7 @@ private Q_SLOTS:
         auto *e = new TDefAddressBookFrm;
         e->NewEntry();
         e->show();
+        listsSettled(&*e);
         QVERIFY(QTest::qWaitForWindowExposed(e));
         auto *button = child<QToolButton>(e, "ExpanderBtn");
         QCOMPARE(button->text(), QStringLiteral("موارد بیشتر"));
@@ -485,7 +497,9 @@ private Q_SLOTS:
         };
         const QString typed = QStringLiteral("نگار");
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         bool keptAfterAdd = false, openAfterAdd = false;
         {
             ModalScript script;
@@ -539,7 +553,9 @@ private Q_SLOTS:
         addEntry(me, 1, QStringLiteral("ب"), QStringLiteral("کریمی"));
         addEntry(me, 1, QStringLiteral("پ"), QStringLiteral("رضایی‌نژاد"));
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         child<QAction>(&w, "SearchAction")->trigger();
         GridSearchBar *bar = w.searchBar(TManageAddressBookFrm::PublicPage);
@@ -568,6 +584,7 @@ private Q_SLOTS:
     {
         TImportAddressBookFrm imp;
         imp.show();
+        listsSettled(&imp);
         QCOMPARE(headers(imp.grid()), TImportAddressBookFrm::ImportHeaders().mid(0, 11));
         QCOMPARE(imp.grid()->rowCount(), 1);
         QVERIFY(!child<QPushButton>(&imp, "ConfirmBtn")->isEnabled());
@@ -593,6 +610,7 @@ private Q_SLOTS:
         for (const char *file : {"contacts.xls", "contacts.xlsx"}) {
             TImportAddressBookFrm imp;
             imp.show();
+            listsSettled(&imp);
             QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QLatin1String(file)));
             QTableWidget *g = imp.grid();
             QCOMPARE(g->columnCount(), 21);
@@ -651,6 +669,7 @@ private Q_SLOTS:
         QVERIFY(XlsxFixture::writeXlsx(path, XlsxFixture::sheet(XlsxFixture::rowsOf(sheet))));
         TImportAddressBookFrm imp;
         imp.show();
+        listsSettled(&imp);
         QVERIFY(imp.LoadFile(path));
         QCOMPARE(headers(imp.grid()), header);
         QStringList row;
@@ -667,6 +686,7 @@ private Q_SLOTS:
                                                     {"c1", "c2", "c3"}, {"d1", "d2", "d3"}}))));
         TImportAddressBookFrm imp;
         imp.show();
+        listsSettled(&imp);
         QVERIFY(imp.LoadFile(path));
         QTableWidget *g = imp.grid();
         const QStringList names = TImportAddressBookFrm::ImportHeaders();
@@ -723,6 +743,7 @@ private Q_SLOTS:
         TImportAddressBookFrm imp;
         imp.ContactType = 1;
         imp.show();
+        listsSettled(&imp);
         QVERIFY(imp.LoadFile(path));
         const int logs = ProgramFixture::logEntries(me, 220, 3);
         ModalScript script;
@@ -754,6 +775,7 @@ private Q_SLOTS:
         QVERIFY(XlsxFixture::writeXlsx(path, XlsxFixture::sheet(XlsxFixture::rowsOf({{"h1", "h2"}, {" ", ""}}))));
         TImportAddressBookFrm imp;
         imp.show();
+        listsSettled(&imp);
         QVERIFY(imp.LoadFile(path));
         QCOMPARE(imp.grid()->rowCount(), 0);
         const int logs = ProgramFixture::logEntries(me, 220, 3);
@@ -774,6 +796,7 @@ private Q_SLOTS:
         f.close();
         TImportAddressBookFrm imp;
         imp.show();
+        listsSettled(&imp);
         QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xls")));
         ModalScript script;
         script.add(script.ok());
@@ -790,7 +813,9 @@ private Q_SLOTS:
     void importFromThePersonalPage()
     {
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         child<QTabWidget>(&w, "AdvOfficePager1")->setCurrentIndex(1);
         ModalScript script({[&](QWidget *win) {
                                 auto *imp = qobject_cast<TImportAddressBookFrm *>(win);
@@ -826,7 +851,9 @@ private Q_SLOTS:
         addEntry(me, 1, QStringLiteral("مریم"), QStringLiteral("احمدی"), QStringLiteral("02188541201"));
         addEntry(me, 0, QStringLiteral("علی"), QStringLiteral("رضایی"), QStringLiteral("09121234567"));
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
 
         // The program's own dialog, cancelled: nothing is written.
         QString shownFolder, shownName;
@@ -889,7 +916,9 @@ private Q_SLOTS:
         QVERIFY(a.Insert());
         addEntry(other, 1, QStringLiteral("علی"));
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         const QString path = tmp.filePath(QStringLiteral("export.xlsx"));
         const auto saved = TManageAddressBookFrm::ChooseExportFile;
         TManageAddressBookFrm::ChooseExportFile = [&](QWidget *, const QString &) { return path; };
@@ -911,6 +940,7 @@ private Q_SLOTS:
         TImportAddressBookFrm imp;
         imp.ContactType = 0;
         imp.show();
+        listsSettled(&imp);
         QVERIFY(imp.LoadFile(path));
         QCOMPARE(imp.grid()->rowCount(), 2);
         ModalScript script;
@@ -931,7 +961,9 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             addEntry(me, 1, QStringLiteral("نفر%1").arg(i, 2, 10, QChar(u'0')));
         TManageAddressBookFrm w;
+        listsSettled(&w);
         w.show();
+        listsSettled(&w);
         const QString pdf = tmp.filePath(QStringLiteral("addressbook.pdf"));
         PrintTarget::set(PrintTarget::Kind::PdfFile, pdf);
         Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(9, 0))); // printed later than the window was made

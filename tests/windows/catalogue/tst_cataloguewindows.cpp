@@ -17,6 +17,7 @@
 #include "ProgramFixture.h"
 #include "shared/SelectFromList.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "shell/WindowHost.h"
@@ -197,6 +198,7 @@ class TstCatalogueWindows : public QObject
         CurUser->UserUtils.BaseTables = rights(rightsText);
         w.reset(profile(window).make());
         w->show();
+        listsSettled(&*w);
         return w.get();
     }
     void trigger(const QString &name)
@@ -303,6 +305,7 @@ private slots:
         QCOMPARE(logRows().last(), withKey(p.changeLog, key));
         w->hide();
         w->show();
+        listsSettled(&*w);
         QVERIFY(node(w.get(), p.reloadedCaption));
 
         // Move: through the pick-one list and the question.
@@ -781,6 +784,7 @@ private slots:
         QVERIFY(!w->edit(QStringLiteral("EditExtensionName"))->isReadOnly());
         w->hide();
         w->show();
+        listsSettled(&*w);
         QVERIFY(!w->editing());
         QCOMPARE(w->DataMode(), 0);
         QVERIFY(w->tree()->isEnabled());

@@ -74,6 +74,7 @@ class TstCentralPhoneModel : public QObject
         SysParams->CentralPhone.Model = model;
         frm->hide();
         frm->show();
+        listsSettled(&*frm);
         QTest::qWait(1);
     }
 

@@ -118,7 +118,9 @@ class TstPortSettings : public QObject
     static std::unique_ptr<TPortSettingsFrm> opened()
     {
         auto frm = std::make_unique<TPortSettingsFrm>();
+        listsSettled(frm.get());
         frm->show();
+        listsSettled(&*frm);
         return frm;
     }
 
@@ -166,6 +168,7 @@ private Q_SLOTS:
         storePhone(QStringLiteral("9, 7, NULL, 0, NULL, NULL"));
         frm->hide();
         frm->show();
+        listsSettled(&*frm);
         QCOMPARE(frm->PortTypeIndex(), -1);
         QCOMPARE(chosen(frm.get(), "cbCentralPhoneModel"), QStringLiteral("-"));
         QVERIFY(child<QGroupBox>(frm.get(), "gbUSBPort")->isVisible());
@@ -249,6 +252,7 @@ private Q_SLOTS:
         QCOMPARE(storedPhone(), QStringLiteral("1|0|127.0.0.1|23|adm|pw"));
         // An emptied port box keeps the stored number.
         frm->show();
+        listsSettled(&*frm);
         edit(frm.get(), "EditLANPortNo")->clear();
         click(frm.get(), "OKBtn");
         QCOMPARE(storedPhone(), QStringLiteral("1|0|127.0.0.1|23|adm|pw"));

@@ -16,13 +16,18 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 class TstSelectFromList : public QObject
 {
     Q_OBJECT
 
 private:
     // The trunk categories as the catalogue windows list them (by name).
-    std::unique_ptr<StoredProc> categories() { return TTrunksCategory().GetAll(); }
+    static std::function<std::unique_ptr<StoredProc>()> categories()
+    {
+        return [] { return TTrunksCategory().GetAll(); };
+    }
     static QTableWidget *grid() { return SelectFromListFrm->AdvGridList(); }
     static QString cell(int row, int column)
     {
@@ -30,7 +35,7 @@ private:
         return item ? item->text() : QStringLiteral("<none>");
     }
     // Runs the list modally with `step` answering it.
-    static bool pick(const QString &header, std::unique_ptr<StoredProc> list, ModalScript::Step step,
+    static bool pick(const QString &header, std::function<std::unique_ptr<StoredProc>()> list, ModalScript::Step step,
                      QWidget *caller = nullptr)
     {
         ModalScript script({std::move(step)});
@@ -188,9 +193,7 @@ private slots:
     // An empty set leaves one empty row; confirming it answers an empty code.
     void emptySetLeavesOneEmptyRow()
     {
-        auto empty = TTrunksCategory().GetAllTrunks(-1);
-        QVERIFY(empty->isOpen());
-        pick(QStringLiteral("عنوان گروه"), std::move(empty), [](QWidget *w) {
+        pick(QStringLiteral("عنوان گروه"), [] { return TTrunksCategory().GetAllTrunks(-1); }, [](QWidget *w) {
             QCOMPARE(grid()->rowCount(), 1);
             QCOMPARE(cell(0, 1), QString());
             w->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();

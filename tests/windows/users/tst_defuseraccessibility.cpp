@@ -11,6 +11,7 @@
 #include "ProgramFixture.h"
 #include "StoredProc.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitCalls.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
@@ -168,6 +169,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = false WHERE pid = %1").arg(inactive));
         const int logs = TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")).toInt();
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         QCOMPARE(frm.windowTitle(), QStringLiteral("دسترسیهای کاربر"));
         QCOMPARE(frm.users()->currentIndex(), -1);
         QCOMPARE(frm.users()->count(), TestDb::scalar(QStringLiteral("SELECT count(*) FROM personnel WHERE accountstatus")).toInt());
@@ -176,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(frm.availableGrid()->rowCount(), 0);
         QCOMPARE(frm.grantedGrid()->rowCount(), 0);
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging")).toInt(), logs);
     }
 
@@ -210,6 +213,7 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("clerk1"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         QCOMPARE(keys(frm.grantedGrid()), QStringList{});
         QCOMPARE(frm.grantedGrid()->rowCount(), 1); // one empty row without a box
@@ -250,6 +254,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO extensionpermissions (pid, extensionid) VALUES (%1, 40)").arg(pid));
         const QString logs = TestDb::scalar(QStringLiteral("SELECT count(*) FROM logging"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         ModalScript script;
         script.add(script.ok());
@@ -267,8 +272,10 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("clicker"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 600);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         choose(frm, pid);
         QTableWidget *grid = frm.availableGrid();
@@ -306,10 +313,62 @@ private Q_SLOTS:
         QFETCH(bool, remove);
         CurUser->UserUtils.DefUser = TPermission{true, true, modify, remove, true};
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         QCOMPARE(action(&frm, QStringLiteral("AddExtenssionAction"))->isEnabled(), modify);
         QCOMPARE(action(&frm, QStringLiteral("DelExtenssionAction"))->isEnabled(), remove);
         QCOMPARE(action(&frm, QStringLiteral("AddExtenssionAction"))->toolTip(), QStringLiteral("انتخاب داخلی"));
         QCOMPARE(action(&frm, QStringLiteral("DelExtenssionAction"))->toolTip(), QStringLiteral("حذف داخلی"));
+    }
+
+    // A user administrator whose rights on users were taken away after he
+    // signed in (his window still offers both commands) grants and withdraws
+    // nothing: each is refused with a message that says why, and the window
+    // then offers neither.
+    void rightsTakenAwayMeanwhile()
+    {
+        const int pid = addPerson(QStringLiteral("watched"));
+        const int grantor = ProgramFixture::addUser(QStringLiteral("grantor"), Password, QStringLiteral("امیر"),
+                                                    QStringLiteral("رضوی"), false);
+        TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('دسترسیها');"
+                                    "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups WHERE groupname = 'دسترسیها';"
+                                    "INSERT INTO groupspermissions SELECT groupid, 101, true, false, true, true, false "
+                                    "FROM usergroups WHERE groupname = 'دسترسیها';"
+                                    "INSERT INTO extensionpermissions (extensionid, pid) VALUES (40, %2)").arg(grantor).arg(pid));
+        ProgramFixture::resetGlobals();
+        SysParams = new TSysParams;
+        SysParams->Load();
+        CurUser = new TUsers;
+        QCOMPARE(CurUser->Validate(QStringLiteral("grantor"), Password, true), 1);
+        TDefUserAccessibilityFrm frm;
+        choose(frm, pid);
+        const QString gone = QStringLiteral(
+            "مجوزهای شما پس از ورود به سیستم تغییر كرده است و این كار انجام نشد؛ پنجره با مجوزهای كنونی شما بازخوانی میشود.");
+        const QStringList before = granted(pid);
+        const auto takeAway = [](const QString &kind) {
+            TestDb::exec(QStringLiteral("UPDATE groupspermissions SET %1 = false "
+                                        "WHERE groupid = (SELECT groupid FROM usergroups WHERE groupname = 'دسترسیها')").arg(kind));
+        };
+
+        takeAway(QStringLiteral("modify"));
+        ModalScript script;
+        script.add(script.okAfterShot(QStringLiteral("AccessRightsGone")));
+        tick(frm.availableGrid(), {"12"});
+        action(&frm, QStringLiteral("AddExtenssionAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList{gone});
+        QVERIFY(!action(&frm, QStringLiteral("AddExtenssionAction"))->isEnabled());
+        QVERIFY(action(&frm, QStringLiteral("DelExtenssionAction"))->isEnabled());
+
+        takeAway(QStringLiteral("deleting"));
+        script.add(script.ok());
+        tick(frm.grantedGrid(), keys(frm.grantedGrid()));
+        action(&frm, QStringLiteral("DelExtenssionAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList({gone, gone}));
+        QVERIFY(!action(&frm, QStringLiteral("DelExtenssionAction"))->isEnabled());
+        QVERIFY(script.unexpected.isEmpty());
+        QCOMPARE(script.messages.last().icon, 1);
+        QCOMPARE(granted(pid), before);
+        QCOMPARE(loggedLists(grantor, 3, GrantPrefix, pid), QStringList{});
+        gridsMatchDatabase(frm, pid);
     }
 
     // Every extension at once: the server takes 200 characters of ids (100 of
@@ -318,7 +377,9 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("many"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         choose(frm, pid);
         clickHeader(frm.availableGrid(), Col);
         const QStringList ids = keys(frm.availableGrid());
@@ -352,6 +413,7 @@ private Q_SLOTS:
     {
         const int pid = addPerson(QStringLiteral("late"));
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         clickHeader(frm.availableGrid(), Col);
         const QStringList ids = keys(frm.availableGrid());
@@ -393,6 +455,7 @@ private Q_SLOTS:
         QCOMPARE(liveExtensions(), QStringList{});
 
         TDefUserAccessibilityFrm frm;
+        listsSettled(&frm);
         choose(frm, pid);
         tick(frm.availableGrid(), {"12", "31"});
         action(&frm, QStringLiteral("AddExtenssionAction"))->trigger();

@@ -11,6 +11,7 @@
 #include "ProgramFixture.h"
 #include "users/SelectGroup.h"
 #include "TestDb.h"
+#include "Widgets.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "shell/WindowHost.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -37,17 +39,10 @@ const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات.");
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString ProtectedRights = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر مجوزهای آن میباشند.");
 const QString NotHeld = QStringLiteral("مجوزی را كه خود ندارید نمیتوانید به گروهی بدهید.");
+const QString RightsGone = QStringLiteral(
+    "مجوزهای شما پس از ورود به سیستم تغییر كرده است و این كار انجام نشد؛ پنجره با مجوزهای كنونی شما بازخوانی میشود.");
 const QString KeepsRights =
     QStringLiteral("گروه «مدیر سیستم» همه مجوزهای مدیریت سیستم، كاربران و گروهها را نگه میدارد؛ این كار انجام نشد.");
-
-template <typename T = QWidget>
-T *child(QObject *parent, const QString &name)
-{
-    T *w = parent->findChild<T *>(name);
-    if (!w)
-        qFatal("no child %s", qPrintable(name));
-    return w;
-}
 
 QTableWidget *grid(QObject *frm, const char *name)
 {
@@ -255,6 +250,7 @@ private Q_SLOTS:
     void opensOnTheFirstGroup()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         QCOMPARE(frm.windowTitle(), QStringLiteral("تعریف گروههای كاربری و امكانات آنها"));
         QCOMPARE(cells(grid(&frm, "AdvGridListGroups")), QStringList({Admins, Support, Sales}));
         QCOMPARE(frm.currentGroup().GroupID, admins);
@@ -270,8 +266,10 @@ private Q_SLOTS:
 
         // Each showing is logged; hiding and showing again logs again.
         frm.show();
+        listsSettled(&frm);
         frm.hide();
         frm.show();
+        listsSettled(&frm);
         QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
     }
 
@@ -303,6 +301,7 @@ private Q_SLOTS:
     {
         QFETCH(int, before);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         ModalScript modal;
         if (before == 1)
             modal.add(modal.cancelInput());
@@ -333,7 +332,9 @@ private Q_SLOTS:
     void tickReading()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -354,7 +355,9 @@ private Q_SLOTS:
     void headerMenu()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -393,7 +396,9 @@ private Q_SLOTS:
     {
         QFETCH(int, command);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QTableWidget *g = rightsGrid(&frm);
@@ -432,6 +437,7 @@ private Q_SLOTS:
     void copyRights()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         QStringList offered;
         {
@@ -463,6 +469,7 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) SELECT %1, pid FROM personnel").arg(sales));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Sales);
         const QStringList before = cells(grid(&frm, "AdvGridListUsers"));
         bool listEnabled = true, selectAllEnabled = true;
@@ -485,7 +492,9 @@ private Q_SLOTS:
     void pickerSelectAll()
     {
         TFacilitiesListFrm picker;
+        listsSettled(&picker);
         picker.LoadPermissions(support);
+        listsSettled(&picker);
         auto *list = child<QListWidget>(&picker, QStringLiteral("ChkListBoxNames"));
         QCOMPARE(list->count(), 14);
         QCOMPARE(list->item(0)->text(), QStringLiteral("مدیریت سیستم"));
@@ -527,6 +536,7 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "INSERT INTO groupspermissions (groupid, facilityid) VALUES (%1, 220)").arg(sales).arg(sara));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Sales);
         QTableWidget *g = grid(&frm, members ? "AdvGridListUsers" : "AdvGridListPermissions");
         QAction *remove = action(&frm, members ? "DelUserAction" : "DelPermissionAction");
@@ -553,6 +563,7 @@ private Q_SLOTS:
     void additionsAfterANewGroup()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         QStringList users, facilities;
         QString caption;
@@ -595,6 +606,7 @@ private Q_SLOTS:
     void renameAndDelete()
     {
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         selectGroup(&frm, Support);
         ModalScript modal;
         modal.add(modal.input(QStringLiteral("پشتیبانی فنی")));
@@ -630,6 +642,7 @@ private Q_SLOTS:
     {
         TestDb::exec(QStringLiteral("DELETE FROM groupspersons; DELETE FROM groupspermissions; DELETE FROM usergroups"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         for (const char *name : {"AdvGridListGroups", "AdvGridListUsers", "AdvGridListPermissions"})
             QCOMPARE(grid(&frm, name)->rowCount(), 1);
         QCOMPARE(frm.currentGroup().GroupID, 0);
@@ -676,7 +689,9 @@ private Q_SLOTS:
         QFETCH(QStringList, enabled);
         grant(groups, permissions, members);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         QStringList on;
@@ -759,8 +774,10 @@ private Q_SLOTS:
                                                   "SELECT 'r', groupid, facilityid FROM groupspermissions ORDER BY 1, 2, 3");
         const QStringList before = TestDb::rows(everything);
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, group);
         ModalScript modal;
@@ -810,8 +827,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         newGroup(QStringLiteral("Helpdesk"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, Support);
         TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('انبار')"));
@@ -849,8 +868,10 @@ private Q_SLOTS:
         TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
                                     "UPDATE personnel SET accountstatus = false WHERE pid = %2").arg(admins).arg(sara));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QTableWidget *users = grid(&frm, "AdvGridListUsers");
         users->setCurrentCell(rowWith(users, TDefGroupsFrm::UserIDCol, QStringLiteral("Administrator")), TDefGroupsFrm::UserIDCol);
@@ -886,8 +907,10 @@ private Q_SLOTS:
         CurUser->Pid = tester;
         grant(QString(), QStringLiteral("wdm"), QStringLiteral("m"));
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, ownName);
         QTableWidget *g = rightsGrid(&frm);
@@ -967,8 +990,10 @@ private Q_SLOTS:
             CurUser->Pid = tester;
         }
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QTableWidget *g = rightsGrid(&frm);
         const QStringList shown = cells(g);
@@ -1016,6 +1041,7 @@ private Q_SLOTS:
         TDefGroupsFrm first, second;
         for (TDefGroupsFrm *frm : {&first, &second}) {
             frm->show();
+            listsSettled(&*frm);
             QVERIFY(QTest::qWaitForWindowExposed(frm));
             selectGroup(frm, Support);
         }
@@ -1030,6 +1056,115 @@ private Q_SLOTS:
         clickCell(stale, row, TDefGroupsFrm::PrintingCol);
         QCOMPARE(rightsOf(support).first(), QStringLiteral("101|t|f|f|f|f"));
         QCOMPARE(cells(stale).at(row), QStringLiteral("کاربران|+|-|-|-|-"));
+    }
+
+    // Two copies of the program: a rights editor's groups window is open when
+    // the Administrator, in his own window, removes the editor's rows on
+    // rights (and members). The editor's next change in the window he had
+    // open is refused with a message that says why and stores nothing; the
+    // window then offers what he may still do, or closes when he may no
+    // longer see it.
+    void rightsTakenAwayMeanwhile_data()
+    {
+        QTest::addColumn<QStringList>("removed"); // the editor's rows the Administrator removes
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a box, rights row gone") << QStringList{QStringLiteral("103")} << "box";
+        QTest::newRow("a row, rights and members rows gone") << QStringList{QStringLiteral("103"), QStringLiteral("104")} << "row";
+    }
+    void rightsTakenAwayMeanwhile()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QString, command);
+        const QString editorsName = QStringLiteral("ویرایشگران");
+        const int editors = newGroup(editorsName);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "INSERT INTO groupspermissions VALUES (%1, 102, true, false, false, false, false), "
+                                    "(%1, 103, true, true, true, true, false), (%1, 104, true, false, false, true, false), "
+                                    "(%1, 210, true, false, false, false, true)").arg(editors).arg(tester));
+        TUsers *administrator = CurUser;
+        TUsers editor;
+        editor.Pid = tester;
+        editor.UserID = QStringLiteral("tester");
+        QVERIFY(editor.ReloadUserUtils()); // as read at sign-in
+        const auto restore = qScopeGuard([&] { CurUser = administrator; });
+
+        CurUser = &editor; // the editor's copy
+        TDefGroupsFrm stale;
+        stale.resize(900, 560);
+        stale.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stale));
+        selectGroup(&stale, Support);
+        QTableWidget *g = rightsGrid(&stale);
+        const int row = rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("210"));
+
+        CurUser = administrator; // the Administrator's copy
+        {
+            TDefGroupsFrm frm;
+            frm.resize(900, 560);
+            frm.show();
+            selectGroup(&frm, editorsName);
+            QTableWidget *rights = rightsGrid(&frm);
+            ModalScript modal;
+            for (const QString &facility : removed) {
+                modal.add(modal.ok());
+                rights->setCurrentCell(rowWith(rights, TDefGroupsFrm::FacilityIDCol, facility), TDefGroupsFrm::FacilityNameCol);
+                action(&frm, "DelPermissionAction")->trigger();
+            }
+            QCOMPARE(modal.messageTexts(), QStringList(removed.size(), DeleteQuestion));
+        }
+
+        CurUser = &editor;
+        const QStringList before = everything();
+        ModalScript modal;
+        if (command == QStringLiteral("box")) {
+            modal.add(modal.okAfterShot(QStringLiteral("RightsGoneBox")));
+            clickCell(g, row, TDefGroupsFrm::PrintingCol);
+        } else {
+            modal.add(modal.ok());
+            modal.add(modal.okAfterShot(QStringLiteral("RightsGoneRow")));
+            g->setCurrentCell(row, TDefGroupsFrm::FacilityNameCol);
+            action(&stale, "DelPermissionAction")->trigger();
+        }
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(modal.messageTexts().last(), RightsGone);
+        QCOMPARE(modal.messages.last().icon, 1);
+        QCOMPARE(everything(), before);
+        const bool membersGone = removed.contains(QStringLiteral("104"));
+        QCOMPARE(stale.isVisible(), !membersGone);
+        if (!membersGone) {
+            // Shown again as stored, and no longer his to tick.
+            QCOMPARE(cells(g).at(row), QStringLiteral("گزارشات|+|-|-|-|+"));
+            QVERIFY(!(g->item(row, TDefGroupsFrm::PrintingCol)->flags() & Qt::ItemIsEnabled));
+            QVERIFY(!action(&stale, "DelPermissionAction")->isEnabled());
+        }
+    }
+
+    // The window knows the protected group by its flag: renamed by a direct
+    // call, it is still refused a new name, while another group that took
+    // its old name is renamed as any other.
+    void protectedGroupByItsFlag()
+    {
+        const QString renamed = QStringLiteral("مدیران");
+        TestDb::exec(QStringLiteral("UPDATE usergroups SET groupname = '%1' WHERE groupid = %2;"
+                                    "UPDATE usergroups SET groupname = '%3' WHERE groupid = %4")
+                         .arg(renamed).arg(admins).arg(Admins).arg(sales));
+        TDefGroupsFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        ModalScript modal;
+        modal.add(modal.ok());
+        selectGroup(&frm, renamed);
+        action(&frm, "RenameItem")->trigger();
+        QCOMPARE(modal.messageTexts(), QStringList{QStringLiteral("مجاز به تغییر نام این گروه نمیباشید.")});
+
+        modal.add(modal.input(QStringLiteral("فروش")));
+        selectGroup(&frm, Admins);
+        action(&frm, "RenameItem")->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(groupname, ',' ORDER BY groupid) FROM usergroups")),
+                 QStringList({renamed, Support, Sales}).join(u','));
     }
 
     // The demo groups load (twice, as the demo may be loaded again) and show;
@@ -1047,8 +1182,10 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("اپراتورها|3|3"), QStringLiteral("حسابداری|2|3"), QStringLiteral("سرپرستان|1|6")}));
 
         TDefGroupsFrm frm;
+        listsSettled(&frm);
         frm.resize(900, 560);
         frm.show();
+        listsSettled(&frm);
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         selectGroup(&frm, QStringLiteral("سرپرستان"));
         QCOMPARE(grid(&frm, "AdvGridListPermissions")->rowCount(), 6);
@@ -1061,9 +1198,12 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(frm.grab().save(dir + QStringLiteral("/DefGroupsRights.png")));
         TFacilitiesListFrm picker;
+        listsSettled(&picker);
         picker.LoadPermissions(sales + 1);
+        listsSettled(&picker);
         picker.setWindowTitle(QStringLiteral("لیست امكانات و مجوزها"));
         picker.show();
+        listsSettled(&picker);
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(picker.grab().save(dir + QStringLiteral("/FacilitiesList.png")));
     }
