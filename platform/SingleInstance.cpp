@@ -2,8 +2,11 @@
 
 #include "PrivateDir.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QLocalSocket>
 
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +35,13 @@ SingleInstance::SingleInstance(const QString &title, QObject *parent)
 
 QString SingleInstance::serverName(const QString &title)
 {
-    QString base;
-    for (const QChar c : title)
-        base += c.isLetterOrNumber() ? c : QLatin1Char('-');
-    base += QLatin1Char('-') + QString::number(getuid());
+    // As short as the title and the user id are long: the folder takes most
+    // of the 107 bytes a socket's path may have.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(title.toUtf8());
+    hash.addData(QByteArray(1, '\0'));
+    hash.addData(QByteArray::number(getuid()));
+    const QString base = QStringLiteral("copy-") + QString::fromLatin1(hash.result().toHex().left(12));
     // In the user's private folder, so nobody else can take the name first.
     const QString dir = PrivateDir::path();
     return dir.isEmpty() ? base : dir + base; // a bare name: the temporary folder
@@ -62,15 +68,26 @@ bool SingleInstance::activateOther() const
 
 bool SingleInstance::listen()
 {
+    m_error.clear();
     if (m_server.isListening())
         return true;
     // Probe first: taking the name would replace the socket of a running copy.
     if (anotherRunning())
         return false;
+    // Qt's own refusal of a long path names no reason.
+    if (const QByteArray path = QFile::encodeName(m_name); path.size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        m_error = QStringLiteral("the socket's path is longer than %1 bytes: %2")
+                      .arg(sizeof(sockaddr_un::sun_path) - 1)
+                      .arg(m_name);
+        return false;
+    }
     if (m_server.listen(m_name))
         return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    QLocalServer::removeServer(m_name); // left behind by a copy that ended without closing it
-    return m_server.listen(m_name);
+    if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(m_name); // left behind by a copy that ended without closing it
+        if (m_server.listen(m_name))
+            return true;
+    }
+    m_error = m_server.errorString();
+    return false;
 }

@@ -7,7 +7,8 @@
 //
 // The socket lives in the user's runtime folder ($XDG_RUNTIME_DIR, private to
 // the user) when there is one, else in the temporary folder; either way it is
-// created for the user's own access only.
+// created for the user's own access only. Its name is a short hash of the
+// title and the user: a socket's whole path must fit in 107 bytes.
 
 #include <QLocalServer>
 #include <QObject>
@@ -31,6 +32,8 @@ public:
     // name is held by a copy that answers or cannot be taken.
     bool listen();
     bool isListening() const { return m_server.isListening(); }
+    // Why the last listen() failed; empty when a copy that answers holds the name.
+    QString errorString() const { return m_error; }
 
 signals:
     void showRequested();
@@ -38,4 +41,5 @@ signals:
 private:
     QString m_name;
     QLocalServer m_server;
+    QString m_error;
 };

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 
 #include <cstddef>
+#include <utility>
 #include <libtelnet.h>
 
 namespace {
@@ -21,6 +22,7 @@ TelnetLink::TelnetLink(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
 {
+    m_socket->setReadBufferSize(ReadBlockBytes);
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         m_telnet = telnet_init(Options, &TelnetLink::onEvent, 0, this);
         emit connected();
@@ -107,6 +109,9 @@ void TelnetLink::readSocket()
         m_dropPending = false;
         dropTelnet();
     }
+    // One block per read, however many commands the far end put between its bytes.
+    if (!m_data.isEmpty())
+        emit received(std::exchange(m_data, {}));
 }
 
 void TelnetLink::onEvent(telnet_t *telnet, telnet_event_t *event, void *self)
@@ -114,7 +119,7 @@ void TelnetLink::onEvent(telnet_t *telnet, telnet_event_t *event, void *self)
     auto *link = static_cast<TelnetLink *>(self);
     switch (event->type) {
     case TELNET_EV_DATA:
-        emit link->received(QByteArray(event->data.buffer, qsizetype(event->data.size)));
+        link->m_data.append(event->data.buffer, qsizetype(event->data.size));
         break;
     case TELNET_EV_SEND:
         if (!link->m_dropPending)

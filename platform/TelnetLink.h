@@ -7,6 +7,10 @@
 //
 // The client lets the far end echo and suppress go-ahead, answers the terminal
 // type "VT100" and the window size 80 x 25, and refuses every other option.
+//
+// A read takes at most ReadBlockBytes from the network and hands its data on
+// as one block, after the protocol bytes are taken off: a far end that floods
+// the link is held back by TCP itself, and the program keeps answering.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -21,6 +25,8 @@ class TelnetLink : public QObject
     Q_OBJECT
 
 public:
+    static constexpr qint64 ReadBlockBytes = 32 * 1024;
+
     explicit TelnetLink(QObject *parent = nullptr);
     ~TelnetLink() override;
 
@@ -45,6 +51,7 @@ private:
 
     QTcpSocket *m_socket;
     telnet_t *m_telnet = nullptr;
+    QByteArray m_data; // the data of the read under way
     bool m_closing = false;
     bool m_inRecv = false;
     bool m_dropPending = false;

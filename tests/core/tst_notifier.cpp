@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -41,7 +42,10 @@ class TstNotifier : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The bus's socket goes to this test's own temporary folder, not to the
+        // shared one that the session configuration names.
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--address=unix:dir=") + QDir::tempPath(),
                                                     QStringLiteral("--print-address")});
         QVERIFY2(m_bus.waitForStarted(), "dbus-daemon is needed (scripts/setup installs it)");
         QVERIFY(m_bus.waitForReadyRead(5000));
@@ -59,7 +63,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-        m_bus.kill();
+        m_bus.terminate(); // the bus removes its socket as it ends
         m_bus.waitForFinished();
     }
 

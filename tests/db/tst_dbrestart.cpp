@@ -81,7 +81,10 @@ class TstDbRestart : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_state = QStringLiteral(TIRVANTA_SOURCE_DIR "/.run/restart-%1").arg(QCoreApplication::applicationPid());
+        // Beside the suite's own cluster: a folder the test's user may write to.
+        const QString suite = qEnvironmentVariable("TIRVANTA_PG_STATE");
+        const QString beside = suite.isEmpty() ? QStringLiteral(TIRVANTA_SOURCE_DIR "/.run") : QFileInfo(suite).path();
+        m_state = QStringLiteral("%1/restart-%2").arg(beside).arg(QCoreApplication::applicationPid());
         db({QStringLiteral("start")});
         m_port = envValue(QStringLiteral("TIRVANTA_PG_PORT"));
         m_password = envValue(QStringLiteral("TIRVANTA_DB_PASSWORD"));

@@ -27,6 +27,8 @@
 #include <QSettings>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 
 constexpr int CommPorts = 8;
@@ -153,7 +155,8 @@ TGetDeviceDataFrm::TGetDeviceDataFrm(QWidget *parent)
     TFormStyler(this).SetStyle(tsOffice2003Classic);
     m_terminalFont = ui->TnEmulVT1->font();
 
-    ExchangeLineCutter().setSink([this](const QString &line) { DoSomethingWithPacket(line); });
+    ExchangeLineCutter().setSink([this](const QString &line) { m_cut.append(line); });
+    m_serial.setReadBufferSize(ReadBlockBytes);
 
     connect(ui->chkActiveStatus, &QCheckBox::toggled, this, &TGetDeviceDataFrm::activeChanged);
     connect(ui->nrDeviceCommList, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -178,7 +181,7 @@ TGetDeviceDataFrm::TGetDeviceDataFrm(QWidget *parent)
     connect(&m_serial, &QSerialPort::readyRead, this, [this] {
         const QByteArray block = m_serial.readAll();
         CommLog::write(QStringLiteral("%1: %2 bytes received").arg(comName(m_setup.Port)).arg(block.size()));
-        ExchangeLineCutter().feed(block);
+        received(block);
     });
     connect(&m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error != QSerialPort::NoError && m_serial.isOpen())
@@ -189,7 +192,7 @@ TGetDeviceDataFrm::TGetDeviceDataFrm(QWidget *parent)
     connect(m_telnet, &TelnetLink::failed, this, &TGetDeviceDataFrm::networkFailed);
     connect(m_telnet, &TelnetLink::closed, this, &TGetDeviceDataFrm::networkClosed);
     connect(m_telnet, &TelnetLink::received, this, [this](const QByteArray &data) {
-        ExchangeLineCutter().feed(data);
+        received(data);
         ui->TnEmulVT1->write(data);
     });
     connect(ui->TnEmulVT1, &TerminalView::keyTyped, this, [this](const QByteArray &bytes) {
@@ -239,7 +242,25 @@ int TGetDeviceDataFrm::portType() const
 
 void TGetDeviceDataFrm::DoSomethingWithPacket(const QString &S)
 {
-    ui->lbDeviceData->appendPlainText(S);
+    addLines({S});
+}
+
+void TGetDeviceDataFrm::received(const QByteArray &block)
+{
+    ExchangeLineCutter().feed(block);
+    addLines(std::exchange(m_cut, {}));
+}
+
+// The lines of a block go to the list together: the list then lays out only
+// the last of them, not each one (a flood of long lines held the program for
+// minutes), and lines it would drop at once are never added.
+void TGetDeviceDataFrm::addLines(QStringList lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (lines.size() > MaxLines)
+        lines.remove(0, lines.size() - MaxLines);
+    ui->lbDeviceData->appendPlainText(lines.join(u'\n'));
 }
 
 void TGetDeviceDataFrm::showEvent(QShowEvent *event)

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QSerialPort>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,6 +44,10 @@ public:
     };
 
     static constexpr int MaxLines = 5000; // lines kept in the list, newest last
+    // Bytes taken from the serial line in one turn of the event loop, at most
+    // (the network link takes as much): a flood waits in the link, and every
+    // window of the program keeps answering.
+    static constexpr qint64 ReadBlockBytes = 32 * 1024;
 
     explicit TGetDeviceDataFrm(QWidget *parent = nullptr);
     ~TGetDeviceDataFrm() override;
@@ -91,6 +96,8 @@ private:
     void networkClosed();
     bool openUsb();
     void untick();
+    void received(const QByteArray &block);
+    void addLines(QStringList lines);
     void restoreTerminalOptions(const QString &host);
     void configureSerial();
 
@@ -101,6 +108,7 @@ private:
     SerialSetup m_setup;
     TelnetLink *m_telnet;
     bool m_usbOpen = false;
+    QStringList m_cut;    // lines cut from the block being read
     QFont m_terminalFont; // the terminal's font before any fitting
     bool m_placed = false; // centred once, at the first showing
 };

@@ -14,14 +14,15 @@ PacketCutter::PacketCutter(const QByteArray &codePage)
 void PacketCutter::setCodePage(const QByteArray &codePage)
 {
     m_codePage = QStringDecoder(codePage.constData()).isValid() ? codePage : DefaultCodePage;
+    m_decoder = QStringDecoder(m_codePage.constData());
 }
 
 QString PacketCutter::decode(const QByteArray &bytes) const
 {
-    QStringDecoder decoder(m_codePage.constData());
-    if (!decoder.isValid())
+    if (!m_decoder.isValid())
         return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
+    m_decoder.resetState();
+    return m_decoder.decode(bytes);
 }
 
 void PacketCutter::emitLine()

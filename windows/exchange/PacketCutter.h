@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <functional>
 
@@ -39,6 +40,9 @@ private:
     void emitLine();
 
     QByteArray m_codePage;
+    // Made once, reset for each text: opening a converter costs more than
+    // decoding a short line, and a flood of short lines opened thousands.
+    mutable QStringDecoder m_decoder;
     std::function<void(const QString &)> m_sink;
 };
 

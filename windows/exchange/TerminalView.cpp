@@ -14,13 +14,21 @@ QString blankRow()
     return QString(TerminalView::Cols, QLatin1Char(' '));
 }
 
+// Numbers in a sequence come from the far end: they saturate here, before
+// any arithmetic. A count beyond the screen only ever means "to the edge".
+constexpr int MaxParam = 9999;
+
 int param(const QList<QByteArray> &params, int index, int fallback)
 {
     if (index >= params.size() || params.at(index).isEmpty())
         return fallback;
-    bool ok = false;
-    const int v = params.at(index).toInt(&ok);
-    return ok ? v : fallback;
+    int v = 0;
+    for (const char c : params.at(index)) {
+        if (c < '0' || c > '9')
+            return fallback;
+        v = qMin(MaxParam, v * 10 + (c - '0'));
+    }
+    return v;
 }
 
 } // namespace
@@ -88,6 +96,13 @@ QString &TerminalView::screenRow(int row)
     return m_screen[qBound(0, row, Rows - 1)];
 }
 
+void TerminalView::blank(int row, int from, int to)
+{
+    from = qBound(0, from, Cols);
+    to = qBound(from, to, Cols);
+    screenRow(row).replace(from, to - from, QString(to - from, QLatin1Char(' ')));
+}
+
 void TerminalView::lineFeed()
 {
     if (m_row < Rows - 1) {
@@ -107,6 +122,7 @@ void TerminalView::put(QChar c)
         m_col = 0;
         lineFeed();
     }
+    m_col = qBound(0, m_col, Cols - 1);
     screenRow(m_row)[m_col] = c;
     if (m_col < Cols - 1)
         ++m_col;
@@ -118,6 +134,7 @@ void TerminalView::csi(QChar final)
 {
     const bool isPrivate = m_params.startsWith('?');
     const QList<QByteArray> params = (isPrivate ? m_params.mid(1) : m_params).split(';');
+    // Counts are at most MaxParam and the cursor is on the screen: no sum below can overflow.
     const int n = qMax(1, param(params, 0, 1));
     m_wrapPending = false;
     switch (final.unicode()) {
@@ -132,30 +149,28 @@ void TerminalView::csi(QChar final)
         break;
     case 'J': {
         const int mode = param(params, 0, 0);
-        QString &row = screenRow(m_row);
         if (mode == 0) {
-            row.replace(m_col, Cols - m_col, QString(Cols - m_col, QLatin1Char(' ')));
+            blank(m_row, m_col, Cols);
             for (int r = m_row + 1; r < Rows; ++r)
-                m_screen[r] = blankRow();
+                blank(r, 0, Cols);
         } else if (mode == 1) {
-            row.replace(0, m_col + 1, QString(m_col + 1, QLatin1Char(' ')));
+            blank(m_row, 0, m_col + 1);
             for (int r = 0; r < m_row; ++r)
-                m_screen[r] = blankRow();
+                blank(r, 0, Cols);
         } else {
-            for (QString &r : m_screen)
-                r = blankRow();
+            for (int r = 0; r < Rows; ++r)
+                blank(r, 0, Cols);
         }
         break;
     }
     case 'K': {
         const int mode = param(params, 0, 0);
-        QString &row = screenRow(m_row);
         if (mode == 0)
-            row.replace(m_col, Cols - m_col, QString(Cols - m_col, QLatin1Char(' ')));
+            blank(m_row, m_col, Cols);
         else if (mode == 1)
-            row.replace(0, m_col + 1, QString(m_col + 1, QLatin1Char(' ')));
+            blank(m_row, 0, m_col + 1);
         else
-            row = blankRow();
+            blank(m_row, 0, Cols);
         break;
     }
     case 'h':

@@ -54,7 +54,9 @@ private:
     void lineFeed();
     void csi(QChar final);
     void updateScroll();
+    // The row and the cells are taken inside the screen whatever is asked.
     QString &screenRow(int row);
+    void blank(int row, int from, int to); // columns [from, to) of the row
 
     enum class Parse { Text, Escape, Csi };
     Parse m_parse = Parse::Text;

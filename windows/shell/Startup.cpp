@@ -23,6 +23,8 @@ namespace {
 
 const QString AlreadyRunningText = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد.");
 const QString MainServerUnreachableText = QStringLiteral("امكان برقراری با سرویس دهنده اصلی میسر نمیباشد.");
+const QString OneCopyGuardFailedText =
+    QStringLiteral("جلوگیری از باز شدن همزمان نسخه دیگری از نرم افزار میسر نمیباشد:\n%1");
 
 // Set by the start-up benchmark: the program ends as soon as the login window
 // has painted once, as if it had been cancelled.
@@ -121,7 +123,15 @@ int ProgramStartup(const QStringList &arguments)
     // The program ends when the main window says so, not when its last window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     // From here on this copy is the one that a later start finds.
-    instance.listen();
+    if (!instance.listen()) {
+        if (instance.anotherRunning()) { // a copy started at the same moment answers first
+            ShowMsg(AlreadyRunningText, MsgOkOnly, IconStop);
+            instance.activateOther();
+            return 0;
+        }
+        // This copy runs, but a later start will not find it: say so.
+        ShowMsg(OneCopyGuardFailedText.arg(instance.errorString()), MsgOkOnly, IconError);
+    }
 
     // The main window is built once the login window shows (or before a
     // command-line sign-in): the login window does not wait for it.

@@ -25,12 +25,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -41,6 +43,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +104,71 @@ QByteArray telnetData(const QByteArray &stream)
     return out;
 }
 
+// A far end in a thread of its own that writes its bytes as fast as the
+// network takes them, then holds the connection open until it is dropped.
+class FloodPeer
+{
+public:
+    explicit FloodPeer(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&at), &length) != 0)
+            qFatal("flood peer: %s", strerror(errno));
+        m_port = ntohs(at.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FloodPeer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+    qsizetype sent() const { return m_sent; }
+
+private:
+    bool waitFor(int fd, short what)
+    {
+        pollfd p{fd, what, 0};
+        while (!m_stop) {
+            if (::poll(&p, 1, 100) > 0)
+                return true;
+        }
+        return false;
+    }
+    void run()
+    {
+        if (!waitFor(m_listener, POLLIN))
+            return;
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        while (fd >= 0 && m_sent < m_bytes.size() && waitFor(fd, POLLOUT)) {
+            const ssize_t n = ::send(fd, m_bytes.constData() + m_sent, size_t(m_bytes.size() - m_sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                m_sent += n;
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+        }
+        while (!m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QByteArray m_bytes;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qsizetype> m_sent{0};
+    std::thread m_thread;
+};
+
 void grant(bool change)
 {
     CurUser->UserUtils = TFacility();
@@ -106,6 +184,7 @@ class TstDeviceData : public QObject
     QTemporaryDir m_dir;
     QProcess m_socat;
     QString m_ours;   // the end the monitor opens as COM1
+    int m_line = -1;  // the test's own descriptor of that end, opened before the monitor's
     QString m_theirs; // the exchange's end
 
     // The far end of the network link, for one connection.
@@ -119,12 +198,18 @@ class TstDeviceData : public QObject
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
+    // What stty says of the line, with what it says on failure. It reads the
+    // line through the test's own descriptor: the monitor holds the line
+    // exclusively, and only root may open it again by name.
     QString stty()
     {
         QProcess p;
-        p.start(u"stty"_qs, {u"-F"_qs, m_ours, u"-a"_qs});
+        const int line = m_line;
+        p.setChildProcessModifier([line] { ::dup2(line, STDIN_FILENO); });
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"stty"_qs, {u"-a"_qs});
         p.waitForFinished();
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
+        return QString::fromLocal8Bit(p.readAll());
     }
 
     void listen()
@@ -157,6 +242,8 @@ private Q_SLOTS:
         m_socat.start(u"socat"_qs, {u"pty,raw,echo=0,link="_qs + m_ours, u"pty,raw,echo=0,link="_qs + m_theirs});
         QVERIFY(m_socat.waitForStarted());
         QTRY_VERIFY(QFile::exists(m_ours) && QFile::exists(m_theirs));
+        m_line = ::open(QFile::encodeName(m_ours).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY2(m_line >= 0, strerror(errno));
         Settings::writeString(Settings::Scope::User, u"SerialDevice1"_qs, m_ours);
 
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -176,6 +263,8 @@ private Q_SLOTS:
         if (monitor())
             monitor()->close();
         delete monitor();
+        if (m_line >= 0)
+            ::close(m_line);
         m_socat.terminate();
         m_socat.waitForFinished();
         ProgramFixture::resetGlobals();
@@ -280,9 +369,10 @@ private Q_SLOTS:
         child<QPushButton>(monitor(), u"Button1"_qs)->click();
         QVERIFY(script.finished());
         active()->setChecked(true);
-        const QStringList words = stty().split(QRegularExpression(u"[\\s;]+"_qs));
-        QVERIFY(words.contains(u"38400"_qs));
-        QVERIFY(words.contains(u"-cstopb"_qs));
+        const QString line = stty();
+        const QStringList words = line.split(QRegularExpression(u"[\\s;]+"_qs));
+        QVERIFY2(words.contains(u"38400"_qs), qPrintable(line));
+        QVERIFY2(words.contains(u"-cstopb"_qs), qPrintable(line));
         QVERIFY(!QFile::exists(Settings::filePath(Sys)));
         monitor()->close();
     }
@@ -407,6 +497,86 @@ private Q_SLOTS:
         QTRY_COMPARE(listed(), (QStringList{u"Line1"_qs, u"Line2"_qs}));
         QTRY_COMPARE(monitor()->terminal()->lines().mid(0, 3), (QStringList{u"Line1"_qs, u"Line2"_qs, u"X"_qs}));
         monitor()->close();
+    }
+
+    // Megabytes as fast as the network carries them, without a line end or
+    // in short lines: the program keeps answering while the monitor reads
+    // them (a timer in the same loop is never held up for long), and the list
+    // and the screen end as the bytes say, nothing that the list keeps lost.
+    void floodKeepsTheProgramAnswering_data()
+    {
+        QTest::addColumn<QByteArray>("flood");
+        // 8 MiB: no multiple of 80, so the screen's last row of it is part-filled.
+        QByteArray letters(8 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < letters.size(); ++i)
+            letters[i] = char('A' + (i * 7 + i / 4096) % 26);
+        QTest::newRow("no line end") << letters;
+        QByteArray lines;
+        for (int i = 0; lines.size() < 2 * 1024 * 1024; ++i)
+            lines += QByteArray::number(i).rightJustified(7, '0') + "\r\n";
+        QTest::newRow("short lines") << lines;
+    }
+    void floodKeepsTheProgramAnswering()
+    {
+        QFETCH(QByteArray, flood);
+        const QByteArray stream = flood + "\r\nEND\r\n";
+        FloodPeer peer(stream);
+        listen();
+        SysParams->CentralPhone.PortNo = peer.port();
+        SysParams->CentralPhone.UserID.clear();
+        showMonitor(1);
+        auto *list = child<QPlainTextEdit>(monitor(), u"lbDeviceData"_qs);
+        const auto ended = [list] { return list->document()->lastBlock().text() == u"END"_qs; };
+
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        int lateTicks = 0; // more than 100 ms after the one before
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = qMax(longestGap, now - last);
+            ++ticks;
+            lateTicks += now - last > 100 ? 1 : 0;
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        active()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 300000);
+        tick.stop();
+        qInfo("%lld bytes read in %lld ms; the longest turn of the loop %lld ms; "
+              "%d of %d ticks over 100 ms after the one before",
+              qlonglong(peer.sent()), qlonglong(clock.elapsed()), qlonglong(longestGap), lateTicks, ticks);
+        // Generous for a loaded machine; a block read whole held the loop for seconds.
+        QVERIFY2(longestGap < 1500, qPrintable(QStringLiteral("the loop stood still for %1 ms").arg(longestGap)));
+
+        // What the Part's cutting gives, line by line: a line longer than the
+        // longest kept goes in pieces, and the list keeps its newest lines.
+        QStringList cut;
+        QStringList rows; // and the screen: rows of 80, a fresh one after each CR LF
+        QList<QByteArray> parts = stream.split('\n');
+        parts.removeLast(); // after the last CR LF
+        for (QByteArray part : parts) {
+            part.chop(1); // the CR
+            qsizetype at = 0;
+            for (; part.size() - at >= PacketCutter::MaxLineBytes; at += PacketCutter::MaxLineBytes)
+                cut << QString::fromLatin1(part.mid(at, PacketCutter::MaxLineBytes));
+            cut << QString::fromLatin1(part.mid(at));
+        }
+        for (QByteArray part : parts) {
+            part.chop(1);
+            rows << QString::fromLatin1(part.left(TerminalView::Cols));
+            for (qsizetype at = TerminalView::Cols; at < part.size(); at += TerminalView::Cols)
+                rows << QString::fromLatin1(part.mid(at, TerminalView::Cols));
+        }
+        rows << QString();
+        QCOMPARE(listed(), cut.mid(qMax(qsizetype(0), cut.size() - TGetDeviceDataFrm::MaxLines)));
+        QCOMPARE(monitor()->terminal()->lines(), rows.mid(rows.size() - TerminalView::Rows - TerminalView::BackRows));
+        active()->setChecked(false);
     }
 
     // Keys reach the exchange only for a user who may change system settings.

@@ -16,6 +16,7 @@
 #include "UnitSecurity.h"
 #include "UnitUsers.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +30,7 @@ const QString Password = QStringLiteral("Start#2024");
 const QString AlreadyRunning = QStringLiteral("نرم افزار گزارشگیری و کنترل تماس تلفن های سانترال ولمورا باز می باشد.");
 const QString MainServerUnreachable = QStringLiteral("امكان برقراری با سرویس دهنده اصلی میسر نمیباشد.");
 const QString ExitQuestion = QStringLiteral("آیا میخواهید خارج شوید؟");
+const QString GuardFailed = QStringLiteral("جلوگیری از باز شدن همزمان نسخه دیگری از نرم افزار میسر نمیباشد:\n");
 
 // What the main window looked like once the message loop showed it; then it
 // is closed (answering the exit question when one comes).
@@ -99,6 +101,32 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(MainFrm, nullptr);
         QVERIFY(ImageModule); // created in both branches
+    }
+
+    // A copy that cannot set up its one-copy guard (here a runtime folder too
+    // deep for any socket) says so and runs on to the login window.
+    void guardNotSetUpIsSaid()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        QString deep = TestEnvironment::root() + QStringLiteral("/deep");
+        deep += QString(qMax(0, 110 - int(deep.size())), QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(deep));
+        QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+        ModalScript modal;
+        modal.add(modal.ok());
+        modal.add([](QWidget *w) {
+            QVERIFY(w->inherits("TLoginFrm"));
+            static_cast<TLoginFrm *>(w)->CancelBtnClick();
+        });
+        const int code = ProgramStartup({QStringLiteral("only-one-argument")});
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QCOMPARE(code, 0);
+        QVERIFY(modal.finished());
+        QCOMPARE(modal.messages.size(), 1);
+        QVERIFY2(modal.messages[0].text.startsWith(GuardFailed), qPrintable(modal.messages[0].text));
+        QVERIFY2(modal.messages[0].text.contains(QStringLiteral("107")), qPrintable(modal.messages[0].text));
+        QCOMPARE(modal.messages[0].icon, 1);
     }
 
     // A socket left by a crashed copy does not stop the start. While the login
