@@ -1,0 +1,55 @@
+#pragma once
+// What reading one file from outside may cost: the memory the reader holds,
+// the processor time its thread spends, and the user's cancel. A crafted
+// workbook of a few hundred kilobytes can otherwise ask for gigabytes or
+// minutes; every reader charges what it keeps and calls step() in each of its
+// loops, so that no input can take it past the budget unnoticed.
+//
+// Memory is counted, not measured: the readers charge the buffers, tables and
+// texts they build (what a sanitizer or another thread allocates meanwhile
+// must not fail a read), and they bound their transient working memory by
+// their own limits. Time is the reading thread's own processor time, so that
+// a busy machine does not refuse an honest file.
+
+#include <QtGlobal>
+
+#include <atomic>
+
+class ReadBudget
+{
+public:
+    static constexpr qint64 MaxBytes = 300LL * 1024 * 1024;
+    static constexpr qint64 MaxCpuMs = 15'000;
+
+    enum class Reason { Memory, Time, Cancelled };
+    // Thrown when the budget is spent or the read was cancelled.
+    struct Exceeded
+    {
+        Reason reason;
+    };
+
+    explicit ReadBudget(const std::atomic_bool *cancel = nullptr, qint64 maxBytes = MaxBytes,
+                        qint64 maxCpuMs = MaxCpuMs);
+
+    // The reader is about to hold `bytes` more.
+    void hold(qint64 bytes);
+    void release(qint64 bytes) { m_held -= bytes; }
+    qint64 held() const { return m_held; }
+
+    // Once per turn of a reader's loop; looks at the clock and the cancel now
+    // and then (reading the clock costs more than a turn of most loops).
+    void step()
+    {
+        if (++m_steps % 4096 == 0)
+            check();
+    }
+    void check();
+
+private:
+    const std::atomic_bool *m_cancel;
+    qint64 m_maxBytes;
+    qint64 m_maxCpuNs;
+    qint64 m_startNs;
+    qint64 m_held = 0;
+    quint64 m_steps = 0;
+};
