@@ -11,10 +11,13 @@ xls/difat-loop.xls          a DIFAT sector that names itself as the next one
 xls/empty-continues.xls     200,000 empty CONTINUE records between a shared
                             string table's head and its 100,000 strings (a
                             sound file: it must read, and quickly)
+xls/formula-empty-text.xls  not a fault: a sound workbook whose formula's
+                            stored result is an empty text
 xls/shared-chain.xls        the root's stream and the workbook's on the same
                             sectors
 xls/old-name-ffff.xls       an older-format (BIFF5) workbook with a directory
                             entry whose name is 0xFFFF bytes long
+xls/old-sound.xls           not a fault: a sound older-format workbook
 xls/old-long-record.xls     an older-format workbook with a record longer than
                             those formats allow
 xlsx/strings-2m.xlsx        2.1 million empty shared strings in 11 KB
@@ -88,10 +91,11 @@ def compound(streams, extra_entries=(), cutoff=4096, share=False):
     return bytearray(header + b"".join(sectors)), fat_first
 
 
-def biff8(strings, continues_before=0):
+def biff8(strings, continues_before=0, cells=None):
     """A BIFF8 workbook stream: one sheet whose column A holds `strings`
     (through the shared string table), `continues_before` empty CONTINUE
-    records between the table's head and its strings."""
+    records between the table's head and its strings; or whose cell records
+    are `cells`."""
     bof = lambda kind: record(0x0809, struct.pack("<HHHHII", 0x0600, kind, 0x0DBB, 0x07CC, 0, 0x0206))
     sst = record(0x00FC, struct.pack("<II", len(strings), len(strings)))
     sst += record(0x003C) * continues_before
@@ -110,7 +114,8 @@ def biff8(strings, continues_before=0):
     sheet_at = len(globals_) + boundsheet_len + len(sst) + 4
     globals_ += record(0x0085, struct.pack("<IBBBB", sheet_at, 0, 0, len(name), 0) + name) + sst + record(0x000A)
     assert len(globals_) == sheet_at
-    cells = b"".join(record(0x00FD, struct.pack("<HHHI", r, 0, 15, r)) for r in range(min(len(strings), 3)))
+    if cells is None:
+        cells = b"".join(record(0x00FD, struct.pack("<HHHI", r, 0, 15, r)) for r in range(min(len(strings), 3)))
     return globals_ + bof(0x0010) + cells + record(0x000A)
 
 
@@ -130,6 +135,30 @@ def biff5(rows, long_record=False):
         sheet += record(0x0204, struct.pack("<HHHH", r, 0, 15, len(t)) + t)
     stream = globals_ + sheet + record(0x000A)
     return stream + b"\0" * max(0, 4096 - len(stream))  # past the small-stream cut-off
+
+
+def label(row, col, index):
+    return record(0x00FD, struct.pack("<HHHI", row, col, 15, index))
+
+
+def formula(row, col, kind, value=0, text=None):
+    """A formula cell (="" as its expression) whose stored result is of
+    `kind`: 0 a text (in the STRING record after it), 1 a truth value,
+    2 an error, 3 an empty text."""
+    result = bytes([kind, 0, value, 0, 0, 0, 0xFF, 0xFF])
+    body = struct.pack("<HHH", row, col, 15) + result + struct.pack("<HIH", 0, 0, 3) + b"\x17\x00\x00"
+    out = record(0x0006, body)
+    if text is not None:
+        out += record(0x0207, struct.pack("<HB", len(text), 0) + text.encode("latin-1"))
+    return out
+
+
+def formula_results():
+    """Firstname | Lastname | MobilePhone, then Sara | ="" | ="0912"&""."""
+    strings = ["Firstname", "Lastname", "MobilePhone", "Sara"]
+    cells = label(0, 0, 0) + label(0, 1, 1) + label(0, 2, 2) + label(1, 0, 3)
+    cells += formula(1, 1, 3) + formula(1, 2, 0, text="0912")
+    return compound([("Workbook", biff8(strings, cells=cells))], cutoff=0)[0]
 
 
 def write(name, data):
@@ -171,6 +200,7 @@ ONE_ROW = '<row r="1"><c r="A1" t="inlineStr"><is><t>Firstname</t></is></c></row
 
 if __name__ == "__main__":
     write("xls/difat-loop.xls", difat_loop())
+    write("xls/formula-empty-text.xls", formula_results())
     strings = ["Firstname", "Sara", "Nikoo"] + ["s%d" % (i % 10) for i in range(100000)]
     write("xls/empty-continues.xls", compound([("Workbook", biff8(strings, continues_before=200000))])[0])
     stream = biff8(["Firstname", "Sara"])
@@ -178,6 +208,7 @@ if __name__ == "__main__":
     write("xls/old-name-ffff.xls",
           compound([("Book", biff5(["Firstname", "Sara"]))],
                    extra_entries=[dir_entry("X", 2, END, 0, name_bytes=0xFFFF)])[0])
+    write("xls/old-sound.xls", compound([("Book", biff5(["Firstname", "Sara"]))])[0])
     write("xls/old-long-record.xls", compound([("Book", biff5(["Firstname", "Sara"], long_record=True))])[0])
     xlsx("xlsx/strings-2m.xlsx", ONE_ROW, "<si/>" * 2100000)
     xlsx("xlsx/deep.xlsx", ONE_ROW + "<x>" * 100000 + "</x>" * 100000)
