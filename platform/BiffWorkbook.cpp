@@ -110,6 +110,10 @@ public:
         m_miniStream = chain(m_fat, m_claimed, u32(m_directory, 0x74), [this](quint32 s) { return sectorBytes(s); });
     }
 
+    // The small-stream cut-off that every writer uses, and that a reader may
+    // take for granted.
+    bool standardCutoff() const { return m_cutoff == 4096; }
+
     // The stream of that name in the root storage; false when there is none.
     bool stream(const QString &name, QByteArray &out)
     {
@@ -352,7 +356,8 @@ private:
     ReadBudget &m_budget;
 };
 
-// What a text read out of the file holds beside its place in a list.
+// What a text read out of the file holds beside its place in a list (at
+// most: a text of the string table that a cell shares is counted twice).
 qint64 textBytes(const QString &text)
 {
     return text.isEmpty() ? 0 : 32 + 2 * text.size();
@@ -361,8 +366,10 @@ qint64 textBytes(const QString &text)
 // A stream that goes to the older-format library: whole records from a
 // beginning of file, none longer than those formats allow. That library
 // copies records into buffers of their size.
-void checkOlderRecords(const QByteArray &stream, ReadBudget &budget)
+void checkOlderRecords(const CompoundFile &cf, const QByteArray &stream, ReadBudget &budget)
 {
+    if (!cf.standardCutoff())
+        throw Bad{Outcome::Damaged};
     const quint16 type = stream.size() >= 4 ? u16(stream, 0) : 0;
     if (type != 0x0009 && type != 0x0209 && type != 0x0409 && type != BOF)
         throw Bad{Outcome::Damaged};
@@ -413,11 +420,11 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
             // "Book": BIFF5 and older.
             if (!cf.stream(QStringLiteral("Book"), wb))
                 throw Bad{Outcome::Damaged};
-            checkOlderRecords(wb, budget);
+            checkOlderRecords(cf, wb, budget);
             return Outcome::NotBiff8;
         }
         if (wb.size() < 8 || u16(wb, 0) != BOF || u16(wb, 4) != 0x0600) {
-            checkOlderRecords(wb, budget);
+            checkOlderRecords(cf, wb, budget);
             return Outcome::NotBiff8;
         }
 
@@ -461,6 +468,7 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
                     TextReader t(r, 8, maxChars, budget);
                     const quint32 unique = u32(r.body, 4);
                     for (quint32 i = 0; i < unique && !t.atEnd(); ++i) {
+                        budget.roomFor(sst);
                         sst << t.string(t.word());
                         budget.hold(textBytes(sst.last()));
                     }
@@ -488,8 +496,8 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
         auto add = [&](Cell cell) {
             if (sheet.cells.size() >= maxCells)
                 throw Bad{Outcome::TooLarge};
-            // The vector may hold twice its cells while it grows.
-            budget.hold(2 * qint64(sizeof(Cell)) + textBytes(cell.text));
+            budget.roomFor(sheet.cells);
+            budget.hold(textBytes(cell.text)); // shared with the string table, or its own
             sheet.cells.push_back(std::move(cell));
         };
         auto number = [&](int row, int col, int xf, double v) {

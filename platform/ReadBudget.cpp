@@ -15,7 +15,7 @@ qint64 threadCpuNs()
 
 ReadBudget::ReadBudget(const std::atomic_bool *cancel, qint64 maxBytes, qint64 maxCpuMs)
     : m_cancel(cancel)
-    , m_maxBytes(maxBytes)
+    , m_maxBytes(maxBytes / 5 * 4)
     , m_maxCpuNs(maxCpuMs * 1'000'000)
     , m_startNs(threadCpuNs())
 {

@@ -8,11 +8,14 @@
 // Memory is counted, not measured: the readers charge the buffers, tables and
 // texts they build (what a sanitizer or another thread allocates meanwhile
 // must not fail a read), and they bound their transient working memory by
-// their own limits. Time is the reading thread's own processor time, so that
+// their own limits. The count stops at four fifths of the budget: the rest
+// is for what it leaves out (the parsers' working memory, a vector's old
+// buffer while it grows, the allocator's slack). Time is the reading thread's own processor time, so that
 // a busy machine does not refuse an honest file.
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 
 class ReadBudget
@@ -35,6 +38,18 @@ public:
     void hold(qint64 bytes);
     void release(qint64 bytes) { m_held -= bytes; }
     qint64 held() const { return m_held; }
+
+    // Room for one more element in `v`, charged before the vector grows
+    // (by doubling, as it would on its own).
+    template<typename Vector>
+    void roomFor(Vector &v)
+    {
+        if (v.size() < v.capacity())
+            return;
+        const qint64 more = std::max<qint64>(64, v.capacity());
+        hold(more * qint64(sizeof(typename Vector::value_type)));
+        v.reserve(v.capacity() + more);
+    }
 
     // Once per turn of a reader's loop; looks at the clock and the cancel now
     // and then (reading the clock costs more than a turn of most loops).

@@ -56,15 +56,11 @@ struct Cell
     QString text;
 };
 
-// What the reader holds for a text it keeps, a cell, an entry of a table.
+// What the reader holds for a text it keeps beside its place in a list, and
+// for an entry of a small table.
 qint64 heldText(const QString &text)
 {
-    return qint64(sizeof(QString)) + (text.isEmpty() ? 0 : 32 + 2 * text.size());
-}
-qint64 heldCell(const QString &text)
-{
-    // The vector may hold twice its cells while it grows.
-    return 2 * qint64(sizeof(Cell)) + heldText(text);
+    return text.isEmpty() ? 0 : 32 + 2 * text.size();
 }
 constexpr qint64 HeldPerEntry = 256;
 
@@ -243,11 +239,13 @@ public:
     Part(const Part &) = delete;
     Part &operator=(const Part &) = delete;
 
-    // Room for `n` more bytes; the buffer may hold up to twice its size while it grows.
-    void charge(qint64 n)
+    // What the buffer has taken so far.
+    void chargeTo(qint64 capacity)
     {
-        m_budget.hold(2 * n);
-        m_charged += 2 * n;
+        if (capacity > m_charged) {
+            m_budget.hold(capacity - m_charged);
+            m_charged = capacity;
+        }
     }
     void drop()
     {
@@ -314,9 +312,8 @@ public:
                 throw Failure{TooLarge};
             }
             try {
-                const qint64 before = out.size();
                 cap.feed(buffer, n, out);
-                part.charge(out.size() - before);
+                part.chargeTo(out.capacity());
             } catch (...) {
                 unzCloseCurrentFile(m_zip);
                 throw;
@@ -666,6 +663,7 @@ void readXlsx(const QString &path, QVector<Cell> &cells, ReadBudget &budget)
             if (xml.name() == QLatin1String("si")) {
                 if (shared.size() >= SpreadsheetReader::MaxCells)
                     throw Failure{TooLarge};
+                budget.roomFor(shared);
                 shared << xml.stringItem();
                 budget.hold(heldText(shared.last()));
             }
@@ -758,7 +756,8 @@ void readXlsx(const QString &path, QVector<Cell> &cells, ReadBudget &budget)
         if (cells.size() >= SpreadsheetReader::MaxCells)
             throw Failure{TooLarge};
         // A shared string's text is the table's, not the cell's own.
-        budget.hold(heldCell(type == QLatin1String("s") ? QString() : text));
+        budget.roomFor(cells);
+        budget.hold(type == QLatin1String("s") ? 0 : heldText(text));
         cells.append({r, c, text});
     }
 }
@@ -839,7 +838,8 @@ void readOldXls(const QString &path, QVector<Cell> &cells, ReadBudget &budget)
                 break;
             }
             if (!text.isEmpty()) {
-                budget.hold(heldCell(text));
+                budget.roomFor(cells);
+                budget.hold(heldText(text));
                 cells.append({int(r), int(c), text});
             }
         }
@@ -901,7 +901,7 @@ void readXls(QFile &file, const QString &path, QVector<Cell> &cells, ReadBudget 
             break;
         }
         if (!text.isEmpty()) {
-            budget.hold(heldCell(QString())); // the text is the sheet's
+            budget.roomFor(cells); // the text is the sheet's
             cells.append({c.row, c.col, text});
         }
     }
