@@ -1,8 +1,9 @@
 #include "BiffWorkbook.h"
 
+#include <QBitArray>
 #include <QHash>
-#include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 namespace BiffWorkbook {
@@ -45,56 +46,82 @@ double f64(const QByteArray &d, qint64 at)
 class CompoundFile
 {
 public:
-    explicit CompoundFile(const QByteArray &file) : m_file(file)
+    CompoundFile(const QByteArray &file, ReadBudget &budget) : m_file(file), m_budget(budget)
     {
         if (m_file.size() < 512 || !m_file.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
             throw Bad{Outcome::Damaged};
         const int shift = u16(m_file, 0x1E);
         const int miniShift = u16(m_file, 0x20);
-        if (shift != 9 && shift != 12)
-            throw Bad{Outcome::Damaged};
-        if (miniShift != 6)
+        if (u16(m_file, 0x1C) != 0xFFFE || (shift != 9 && shift != 12) || miniShift != 6)
             throw Bad{Outcome::Damaged};
         m_sector = 1 << shift;
         m_miniSector = 1 << miniShift;
         m_cutoff = u32(m_file, 0x38);
 
-        // The allocation table: its sectors from the header and the DIFAT chain.
+        // The allocation table: its sectors from the header and the DIFAT
+        // chain. Each DIFAT and each table sector is taken once: a chain that
+        // comes back on itself would list the same sectors over and over.
         QVector<quint32> fatSectors;
+        QBitArray listed(sectorCount());
+        auto list = [&](quint32 s) {
+            if (s >= EndMarker)
+                return;
+            if (s >= quint32(listed.size()) || listed.testBit(int(s)))
+                throw Bad{Outcome::Damaged};
+            listed.setBit(int(s));
+            fatSectors << s;
+        };
         for (int i = 0; i < 109; ++i)
-            fatSectors << u32(m_file, 0x4C + 4 * i);
-        quint32 dif = u32(m_file, 0x44);
-        for (int guard = 0; dif < EndMarker && guard < sectorCount(); ++guard) {
+            list(u32(m_file, 0x4C + 4 * i));
+        QBitArray difSeen(sectorCount());
+        for (quint32 dif = u32(m_file, 0x44); dif < EndMarker;) {
+            if (dif >= quint32(difSeen.size()) || difSeen.testBit(int(dif)))
+                throw Bad{Outcome::Damaged};
+            difSeen.setBit(int(dif));
             const qint64 at = offset(dif);
             for (int i = 0; i < m_sector / 4 - 1; ++i)
-                fatSectors << u32(m_file, at + 4 * i);
+                list(u32(m_file, at + 4 * i));
             dif = u32(m_file, at + m_sector - 4);
+            m_budget.step();
         }
+        // The count the header gives is what a reader that trusts it walks.
+        if (u32(m_file, 0x2C) != quint32(fatSectors.size()))
+            throw Bad{Outcome::Damaged};
+        m_budget.hold(qint64(fatSectors.size()) * m_sector);
         for (quint32 s : fatSectors) {
-            if (s >= EndMarker)
-                continue;
             const qint64 at = offset(s);
             for (int i = 0; i < m_sector / 4; ++i)
                 m_fat << u32(m_file, at + 4 * i);
+            m_budget.step();
         }
+        m_claimed.resize(m_fat.size());
 
-        m_directory = chain(m_fat, u32(m_file, 0x30), [this](quint32 s) { return sectorBytes(s); });
+        m_directory = chain(m_fat, m_claimed, u32(m_file, 0x30), [this](quint32 s) { return sectorBytes(s); });
         if (m_directory.size() < 128)
             throw Bad{Outcome::Damaged};
-        const QByteArray miniFatBytes = chain(m_fat, u32(m_file, 0x3C), [this](quint32 s) { return sectorBytes(s); });
+        checkDirectory();
+        const QByteArray miniFatBytes =
+            chain(m_fat, m_claimed, u32(m_file, 0x3C), [this](quint32 s) { return sectorBytes(s); });
+        m_budget.hold(miniFatBytes.size());
         for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
             m_miniFat << u32(miniFatBytes, i);
+        m_miniClaimed.resize(m_miniFat.size());
         // The root entry's stream holds the small streams.
-        m_miniStream = chain(m_fat, u32(m_directory, 0x74), [this](quint32 s) { return sectorBytes(s); });
+        m_miniStream = chain(m_fat, m_claimed, u32(m_directory, 0x74), [this](quint32 s) { return sectorBytes(s); });
     }
 
+    // The small-stream cut-off that every writer uses, and that a reader may
+    // take for granted.
+    bool standardCutoff() const { return m_cutoff == 4096; }
+
     // The stream of that name in the root storage; false when there is none.
-    bool stream(const QString &name, QByteArray &out) const
+    bool stream(const QString &name, QByteArray &out)
     {
         for (qint64 e = 0; e + 128 <= m_directory.size(); e += 128) {
-            const int nameBytes = u16(m_directory, e + 0x40);
-            if (m_directory[e + 0x42] != 2 || nameBytes < 2 || nameBytes > 64)
+            m_budget.step();
+            if (m_directory[e + 0x42] != 2)
                 continue;
+            const int nameBytes = u16(m_directory, e + 0x40);
             const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t *>(m_directory.constData() + e),
                                                      nameBytes / 2 - 1);
             if (entry.compare(name, Qt::CaseInsensitive) != 0)
@@ -102,14 +129,14 @@ public:
             const quint32 start = u32(m_directory, e + 0x74);
             const quint32 size = u32(m_directory, e + 0x78);
             if (size < m_cutoff)
-                out = chain(m_miniFat, start, [this](quint32 s) {
+                out = chain(m_miniFat, m_miniClaimed, start, [this](quint32 s) {
                     const qint64 at = qint64(s) * m_miniSector;
                     if (at + m_miniSector > m_miniStream.size())
                         throw Bad{Outcome::Damaged};
                     return m_miniStream.mid(at, m_miniSector);
                 });
             else
-                out = chain(m_fat, start, [this](quint32 s) { return sectorBytes(s); });
+                out = chain(m_fat, m_claimed, start, [this](quint32 s) { return sectorBytes(s); });
             if (out.size() < qint64(size))
                 throw Bad{Outcome::Damaged};
             out.truncate(size);
@@ -137,27 +164,54 @@ private:
         return m_file.mid(at, m_sector);
     }
 
+    // Every entry as a reader that takes the directory at its word would see
+    // it: a name of at most 31 characters ending in a zero, a known kind. The
+    // older-format library copies names into fixed buffers.
+    void checkDirectory() const
+    {
+        if (m_directory[0x42] != 5)
+            throw Bad{Outcome::Damaged}; // the root comes first
+        for (qint64 e = 0; e + 128 <= m_directory.size(); e += 128) {
+            const int kind = m_directory[e + 0x42];
+            const int nameBytes = u16(m_directory, e + 0x40);
+            if (kind == 0 && nameBytes == 0)
+                continue;
+            if (kind != 1 && kind != 2 && kind != 5)
+                throw Bad{Outcome::Damaged};
+            if (nameBytes < 2 || nameBytes > 64 || nameBytes % 2 != 0 || u16(m_directory, e + nameBytes - 2) != 0)
+                throw Bad{Outcome::Damaged};
+        }
+    }
+
+    // A chain of sectors through `table`. A sector belongs to one chain of
+    // the file at most: `claimed` remembers every sector that any chain has
+    // walked, so that neither a loop nor streams sharing their sectors make a
+    // small file read as a large one.
     template<typename Read>
-    QByteArray chain(const QVector<quint32> &table, quint32 start, Read read) const
+    QByteArray chain(const QVector<quint32> &table, QBitArray &claimed, quint32 start, Read read)
     {
         QByteArray out;
-        QSet<quint32> seen;
         for (quint32 s = start; s < EndMarker;) {
-            if (seen.contains(s) || s >= quint32(table.size()))
-                throw Bad{Outcome::Damaged}; // a loop, or a sector past the table
-            seen.insert(s);
-            out += read(s);
+            if (s >= quint32(table.size()) || claimed.testBit(int(s)))
+                throw Bad{Outcome::Damaged}; // a loop, a shared sector, or a sector past the table
+            claimed.setBit(int(s));
+            const QByteArray bytes = read(s);
+            m_budget.hold(bytes.size());
+            out += bytes;
             s = table[s];
         }
         return out;
     }
 
     const QByteArray &m_file;
+    ReadBudget &m_budget;
     int m_sector = 512;
     int m_miniSector = 64;
     quint32 m_cutoff = 4096;
     QVector<quint32> m_fat;
     QVector<quint32> m_miniFat;
+    QBitArray m_claimed;
+    QBitArray m_miniClaimed;
     QByteArray m_directory;
     QByteArray m_miniStream;
 };
@@ -179,21 +233,30 @@ constexpr quint16 BOF = 0x0809, EOFRecord = 0x000A, CONTINUE = 0x003C, BOUNDSHEE
 class Records
 {
 public:
-    Records(const QByteArray &stream, qint64 at) : m_stream(stream), m_at(at) {}
+    Records(const QByteArray &stream, qint64 at, ReadBudget &budget) : m_stream(stream), m_at(at), m_budget(budget) {}
 
     bool next(Record &r)
     {
+        m_budget.step();
         if (m_at + 4 > m_stream.size())
             return false;
         r.type = u16(m_stream, m_at);
         r.body = body();
         r.breaks.clear();
         while (m_at + 4 <= m_stream.size() && u16(m_stream, m_at) == CONTINUE) {
+            m_budget.step();
             r.breaks << r.body.size();
             r.body += body();
         }
+        // A record joined from many CONTINUE records can be as large as the stream.
+        m_budget.release(m_record);
+        m_record = r.body.size() + qint64(r.breaks.size()) * qint64(sizeof(qint64));
+        m_budget.hold(m_record);
         return true;
     }
+    ~Records() { m_budget.release(m_record); }
+    Records(const Records &) = delete;
+    Records &operator=(const Records &) = delete;
 
     // The type of the next record, 0 at the end.
     quint16 peek() const { return m_at + 4 <= m_stream.size() ? u16(m_stream, m_at) : 0; }
@@ -211,6 +274,8 @@ private:
 
     const QByteArray &m_stream;
     qint64 m_at;
+    ReadBudget &m_budget;
+    qint64 m_record = 0;
 };
 
 // Reads texts out of a record body, minding where CONTINUE records broke it:
@@ -218,7 +283,10 @@ private:
 class TextReader
 {
 public:
-    TextReader(const Record &r, qint64 at, int maxChars) : m_r(r), m_at(at), m_max(maxChars) {}
+    TextReader(const Record &r, qint64 at, int maxChars, ReadBudget &budget)
+        : m_r(r), m_at(at), m_max(maxChars), m_budget(budget)
+    {
+    }
 
     qint64 at() const { return m_at; }
     bool atEnd() const { return m_at >= m_r.body.size(); }
@@ -259,12 +327,11 @@ private:
     {
         QString text;
         while (count > 0) {
-            qint64 end = m_r.body.size();
-            for (qint64 b : m_r.breaks)
-                if (b > m_at) {
-                    end = b;
-                    break;
-                }
+            m_budget.step();
+            // Breaks come in order; a record of many (empty) CONTINUE records
+            // must not cost a walk over all of them for every string.
+            const auto next = std::upper_bound(m_r.breaks.cbegin(), m_r.breaks.cend(), m_at);
+            const qint64 end = next == m_r.breaks.cend() ? m_r.body.size() : *next;
             const qint64 width = wide ? 2 : 1;
             const qint64 here = std::min(count, (end - m_at) / width);
             for (qint64 i = 0; i < here; ++i) {
@@ -286,7 +353,34 @@ private:
     const Record &m_r;
     qint64 m_at;
     int m_max;
+    ReadBudget &m_budget;
 };
+
+// What a text read out of the file holds beside its place in a list (at
+// most: a text of the string table that a cell shares is counted twice).
+qint64 textBytes(const QString &text)
+{
+    return text.isEmpty() ? 0 : 32 + 2 * text.size();
+}
+
+// A stream that goes to the older-format library: whole records from a
+// beginning of file, none longer than those formats allow. That library
+// copies records into buffers of their size.
+void checkOlderRecords(const CompoundFile &cf, const QByteArray &stream, ReadBudget &budget)
+{
+    if (!cf.standardCutoff())
+        throw Bad{Outcome::Damaged};
+    const quint16 type = stream.size() >= 4 ? u16(stream, 0) : 0;
+    if (type != 0x0009 && type != 0x0209 && type != 0x0409 && type != BOF)
+        throw Bad{Outcome::Damaged};
+    for (qint64 at = 0; at + 4 <= stream.size();) {
+        budget.step();
+        const int length = u16(stream, at + 2);
+        if (length > 2080 || at + 4 + length > stream.size())
+            throw Bad{Outcome::Damaged};
+        at += 4 + length;
+    }
+}
 
 double rkValue(quint32 rk)
 {
@@ -316,16 +410,23 @@ QString errorCode(int code)
 
 } // namespace
 
-Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet)
+Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet, ReadBudget &budget)
 {
     sheet = Sheet{};
     try {
-        const CompoundFile cf(file);
+        CompoundFile cf(file, budget);
         QByteArray wb;
-        if (!cf.stream(QStringLiteral("Workbook"), wb))
-            return Outcome::NotBiff8; // "Book": BIFF5 and older
-        if (wb.size() < 8 || u16(wb, 0) != BOF || u16(wb, 4) != 0x0600)
+        if (!cf.stream(QStringLiteral("Workbook"), wb)) {
+            // "Book": BIFF5 and older.
+            if (!cf.stream(QStringLiteral("Book"), wb))
+                throw Bad{Outcome::Damaged};
+            checkOlderRecords(cf, wb, budget);
             return Outcome::NotBiff8;
+        }
+        if (wb.size() < 8 || u16(wb, 0) != BOF || u16(wb, 4) != 0x0600) {
+            checkOlderRecords(cf, wb, budget);
+            return Outcome::NotBiff8;
+        }
 
         struct SheetEntry
         {
@@ -338,7 +439,7 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
         QVector<int> xfFormat;
         QHash<int, QString> formats;
         {
-            Records records(wb, 0);
+            Records records(wb, 0, budget);
             Record r;
             records.next(r); // BOF
             while (records.next(r) && r.type != EOFRecord) {
@@ -358,16 +459,19 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
                     xfFormat << u16(r.body, 2);
                     break;
                 case FORMAT: {
-                    TextReader t(r, 2, 255);
+                    TextReader t(r, 2, 255, budget);
                     const int id = u16(r.body, 0);
                     formats.insert(id, t.string(t.word()));
                     break;
                 }
                 case SST: {
-                    TextReader t(r, 8, maxChars);
+                    TextReader t(r, 8, maxChars, budget);
                     const quint32 unique = u32(r.body, 4);
-                    for (quint32 i = 0; i < unique && !t.atEnd(); ++i)
+                    for (quint32 i = 0; i < unique && !t.atEnd(); ++i) {
+                        budget.roomFor(sst);
                         sst << t.string(t.word());
+                        budget.hold(textBytes(sst.last()));
+                    }
                     break;
                 }
                 default:
@@ -385,13 +489,15 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
         if (chosen < 0)
             return Outcome::Read;
 
-        Records records(wb, sheets[chosen].at);
+        Records records(wb, sheets[chosen].at, budget);
         Record r;
         if (!records.next(r) || r.type != BOF)
             throw Bad{Outcome::Damaged};
         auto add = [&](Cell cell) {
             if (sheet.cells.size() >= maxCells)
                 throw Bad{Outcome::TooLarge};
+            budget.roomFor(sheet.cells);
+            budget.hold(textBytes(cell.text)); // shared with the string table, or its own
             sheet.cells.push_back(std::move(cell));
         };
         auto number = [&](int row, int col, int xf, double v) {
@@ -439,7 +545,7 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
             }
             case LABEL:
             case RSTRING: {
-                TextReader t(r, 6, maxChars);
+                TextReader t(r, 6, maxChars, budget);
                 text(u16(r.body, 0), u16(r.body, 2), t.string(t.word()));
                 break;
             }
@@ -487,7 +593,7 @@ Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet
                     while (records.peek() == SHRFMLA || records.peek() == ARRAY || records.peek() == TABLE)
                         records.next(s);
                     if (records.peek() == STRING && records.next(s)) {
-                        TextReader t(s, 0, maxChars);
+                        TextReader t(s, 0, maxChars, budget);
                         c.text = t.string(t.word());
                     } else {
                         c.kind = Cell::Unreadable;

@@ -9,6 +9,8 @@
 // active sheet and the date system. The file comes from outside: every
 // offset and count is checked, and a damaged file gives an error.
 
+#include "ReadBudget.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -39,7 +41,10 @@ enum class Outcome {
     TooLarge,
 };
 
-// `file`: the whole file. At most `maxCells` cells are kept.
-Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet);
+// `file`: the whole file. At most `maxCells` cells are kept. What the read
+// holds is charged to `budget`, which throws ReadBudget::Exceeded when it is
+// spent. NotBiff8 only once the compound file and the older stream's records
+// have been checked: the older-format library trusts them.
+Outcome read(const QByteArray &file, int maxChars, qint64 maxCells, Sheet &sheet, ReadBudget &budget);
 
 } // namespace BiffWorkbook

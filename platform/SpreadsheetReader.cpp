@@ -9,8 +9,14 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <QBuffer>
+
 #include <freexl.h>
 #include <minizip/unzip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstring>
@@ -22,6 +28,12 @@ namespace {
 const QString CannotOpen = QStringLiteral("فایل باز نشد.");
 const QString Damaged = QStringLiteral("فایل خراب است یا قالب آن شناخته نشد.");
 const QString TooLarge = QStringLiteral("فایل بزرگتر از حد مجاز است.");
+const QString NotAFile = QStringLiteral("این نام یک فایل معمولی نیست و خوانده نمی‌شود.");
+const QString OverMemory = QStringLiteral("خواندن این فایل بیش از %1 مگابایت حافظه می‌خواهد و انجام نشد.")
+                               .arg(ReadBudget::MaxBytes / (1024 * 1024));
+const QString OverTime = QStringLiteral("خواندن این فایل بیش از %1 ثانیه پردازش می‌خواهد و انجام نشد.")
+                             .arg(ReadBudget::MaxCpuMs / 1000);
+const QString Cancelled = QStringLiteral("خواندن فایل لغو شد.");
 const QString OtherKind = QStringLiteral("این نوع فایل خوانده نمی‌شود؛ تنها فایل‌های Excel با پسوند xls یا xlsx خوانده می‌شوند.");
 
 struct Failure
@@ -44,6 +56,14 @@ struct Cell
     QString text;
 };
 
+// What the reader holds for a text it keeps beside its place in a list, and
+// for an entry of a small table.
+qint64 heldText(const QString &text)
+{
+    return text.isEmpty() ? 0 : 32 + 2 * text.size();
+}
+constexpr qint64 HeldPerEntry = 256;
+
 // ---- .xlsx ----
 
 // Cuts every run of character data in a part's XML to MaxCellChars
@@ -57,6 +77,11 @@ class TextCap
 {
 public:
     static constexpr qint64 MaxTagBytes = 1 << 20;
+    // No workbook part nests this deep or gives an element this many
+    // attributes (namespace declarations included); the XML reader's cost
+    // grows with both, and with the square of the attributes.
+    static constexpr int MaxDepth = 256;
+    static constexpr int MaxAttributes = 256;
 
     void feed(const char *data, qint64 size, QByteArray &out)
     {
@@ -87,6 +112,8 @@ public:
                     m_state = State::Tag;
                     m_tagBytes = 0;
                     m_quote = 0;
+                    m_attributes = 0;
+                    m_last = 0;
                     const QByteArray held = m_opening;
                     for (char h : held)
                         tag(h, out);
@@ -134,16 +161,27 @@ private:
     {
         if (++m_tagBytes > MaxTagBytes)
             throw Failure{TooLarge};
+        if (m_tagBytes == 1)
+            m_first = b;
         out += b;
         if (m_quote) {
             if (b == m_quote)
                 m_quote = 0;
         } else if (b == '"' || b == '\'') {
             m_quote = b;
+        } else if (b == '=') {
+            if (++m_attributes > MaxAttributes)
+                throw Failure{Damaged};
         } else if (b == '>') {
+            if (m_first == '/')
+                --m_depth;
+            else if (m_first != '?' && m_first != '!' && m_last != '/' && ++m_depth > MaxDepth)
+                throw Failure{Damaged};
             m_state = State::Text;
             startRun();
         }
+        if (!m_quote)
+            m_last = b;
     }
 
     // Character data outside markup: an entity counts as one character.
@@ -183,15 +221,54 @@ private:
     QByteArray m_tail;
     qint64 m_tagBytes = 0;
     char m_quote = 0;
+    char m_first = 0; // of the tag: '/' closes, '?' and '!' open nothing
+    char m_last = 0;  // before '>' outside quotes: '/' closes at once
+    int m_attributes = 0;
+    int m_depth = 0;
     qint64 m_chars = 0;
     bool m_dropping = false;
     bool m_inEntity = false;
 };
 
+// An unpacked part, charged to the budget while it is held.
+class Part
+{
+public:
+    explicit Part(ReadBudget &budget) : m_budget(budget) {}
+    ~Part() { drop(); }
+    Part(const Part &) = delete;
+    Part &operator=(const Part &) = delete;
+
+    // What the buffer has taken so far.
+    void chargeTo(qint64 capacity)
+    {
+        if (capacity > m_charged) {
+            m_budget.hold(capacity - m_charged);
+            m_charged = capacity;
+        }
+    }
+    void drop()
+    {
+        bytes = QByteArray();
+        m_budget.release(m_charged);
+        m_charged = 0;
+    }
+
+    QByteArray bytes;
+
+private:
+    ReadBudget &m_budget;
+    qint64 m_charged = 0;
+};
+
 class Package
 {
 public:
-    explicit Package(const QString &path) : m_zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    Package(const QString &path, ReadBudget &budget)
+        : m_zip(unzOpen64(QFile::encodeName(path).constData()))
+        , m_budget(budget)
+    {
+    }
     ~Package()
     {
         if (m_zip)
@@ -203,9 +280,10 @@ public:
     bool isOpen() const { return m_zip != nullptr; }
 
     // The unpacked part; false when the package has no such part.
-    bool part(const QString &name, QByteArray &out)
+    bool part(const QString &name, Part &part)
     {
-        out.clear();
+        part.drop();
+        QByteArray &out = part.bytes;
         // 2: names compare without regard to case, as some writers vary it.
         if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
             return false;
@@ -235,7 +313,8 @@ public:
             }
             try {
                 cap.feed(buffer, n, out);
-            } catch (const Failure &) {
+                part.chargeTo(out.capacity());
+            } catch (...) {
                 unzCloseCurrentFile(m_zip);
                 throw;
             }
@@ -245,28 +324,42 @@ public:
         return true;
     }
 
-    QByteArray required(const QString &name)
+    void required(const QString &name, Part &out)
     {
-        QByteArray data;
-        if (!part(name, data))
+        if (!part(name, out))
             throw Failure{Damaged};
-        return data;
     }
+
+    ReadBudget &budget() const { return m_budget; }
 
 private:
     unzFile m_zip;
+    ReadBudget &m_budget;
 };
 
 // A reader that refuses document type declarations, and so every entity.
 class Xml : public QXmlStreamReader
 {
 public:
-    explicit Xml(const QByteArray &data) : QXmlStreamReader(data) {}
+    // Read through a device, the reader decodes the part a piece at a time
+    // instead of holding all of it once more as UTF-16.
+    Xml(const QByteArray &data, ReadBudget &budget) : m_budget(budget)
+    {
+        m_buffer.setData(data);
+        m_buffer.open(QIODevice::ReadOnly);
+        setDevice(&m_buffer);
+    }
+
+    TokenType next()
+    {
+        m_budget.step();
+        return readNext();
+    }
 
     bool nextStart()
     {
         while (!atEnd()) {
-            const TokenType t = readNext();
+            const TokenType t = next();
             if (t == DTD || t == EntityReference)
                 throw Failure{Damaged};
             if (t == StartElement)
@@ -301,7 +394,7 @@ public:
         QString text;
         int depth = 1;
         while (depth > 0 && !atEnd()) {
-            const TokenType t = readNext();
+            const TokenType t = next();
             if (t == DTD || t == EntityReference)
                 throw Failure{Damaged};
             if (t == StartElement)
@@ -330,7 +423,7 @@ public:
         int depth = 1;
         int phonetic = 0;
         while (depth > 0 && !atEnd()) {
-            const TokenType t = readNext();
+            const TokenType t = next();
             if (t == DTD || t == EntityReference)
                 throw Failure{Damaged};
             if (t == StartElement) {
@@ -351,6 +444,10 @@ public:
             throw Failure{Damaged};
         return text;
     }
+
+private:
+    QBuffer m_buffer;
+    ReadBudget &m_budget;
 };
 
 // "xl/worksheets/sheet1.xml" from a relationship target and its base folder.
@@ -389,13 +486,13 @@ struct Relationship
 QHash<QString, Relationship> relationships(Package &zip, const QString &part)
 {
     QHash<QString, Relationship> rels;
-    QByteArray data;
+    Part data(zip.budget());
     if (!zip.part(relsOf(part), data))
         return rels;
-    Xml xml(data);
+    Xml xml(data.bytes, zip.budget());
     while (xml.nextStart())
         if (xml.name() == QLatin1String("Relationship"))
-            rels.insert(xml.attr(QLatin1String("Id")),
+            zip.budget().hold(HeldPerEntry), rels.insert(xml.attr(QLatin1String("Id")),
                         {xml.attr(QLatin1String("Type")), resolve(folderOf(part), xml.attr(QLatin1String("Target")))});
     return rels;
 }
@@ -454,23 +551,24 @@ NumberKind customKind(const QString &code)
 QVector<NumberKind> styleKinds(Package &zip, const QString &stylesPart)
 {
     QVector<NumberKind> kinds;
-    QByteArray data;
+    Part data(zip.budget());
     if (stylesPart.isEmpty() || !zip.part(stylesPart, data))
         return kinds;
     QHash<int, NumberKind> custom;
-    Xml xml(data);
+    Xml xml(data.bytes, zip.budget());
     bool inCellXfs = false;
     while (!xml.atEnd()) {
-        const auto t = xml.readNext();
+        const auto t = xml.next();
         if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)
             throw Failure{Damaged};
         if (t == QXmlStreamReader::StartElement) {
             if (xml.name() == QLatin1String("numFmt"))
-                custom.insert(xml.attr(QLatin1String("numFmtId")).toInt(), customKind(xml.attr(QLatin1String("formatCode"))));
+                zip.budget().hold(HeldPerEntry), custom.insert(xml.attr(QLatin1String("numFmtId")).toInt(), customKind(xml.attr(QLatin1String("formatCode"))));
             else if (xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && xml.name() == QLatin1String("xf")) {
                 const int id = xml.attr(QLatin1String("numFmtId")).toInt();
+                zip.budget().hold(2 * qint64(sizeof(NumberKind)));
                 kinds << custom.value(id, builtInKind(id));
             }
         } else if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
@@ -502,15 +600,18 @@ bool cellRef(const QString &ref, int &row, int &col)
     return true;
 }
 
-void readXlsx(const QString &path, QVector<Cell> &cells)
+void readXlsx(const QString &path, QVector<Cell> &cells, ReadBudget &budget)
 {
-    Package zip(path);
+    Package zip(path, budget);
     if (!zip.isOpen())
         throw Failure{Damaged};
     // An OpenDocument file names its kind first thing.
-    QByteArray mimetype;
-    if (zip.part(QStringLiteral("mimetype"), mimetype) && mimetype.startsWith("application/vnd.oasis.opendocument"))
-        throw Failure{OtherKind};
+    {
+        Part mimetype(budget);
+        if (zip.part(QStringLiteral("mimetype"), mimetype)
+            && mimetype.bytes.startsWith("application/vnd.oasis.opendocument"))
+            throw Failure{OtherKind};
+    }
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     for (const Relationship &r : relationships(zip, QString()))
@@ -522,10 +623,12 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
     int active = 0;
     bool from1904 = false;
     {
-        Xml xml(zip.required(workbookPart));
+        Part workbook(budget);
+        zip.required(workbookPart, workbook);
+        Xml xml(workbook.bytes, budget);
         while (xml.nextStart()) {
             if (xml.name() == QLatin1String("sheet"))
-                sheetIds << xml.relationshipId();
+                budget.hold(HeldPerEntry), sheetIds << xml.relationshipId();
             else if (xml.name() == QLatin1String("workbookView"))
                 active = xml.attr(QLatin1String("activeTab")).toInt();
             else if (xml.name() == QLatin1String("workbookPr")) {
@@ -551,19 +654,31 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
         throw Failure{Damaged};
     const QString sheetPart = rels.value(sheetIds[active]).target;
 
+    // No sheet can use more strings than it may have cells.
     QStringList shared;
-    QByteArray data;
-    if (!stringsPart.isEmpty() && zip.part(stringsPart, data)) {
-        Xml xml(data);
+    Part strings(budget);
+    if (!stringsPart.isEmpty() && zip.part(stringsPart, strings)) {
+        Xml xml(strings.bytes, budget);
         while (xml.nextStart())
-            if (xml.name() == QLatin1String("si"))
+            if (xml.name() == QLatin1String("si")) {
+                if (shared.size() >= SpreadsheetReader::MaxCells)
+                    throw Failure{TooLarge};
+                budget.roomFor(shared);
                 shared << xml.stringItem();
+                budget.hold(heldText(shared.last()));
+            }
+        if (xml.hasError())
+            throw Failure{Damaged};
     }
+    strings.drop();
     const QVector<NumberKind> kinds = styleKinds(zip, stylesPart);
 
-    Xml xml(zip.required(sheetPart));
+    Part sheetData(budget);
+    zip.required(sheetPart, sheetData);
+    Xml xml(sheetData.bytes, budget);
     int row = -1;
     int nextCol = 0;
+    qint64 cellElements = 0; // empty ones too: each costs its turn
     while (xml.nextStart()) {
         if (xml.name() == QLatin1String("row")) {
             bool ok = false;
@@ -576,6 +691,8 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
         }
         if (xml.name() != QLatin1String("c"))
             continue;
+        if (++cellElements > SpreadsheetReader::MaxCells)
+            throw Failure{TooLarge};
         int r = std::max(row, 0), c = nextCol;
         const QString ref = xml.attr(QLatin1String("r"));
         if (!ref.isEmpty() && !cellRef(ref, r, c))
@@ -592,7 +709,7 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
         // The cell's children: <v>, <is>, <f>.
         int depth = 1;
         while (depth > 0 && !xml.atEnd()) {
-            const auto t = xml.readNext();
+            const auto t = xml.next();
             if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)
                 throw Failure{Damaged};
             if (t == QXmlStreamReader::StartElement) {
@@ -638,6 +755,9 @@ void readXlsx(const QString &path, QVector<Cell> &cells)
             continue;
         if (cells.size() >= SpreadsheetReader::MaxCells)
             throw Failure{TooLarge};
+        // A shared string's text is the table's, not the cell's own.
+        budget.roomFor(cells);
+        budget.hold(type == QLatin1String("s") ? 0 : heldText(text));
         cells.append({r, c, text});
     }
 }
@@ -662,10 +782,14 @@ QString xlsNumber(double v)
     return SpreadsheetReader::plainNumber(QString::fromLatin1(buffer, int(res.ptr - buffer)));
 }
 
-// Workbooks older than BIFF8: their first sheet, through libfreexl.
-void readOldXls(const QString &path, QVector<Cell> &cells)
+// Workbooks older than BIFF8: their first sheet, through libfreexl. Only a
+// file whose compound structure and record lengths BiffWorkbook has checked
+// comes here: the library reads names and records into fixed buffers.
+void readOldXls(const QString &path, QVector<Cell> &cells, ReadBudget &budget)
 {
     Workbook book;
+    // The library holds the workbook's stream and its strings.
+    budget.hold(2 * QFileInfo(path).size());
     if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK)
         throw Failure{Damaged};
     unsigned int sheets = 0;
@@ -681,8 +805,10 @@ void readOldXls(const QString &path, QVector<Cell> &cells)
         throw Failure{Damaged};
     if (qint64(rows) * cols > SpreadsheetReader::MaxCells)
         throw Failure{TooLarge};
+    budget.hold(qint64(rows) * cols * qint64(sizeof(FreeXL_CellValue)));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
+            budget.step();
             FreeXL_CellValue cell{};
             if (freexl_get_cell_value(book.handle, r, c, &cell) != FREEXL_OK)
                 throw Failure{Damaged};
@@ -711,8 +837,11 @@ void readOldXls(const QString &path, QVector<Cell> &cells)
             default:
                 break;
             }
-            if (!text.isEmpty())
+            if (!text.isEmpty()) {
+                budget.roomFor(cells);
+                budget.hold(heldText(text));
                 cells.append({int(r), int(c), text});
+            }
         }
     }
 }
@@ -726,18 +855,23 @@ QString cellName(int row, int col)
     return letters + QString::number(row + 1);
 }
 
-void readXls(const QString &path, QVector<Cell> &cells)
+// BIFF8 is read by our own BiffWorkbook rather than by libfreexl, which
+// also reads it: the library gives no formula results (a formula cell comes
+// back empty), does not say which sheet is the active one, and cannot open
+// some of the files LibreOffice writes. The library is kept for the formats
+// before BIFF8, which BiffWorkbook does not read.
+void readXls(QFile &file, const QString &path, QVector<Cell> &cells, ReadBudget &budget)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure{CannotOpen};
+    budget.hold(file.size());
     const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw Failure{CannotOpen};
     BiffWorkbook::Sheet sheet;
-    switch (BiffWorkbook::read(bytes, SpreadsheetReader::MaxCellChars, SpreadsheetReader::MaxCells, sheet)) {
+    switch (BiffWorkbook::read(bytes, SpreadsheetReader::MaxCellChars, SpreadsheetReader::MaxCells, sheet, budget)) {
     case BiffWorkbook::Outcome::Read:
         break;
     case BiffWorkbook::Outcome::NotBiff8:
-        readOldXls(path, cells);
+        readOldXls(path, cells, budget);
         return;
     case BiffWorkbook::Outcome::Damaged:
         throw Failure{Damaged};
@@ -766,8 +900,10 @@ void readXls(const QString &path, QVector<Cell> &cells)
             unreadable << cellName(c.row, c.col);
             break;
         }
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            budget.roomFor(cells); // the text is the sheet's
             cells.append({c.row, c.col, text});
+        }
     }
     if (!unreadable.isEmpty()) {
         // Nothing is read rather than a sheet with holes that nobody sees.
@@ -849,21 +985,40 @@ QString SpreadsheetReader::serialDate(double serial, bool from1904, bool hasDate
 
 bool SpreadsheetReader::read(const QString &path, QVector<QStringList> &rows, QString &error)
 {
+    ReadBudget budget;
+    return read(path, rows, error, budget);
+}
+
+bool SpreadsheetReader::read(const QString &path, QVector<QStringList> &rows, QString &error, ReadBudget &budget)
+{
     rows.clear();
     error.clear();
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Opened once and checked on the descriptor: a named pipe or a device
+        // would block the read for ever, and a name checked first and opened
+        // afterwards may have changed meanwhile. The libraries open the same
+        // file through the descriptor's name.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
             throw Failure{CannotOpen};
-        if (file.size() > MaxFileBytes)
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw Failure{CannotOpen};
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            throw Failure{NotAFile};
+        if (st.st_size > MaxFileBytes)
             throw Failure{TooLarge};
+        const QString opened = QStringLiteral("/proc/self/fd/%1").arg(fd);
         const QByteArray magic = file.read(8);
-        file.close();
+        file.seek(0);
         QVector<Cell> cells;
         if (magic.startsWith("PK\x03\x04"))
-            readXlsx(path, cells);
+            readXlsx(opened, cells, budget);
         else if (magic.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
-            readXls(path, cells);
+            readXls(file, opened, cells, budget);
         else
             throw Failure{Damaged};
 
@@ -879,13 +1034,23 @@ bool SpreadsheetReader::read(const QString &path, QVector<QStringList> &rows, QS
         const qint64 height = qint64(bottom) - top + 1, width = qint64(right) - left + 1;
         if (height * width > MaxCells)
             throw Failure{TooLarge};
+        budget.hold(height * (width * qint64(sizeof(QString)) + 64));
         rows = QVector<QStringList>(int(height), QStringList(int(width), QString()));
-        for (const Cell &c : cells)
+        for (const Cell &c : cells) {
+            budget.step();
             rows[c.row - top][c.col - left] = c.text;
+        }
+        budget.check();
         return true;
     } catch (const Failure &f) {
         rows.clear();
         error = f.message;
+        return false;
+    } catch (const ReadBudget::Exceeded &over) {
+        rows.clear();
+        error = over.reason == ReadBudget::Reason::Memory ? OverMemory
+            : over.reason == ReadBudget::Reason::Time     ? OverTime
+                                                          : Cancelled;
         return false;
     } catch (const std::bad_alloc &) {
         rows.clear();

@@ -19,12 +19,16 @@
 // their code ("#N/A").
 //
 // The file comes from outside: a damaged, truncated or hostile file gives an
-// error, never a crash or a runaway. Each part of a workbook is unpacked to at
+// error, never a crash or a runaway. Only a regular file is opened (a named
+// pipe or a device would never end). Reading stays within a ReadBudget
+// (memory, processor time, the user's cancel) or is refused saying which. Each part of a workbook is unpacked to at
 // most MaxPartBytes, the used range holds at most MaxCells cells, a document
 // type declaration (and with it any entity) is refused. A cell's text is cut
 // to MaxCellChars as it is read, and a longer text is never held whole: no
 // field holds that many characters, so a cut cell can never be stored as if
 // it were whole.
+
+#include "ReadBudget.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +45,8 @@ public:
     // True when read; `rows` then holds the used range, every row as wide as
     // the range. False with a message for the user in `error`.
     static bool read(const QString &path, QVector<QStringList> &rows, QString &error);
+    // The same within `budget` (its cancel included). Safe on any thread.
+    static bool read(const QString &path, QVector<QStringList> &rows, QString &error, ReadBudget &budget);
 
     // A number's text (as a workbook stores it, or a double's shortest form)
     // in plain decimal notation: "1.5E+3" -> "1500", "1E-3" -> "0.001".

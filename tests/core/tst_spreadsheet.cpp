@@ -11,11 +11,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
+#include <sys/stat.h>
+
 using namespace XlsxFixture;
 
 namespace {
 
 const QString Data = dataDir();
+const QString FuzzData = dataDir() + QStringLiteral("../fuzz/");
 
 // A one-sheet workbook in the test's folder.
 QString xlsx(const QTemporaryDir &dir, const QByteArray &sheetXml, qint64 repeatSheet = 1)
@@ -236,6 +241,11 @@ private Q_SLOTS:
                "علی|رضایی|9121112233|TRUE|";
         QTest::newRow("empty text cells") << "lo-empty-text.xls"
                                           << "Firstname|Lastname|MobilePhone\nسارا||09125556677\n|نیکو|";
+        // A formula's stored result may be an empty text, which the record
+        // holds itself (no text record follows): an empty cell, not a
+        // formula without its result.
+        QTest::newRow("formula with an empty text") << "../fuzz/xls/formula-empty-text.xls"
+                                                    << "Firstname|Lastname|MobilePhone\nSara||0912";
     }
     void libreOfficeWorkbooks()
     {
@@ -273,6 +283,90 @@ private Q_SLOTS:
         QVERIFY(!SpreadsheetReader::read(path, rows, error));
         QVERIFY(rows.isEmpty());
         QCOMPARE(error, message);
+    }
+
+    // The reproducers of crafted workbooks (tests/data/fuzz, where
+    // make_reproducers.py says what each holds): each is refused for what it
+    // is, or read, within the reader's budget; none takes the process past
+    // the budget's memory.
+    void craftedWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("outcome"); // the message, or the rows read
+        const QString damaged = QStringLiteral("فایل خراب است یا قالب آن شناخته نشد.");
+        const QString tooLarge = QStringLiteral("فایل بزرگتر از حد مجاز است.");
+        QTest::newRow("DIFAT that names itself") << "xls/difat-loop.xls" << damaged;
+        QTest::newRow("200,000 empty CONTINUE records") << "xls/empty-continues.xls" << "Firstname\nSara\nNikoo";
+        QTest::newRow("two streams on the same sectors") << "xls/shared-chain.xls" << damaged;
+        QTest::newRow("older format: a name of 0xFFFF bytes") << "xls/old-name-ffff.xls" << damaged;
+        QTest::newRow("older format: an overlong record") << "xls/old-long-record.xls" << damaged;
+        QTest::newRow("older format: sound") << "xls/old-sound.xls" << "Firstname\nSara";
+        QTest::newRow("2.1 million shared strings") << "xlsx/strings-2m.xlsx" << tooLarge;
+        QTest::newRow("100,000 nested elements") << "xlsx/deep.xlsx" << damaged;
+        QTest::newRow("20,000 attributes to an element") << "xlsx/attributes.xlsx" << damaged;
+        QTest::newRow("2.1 million empty cells") << "xlsx/empty-cells.xlsx" << tooLarge;
+    }
+    void craftedWorkbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, outcome);
+        const qint64 before = peakKb(true);
+        QVector<QStringList> rows;
+        QString error;
+        const bool read = SpreadsheetReader::read(FuzzData + file, rows, error);
+        const qint64 grown = peakKb() - before;
+        QCOMPARE(read ? show(rows) : error, outcome);
+        QVERIFY2(before < 0 || grown < ReadBudget::MaxBytes / 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+    }
+
+    // A read past its budget, or cancelled, is refused saying which.
+    void budgetSaysWhy_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("memory") << "memory" << "خواندن این فایل بیش از 300 مگابایت حافظه می‌خواهد و انجام نشد.";
+        QTest::newRow("time") << "time" << "خواندن این فایل بیش از 15 ثانیه پردازش می‌خواهد و انجام نشد.";
+        QTest::newRow("cancel") << "cancel" << "خواندن فایل لغو شد.";
+    }
+    void budgetSaysWhy()
+    {
+        QFETCH(QString, limit);
+        QFETCH(QString, message);
+        std::atomic_bool cancel{limit == u"cancel"};
+        ReadBudget budget(&cancel, limit == u"memory" ? 64 * 1024 : ReadBudget::MaxBytes,
+                          limit == u"time" ? 0 : ReadBudget::MaxCpuMs);
+        // Sound, and long enough to look at the clock and the cancel.
+        QVector<QStringList> rows{QStringList{QStringLiteral("old")}};
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(FuzzData + QStringLiteral("xls/empty-continues.xls"), rows, error, budget));
+        QVERIFY(rows.isEmpty());
+        QCOMPARE(error, message);
+    }
+
+    // Only a regular file is opened: a named pipe would wait for a writer
+    // for ever, a device or a folder is no workbook.
+    void onlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void onlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QString path = QStringLiteral("/dev/null");
+        if (kind == u"pipe") {
+            path = dir.filePath(QStringLiteral("pipe.xls"));
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == u"folder") {
+            path = dir.path();
+        }
+        QVector<QStringList> rows;
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(path, rows, error));
+        QCOMPARE(error, QStringLiteral("این نام یک فایل معمولی نیست و خوانده نمی‌شود."));
     }
 
     void refusedFiles_data()

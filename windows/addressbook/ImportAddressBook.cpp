@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,6 +57,11 @@ bool whollyEmpty(const QStringList &row)
 }
 
 } // namespace
+
+std::function<bool(const QString &, QVector<QStringList> &, QString &, ReadBudget &)> TImportAddressBookFrm::ReadSheet =
+    [](const QString &path, QVector<QStringList> &rows, QString &error, ReadBudget &budget) {
+        return SpreadsheetReader::read(path, rows, error, budget);
+    };
 
 // The hand-over point between the import's worker and the window: it
 // outlives the window, so that an import still running when the window goes
@@ -208,6 +214,11 @@ TImportAddressBookFrm::TImportAddressBookFrm(QWidget *parent)
     });
 
     connect(ui->GetFileBtn, &QPushButton::clicked, this, &TImportAddressBookFrm::GetFileBtnClick);
+    ui->CancelReadBtn->hide();
+    connect(ui->CancelReadBtn, &QPushButton::clicked, this, [this] {
+        if (m_cancelRead)
+            m_cancelRead->store(true);
+    });
     connect(ui->ConfirmBtn, &QPushButton::clicked, this, &TImportAddressBookFrm::ConfirmBtnClick);
     connect(ui->DeleteColumnAction, &QAction::triggered, this, &TImportAddressBookFrm::DeleteColumnClick);
     connect(ui->DeleteRowAction, &QAction::triggered, this, &TImportAddressBookFrm::DeleteRowClick);
@@ -230,6 +241,9 @@ void TImportAddressBookFrm::done(int result)
     // sends end within their time-out.
     if (m_importing)
         return;
+    // Closed while a file is read: the reading stops, and its sheet is not shown.
+    if (m_cancelRead)
+        m_cancelRead->store(true);
     // Entries that went in before a cut are in the address book whatever the
     // user does next: its window reloads them once this one closes.
     if (m_addedSome)
@@ -286,24 +300,57 @@ void TImportAddressBookFrm::GetFileBtnClick()
         LoadFile(path);
 }
 
+void TImportAddressBookFrm::showReading(bool on)
+{
+    ui->GetFileBtn->setEnabled(!on);
+    ui->AdvGridList->setEnabled(!on);
+    ui->CancelReadBtn->setVisible(on);
+    if (on) {
+        ui->ConfirmBtn->setEnabled(false);
+        m_panel0->setText(QStringLiteral("در حال خواندن فایل..."));
+    }
+}
+
 bool TImportAddressBookFrm::LoadFile(const QString &path)
 {
+    if (m_cancelRead)
+        return false; // one file at a time
     BusyCursor();
-    QVector<QStringList> sheet;
+    // A large workbook takes seconds to read, a hostile one up to its
+    // budget: the reading (and the laying out of the sheet) runs on a thread
+    // of its own while the window answers, its cancel button included.
+    std::atomic_bool cancel{false};
+    m_cancelRead = &cancel;
+    showReading(true);
+    QVector<QStringList> rows;
     QString error;
-    const bool read = SpreadsheetReader::read(path, sheet, error);
+    bool read = false;
+    QEventLoop wait;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ReadBudget budget(&cancel);
+        read = ReadSheet(path, rows, error, budget);
+        if (read)
+            rows = LayoutSheet(rows);
+    }));
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    m_cancelRead = nullptr;
+    showReading(false);
+
     QTableWidget *g = ui->AdvGridList;
     m_importer.reset(); // another sheet: nothing of an earlier one is in doubt
     m_marked.clear();
-    if (!read) {
+    if (!read || cancel) {
         ui->ConfirmBtn->setEnabled(false);
         m_menuAttached = false;
         resetGrid();
         NormalCursor();
-        ShowMsg(error, MsgOkOnly, IconError);
+        if (!cancel)
+            ShowMsg(error, MsgOkOnly, IconError);
         return false;
     }
-    const QVector<QStringList> rows = LayoutSheet(sheet);
     const int width = int(rows.first().size());
     g->setUpdatesEnabled(false);
     g->clear();

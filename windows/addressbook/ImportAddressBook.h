@@ -23,12 +23,14 @@
 
 #include "AddressBookImporter.h"
 #include "ImageModuleUnit.h"
+#include "ReadBudget.h"
 
 #include <QDialog>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -66,6 +68,10 @@ public:
 
     // The file dialog; tests may replace it. Returns "" when cancelled.
     static std::function<QString(QWidget *parent)> ChooseFile;
+    // Reads a sheet within a budget (SpreadsheetReader::read); it runs on a
+    // thread of its own. Tests may replace it.
+    static std::function<bool(const QString &path, QVector<QStringList> &rows, QString &error, ReadBudget &budget)>
+        ReadSheet;
 
     QTableWidget *grid() const;
     GridSearchBar *searchBar() const { return m_searchBar; }
@@ -83,8 +89,13 @@ public:
     static QString UnknownRowTip();
 
     // Reads a file into the grid, as "دریافت فایل" does after its dialog.
-    // False (with a message shown) when the file cannot be read.
+    // False (with a message shown) when the file cannot be read, and false
+    // without one when the user cancelled the reading. The window answers
+    // while the file is read: the reading runs off the interface thread,
+    // with the busy cursor, a line in panel 0 and the cancel button
+    // (CancelReadBtn) showing.
     bool LoadFile(const QString &path);
+    bool reading() const { return m_cancelRead != nullptr; }
 
 public slots:
     void GetFileBtnClick();
@@ -110,6 +121,7 @@ private:
     void showCount();
     void columnMoved(int logical, int oldVisual, int newVisual);
     void markUnknown(const QVector<int> &ids);
+    void showReading(bool on);
     void setImporting(bool on);
     // The report of an import, back on the interface thread; `count` is the
     // status line and `rows` the grid's rows when it started.
@@ -131,6 +143,7 @@ private:
     QVector<int> m_rowIds; // per grid row
     int m_nextRowId = 0;
     QSet<int> m_marked; // ids of rows shown as of unknown fate
+    std::atomic_bool *m_cancelRead = nullptr; // while a file is read
 };
 
 // Screen-dependent size of the address-book windows: on a screen wider than

@@ -38,6 +38,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 using Page = TManageAddressBookFrm::Page;
@@ -807,6 +809,63 @@ private Q_SLOTS:
         QVERIFY(!imp.menuAttached());
         QCOMPARE(imp.grid()->rowCount(), 1);
         QCOMPARE(cell(imp.grid(), 0, 0), QString());
+    }
+
+    // The file is read off the interface thread: the window answers
+    // meanwhile and shows that it reads, its cancel stops the reading and
+    // leaves the window as it was before any file, without a message.
+    void importReadsWhileTheWindowAnswers()
+    {
+        const auto realReader = TImportAddressBookFrm::ReadSheet;
+        // A reader that reads until it is cancelled (a workbook too large to wait for).
+        std::atomic_bool stopped{false};
+        TImportAddressBookFrm::ReadSheet = [&](const QString &, QVector<QStringList> &, QString &error,
+                                               ReadBudget &budget) {
+            for (;;) {
+                try {
+                    budget.check();
+                } catch (const ReadBudget::Exceeded &over) {
+                    stopped = over.reason == ReadBudget::Reason::Cancelled;
+                    error = QStringLiteral("cancelled");
+                    return false;
+                }
+                QThread::msleep(1);
+            }
+        };
+        TImportAddressBookFrm imp;
+        imp.show();
+        QStringList seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &imp, [&] {
+            auto *cancel = child<QPushButton>(&imp, "CancelReadBtn");
+            if (!cancel->isVisible())
+                return;
+            poll.stop();
+            seen << child<QLabel>(&imp, "Panel0")->text()
+                 << (child<QPushButton>(&imp, "GetFileBtn")->isEnabled() ? "get file enabled" : "get file disabled");
+            cancel->click();
+        });
+        poll.start(1);
+        ModalScript script;
+        QVERIFY(!imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xlsx")));
+        TImportAddressBookFrm::ReadSheet = realReader;
+        QCOMPARE(seen, (QStringList{QStringLiteral("در حال خواندن فایل..."), QStringLiteral("get file disabled")}));
+        QVERIFY(stopped);
+        QVERIFY(script.messages.isEmpty());
+        QVERIFY(!imp.reading());
+        QVERIFY(!child<QPushButton>(&imp, "CancelReadBtn")->isVisible());
+        QVERIFY(child<QPushButton>(&imp, "GetFileBtn")->isEnabled());
+        QVERIFY(!child<QPushButton>(&imp, "ConfirmBtn")->isEnabled());
+        QCOMPARE(imp.grid()->rowCount(), 1);
+
+        // A named pipe chosen as a workbook is refused at once.
+        const QString pipe = tmp.filePath(QStringLiteral("pipe.xlsx"));
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {pipe}), 0);
+        script.add(script.ok());
+        QVERIFY(!imp.LoadFile(pipe));
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("این نام یک فایل معمولی نیست و خوانده نمی‌شود.")});
+        QVERIFY(imp.LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xlsx")));
+        QCOMPARE(imp.grid()->rowCount(), 5);
     }
 
     // The address-book window's import: the active page's kind, reloaded after.
