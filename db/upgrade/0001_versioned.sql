@@ -25,16 +25,17 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
 $$;
 
 SELECT pg_temp.refuse_rows(
-    'user ids that read the same: rename all but one of each line (key | ids)',
-    $$SELECT name_key(userid) AS key, string_agg(format('%s (pid %s)', userid, pid), ', ' ORDER BY pid)
-      FROM personnel GROUP BY 1 HAVING count(*) > 1$$);
-SELECT pg_temp.refuse_rows(
-    'group names that read the same: rename all but one of each line (key | names)',
-    $$SELECT name_key(groupname) AS key, string_agg(format('%s (groupid %s)', groupname, groupid), ', ' ORDER BY groupid)
-      FROM usergroups GROUP BY 1 HAVING count(*) > 1$$);
-SELECT pg_temp.refuse_rows(
-    'user ids with nothing a reader can see: rename them (pid | id)',
-    $$SELECT pid, userid FROM personnel WHERE name_key(userid) = ''$$);
+    'user ids and group names to rename first (what | key | names)',
+    $$SELECT 'user ids that read the same', name_key(userid),
+             string_agg(format('%s (pid %s)', userid, pid), ', ' ORDER BY pid)
+      FROM personnel GROUP BY 2 HAVING count(*) > 1
+      UNION ALL
+      SELECT 'group names that read the same', name_key(groupname),
+             string_agg(format('%s (groupid %s)', groupname, groupid), ', ' ORDER BY groupid)
+      FROM usergroups GROUP BY 2 HAVING count(*) > 1
+      UNION ALL
+      SELECT 'a user id with nothing a reader can see', '', format('%s (pid %s)', userid, pid)
+      FROM personnel WHERE name_key(userid) = ''$$);
 
 ALTER TABLE personnel DROP CONSTRAINT IF EXISTS personnel_userid_check;
 ALTER TABLE personnel ADD CONSTRAINT personnel_userid_check CHECK (name_key(userid) <> '');

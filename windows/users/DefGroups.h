@@ -104,6 +104,7 @@ private:
     void refusedChange(const QString &sqlState);
     void showStoredRow(int row);
     bool refuseTakenName(const QString &name, int ownId);
+    void refusedName(const QString &sqlState, const QString &name);
 
     std::unique_ptr<Ui::TDefGroupsFrm> ui;
     TGroups tmpGroup;

@@ -25,6 +25,9 @@ const QString LastAdminText =
 const QString OwnAccountText = QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.");
 const QString ProtectedAccountText = QStringLiteral(
     "این كاربر عضو گروه «مدیر سیستم» است؛ كلمه رمز، شناسه، فعال بودن و حذف او را تنها اعضای همین گروه تغییر میدهند.");
+const QString UserIdRefusedText = QStringLiteral(
+    "شناسه كاربری تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و حروف "
+    "فارسی و لاتین در یك كلمه با هم نمیآیند؛ شناسه دیگری وارد نمایید.");
 const QString StaleText = QStringLiteral(
     "اطلاعات این كاربر پس از نمایش، از جای دیگری تغییر كرده است و ثبت نشد. اطلاعات تازه نمایش داده شد؛ در صورت نیاز دوباره ویرایش نمایید.");
 
@@ -37,6 +40,8 @@ QString saveFailedText(const TUsers &user)
         return LastAdminText;
     if (user.LastSqlState == StaleState)
         return StaleText;
+    if (user.LastSqlState == NameRefusedState)
+        return UserIdRefusedText;
     return SaveFailedText;
 }
 const QColor InactiveColour(250, 211, 211);
