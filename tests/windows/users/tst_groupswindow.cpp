@@ -807,8 +807,8 @@ private Q_SLOTS:
         const QString refused = QStringLiteral(
             "نام گروه تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و "
             "حروف فارسی و لاتین در یك كلمه با هم نمیآیند؛ نام دیگری انتخاب نمایید.");
-        QTest::newRow("new, a Cyrillic letter") << "NewGroupAction" << QStringLiteral("H\u0435lpdesk 2") << refused;
-        QTest::newRow("rename, a right-to-left mark") << "RenameItem" << QStringLiteral("\u200Fفروش ۲") << refused;
+        QTest::newRow("new, a Cyrillic letter") << "NewGroupAction" << QStringLiteral("H\u0435lpdesk") << refused;
+        QTest::newRow("rename, a right-to-left mark") << "RenameItem" << QStringLiteral("\u200Fفروش") << refused;
         QTest::newRow("new, a name given meanwhile") << "NewGroupAction" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
         QTest::newRow("rename, a name given meanwhile") << "RenameItem" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
     }
