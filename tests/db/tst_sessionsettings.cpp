@@ -78,7 +78,8 @@ private slots:
         const auto log = read.GetLogging_ByDate(QDateTime::currentDateTime());
         QVERIFY(log && !log->eof());
         const QDateTime logged = log->value(log->fieldIndex(QStringLiteral("LogDate"))).toDateTime();
-        QVERIFY2(qAbs(logged.secsTo(QDateTime::currentDateTime())) < 600, qPrintable(logged.toString(Qt::ISODate)));
+        QVERIFY2(logged.isValid() && qAbs(logged.secsTo(QDateTime::currentDateTime())) < 600,
+                 qPrintable(log->text(QStringLiteral("LogDate"))));
     }
 };
 
