@@ -42,6 +42,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -308,6 +309,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 page.Search();
+                QTest::qWaitFor([&] { return !page.searching(); }, 600000);
                 const double a = ms(t);
                 t.restart();
                 const Rows plainRows = rowsOf(plain.run(PlainSearch, {ts(from), ts(until)}));

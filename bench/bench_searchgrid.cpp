@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
         // The whole search as the user starts it: query, fill, totals, widths.
         t.start();
         page.SearchAction->trigger();
+        QTest::qWaitFor([&] { return !page.searching(); }, 600000);
         search.push_back(ms(t));
         if (page.model()->callCount() != Rows) {
             std::fprintf(stderr, "expected %d rows, got %d\n", Rows, page.model()->callCount());

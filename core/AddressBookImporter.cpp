@@ -3,10 +3,8 @@
 #include "General.h"
 #include "UnitSysParams.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSet>
-#include <QTimer>
+#include <QThread>
 
 namespace {
 
@@ -57,19 +55,17 @@ TAddressBookImporter::Asked TAddressBookImporter::askOpen(Report &report, bool c
     return asked;
 }
 
-bool TAddressBookImporter::waitForServer(Report &report)
+bool TAddressBookImporter::waitForServer(Report &report, const QElapsedTimer &sent)
 {
     // With no batch in doubt, any answer says the server is back.
     auto poll = [&] {
         return m_open.isEmpty() ? m_import.Recall().kind != Outcome::Lost : askOpen(report, true) == Asked::Told;
     };
-    QElapsedTimer waited;
-    waited.start();
+    // Asked at least once, even when the send itself used up the wait (a
+    // silent link holds it a whole time-out).
     bool back = poll();
-    while (!back && waited.elapsed() < serverWaitMs) {
-        QEventLoop pause;
-        QTimer::singleShot(500, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    while (!back && sent.elapsed() < serverWaitMs) {
+        QThread::msleep(500);
         back = poll();
     }
     return back;
@@ -87,11 +83,13 @@ TAddressBookImporter::Report TAddressBookImporter::Run(const QVector<Row> &rows)
 
     QVector<TAddressBook> batch;
     QVector<int> batchIds;
+    QElapsedTimer sent; // the batch in flight
     // False when the connection was lost; a batch that may have gone in is
     // then kept as unknown, one that was never sent waits with the rest.
     auto send = [&] {
         if (batch.isEmpty())
             return true;
+        sent.start();
         const Outcome outcome = m_import.Send(batch);
         bool on = true;
         switch (outcome.kind) {
@@ -140,7 +138,7 @@ TAddressBookImporter::Report TAddressBookImporter::Run(const QVector<Row> &rows)
         // flight is settled meanwhile.
         if (waiting)
             waiting();
-        const bool back = waitForServer(report);
+        const bool back = waitForServer(report, sent);
         report.logged = back && SysParams && SysParams->Logging(m_pid, 220, 3, what);
     } else {
         report.logged = SysParams && SysParams->Logging(m_pid, 220, 3, what);

@@ -17,6 +17,7 @@
 
 #include "UnitAddressBook.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
@@ -32,9 +33,14 @@ public:
     // Rows go to the server this many input rows at a time (less those that
     // cannot go).
     static constexpr int BatchSize = 250;
-    // How long a run cut short waits for the server before it reports.
+    // How long a run cut short waits for the server before it reports,
+    // counted from when the batch in flight was sent: a reply lost on a
+    // silent link, which takes a whole time-out to show, is not followed by
+    // a second wait as long.
     int serverWaitMs = 20000;
-    // After each full batch that went: rows passed so far, of `total`.
+    // After each full batch that went: rows passed so far, of `total`. Run()
+    // blocks while it waits for the server and is meant for a worker thread;
+    // these are called on that thread.
     std::function<void(int done, int total)> progress;
     // Once, when a run is cut short and starts waiting for the server.
     std::function<void()> waiting;
@@ -68,8 +74,9 @@ private:
     // `countRefused`). Unreached when any could not be asked.
     Asked askOpen(Report &report, bool countRefused);
     // Waits (polling) until the server answers and every batch is known, or
-    // serverWaitMs have gone. True when the server answered.
-    bool waitForServer(Report &report);
+    // serverWaitMs have gone since the batch in flight was `sent`. True when
+    // the server answered.
+    bool waitForServer(Report &report, const QElapsedTimer &sent);
 
     TAddressBookImport m_import;
     int m_pid;

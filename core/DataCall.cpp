@@ -2,6 +2,9 @@
 
 #include "UnitRelatedDBs.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 namespace DataCall {
 
 namespace {
@@ -44,13 +47,20 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
     }
 }
 
-int verdict(const QString &procName, const Declare &declare)
+int verdict(const QString &procName, const Declare &declare, const ReadBack &readBack, QString *sqlState)
 {
     QVariant result;
+    std::optional<DbError> error;
     const bool ran = run(procName, [&](StoredProc &sp) {
         declare(sp);
         sp.addParam(QStringLiteral("@Result"), FieldType::Integer, ParamDir::Out);
-    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@Result")); });
+    }, [&](const StoredProc &sp) {
+        result = sp.paramValue(QStringLiteral("@Result"));
+        if (readBack)
+            readBack(sp);
+    }, &error);
+    if (sqlState)
+        *sqlState = error ? error->sqlState() : QString();
     return ran && !result.isNull() ? result.toInt() : -1;
 }
 
@@ -72,6 +82,20 @@ std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, 
     auto sp = command(target, procName, declare);
     sp->tryOpen();
     return sp;
+}
+
+void inBackground(std::function<void()> job)
+{
+    // Never freed: at exit, a read stuck on an unreachable server is not
+    // waited for. Each thread may wait a whole time-out on a silent server,
+    // so there are enough for several windows opened meanwhile.
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(8);
+        pool->setExpiryTimeout(30000);
+        return pool;
+    }();
+    threads->start(std::move(job));
 }
 
 QVariant scalar(const QString &procName, const Declare &declare)

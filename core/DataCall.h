@@ -51,13 +51,23 @@ bool run(const Target &target, const QString &procName, const Declare &declare, 
 // from a failure.
 bool runNotingState(QString &sqlState, const QString &procName, const Declare &declare, const ReadBack &readBack = {});
 
-// The "@Result" of a question procedure (may this be done?), after the
-// inputs `declare` adds; -1 when the call fails or answers nothing.
-int verdict(const QString &procName, const Declare &declare);
+// The "@Result" of a procedure that judges (may this be done?) and, for one
+// that also acts, makes the change only when it answers 0; after the inputs
+// `declare` adds, and before any other outputs `readBack` reads. -1 when
+// the call fails or answers nothing; `sqlState`, when given, receives the
+// failure's SQLSTATE (empty when it ran).
+int verdict(const QString &procName, const Declare &declare, const ReadBack &readBack = {},
+            QString *sqlState = nullptr);
 
 // Opens a list; a failure leaves it empty (eof at once) and lastError() says why.
 std::unique_ptr<StoredProc> open(const QString &procName, const Declare &declare = {});
 std::unique_ptr<StoredProc> open(const Target &target, const QString &procName, const Declare &declare = {});
+
+// Runs `job` off the interface thread, on one of a few threads kept for
+// reads that may wait on the server (and on connections kept in the pool).
+// The job must hand its outcome back itself (a queued call to a receiver
+// that may be gone by then is dropped by Qt).
+void inBackground(std::function<void()> job);
 
 // Calls a scalar function; a null QVariant on any database error.
 QVariant scalar(const QString &procName, const Declare &declare);

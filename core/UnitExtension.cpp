@@ -163,6 +163,23 @@ bool TExtensionPermissions::Insert(const QString &ExtensionIDs)
     });
 }
 
+int TExtensionPermissions::GuardedInsert(int _ActorPid, const QString &ExtensionIDs)
+{
+    return verdict(QStringLiteral("SP_ExtensionPermissions_InsertGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@ExtensionIDs"), FieldType::WideString, ParamDir::In, 200, ExtensionIDs);
+        sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, Pid);
+        sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
+    });
+}
+
+int TExtensionPermissions::GuardedDelete(int _ActorPid, const QString &TblKeys)
+{
+    return verdict(QStringLiteral("SP_ExtensionPermissions_DeleteGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@TblKeys"), FieldType::WideString, ParamDir::In, 100, TblKeys);
+        sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, _ActorPid);
+    });
+}
+
 bool TExtensionPermissions::Delete(const QString &TblKeys)
 {
     return run(QStringLiteral("SP_ExtensionPermissions_Delete"), [&](StoredProc &sp) {

@@ -69,4 +69,8 @@ public:
     // extension ids, 100 of grant keys), fails whole.
     bool Insert(const QString &ExtensionIDs);
     bool Delete(const QString &TblKeys);
+    // As Insert and Delete, by the person _ActorPid, judged and made in one
+    // call (a Verdict of UnitUsers.h).
+    int GuardedInsert(int _ActorPid, const QString &ExtensionIDs);
+    int GuardedDelete(int _ActorPid, const QString &TblKeys);
 };

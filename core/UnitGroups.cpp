@@ -43,6 +43,11 @@ void declareGroup(StoredProc &sp, int groupId)
     sp.addParam(GroupIDParam, FieldType::Integer, ParamDir::In, 0, groupId);
 }
 
+void declareActor(StoredProc &sp, int actor)
+{
+    sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, actor);
+}
+
 void declareKind(StoredProc &sp, int permitType, bool status)
 {
     sp.addParam(QStringLiteral("@PermitType"), FieldType::Integer, ParamDir::In, 0, permitType);
@@ -139,6 +144,57 @@ int TGroupsPermissions::MayCopy(int _ToGroupID, int _ActorPid)
     });
 }
 
+int TGroupsPermissions::GuardedInsert(int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_InsertGuarded"), [&](StoredProc &sp) {
+        declareKey(sp, *this);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TGroupsPermissions::GuardedUpdateKind(int _ActorPid, int _PermitType, bool _Status)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_UpdateKindGuarded"), [&](StoredProc &sp) {
+        declareKey(sp, *this);
+        declareKind(sp, _PermitType, _Status);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TGroupsPermissions::GuardedUpdateAll(int _ActorPid, int _PermitType, bool _Status)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_UpdateAllGuarded"), [&](StoredProc &sp) {
+        declareGroup(sp, GroupID);
+        declareKind(sp, _PermitType, _Status);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TGroupsPermissions::GuardedDelete(int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_DeleteGuarded"), [&](StoredProc &sp) {
+        declareKey(sp, *this);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TGroupsPermissions::GuardedDeleteByGroup(int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_DeleteByGroupGuarded"), [&](StoredProc &sp) {
+        declareGroup(sp, GroupID);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TGroupsPermissions::GuardedCopyTo(int _ActorPid, int _ToGroupID)
+{
+    return verdict(QStringLiteral("SP_GroupsPermissions_CopyToGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@FromGroupID"), FieldType::Integer, ParamDir::In, 0, GroupID);
+        sp.addParam(QStringLiteral("@ToGroupID"), FieldType::Integer, ParamDir::In, 0, _ToGroupID);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
 // ---- TGroupsPersons ---------------------------------------------------------
 
 bool TGroupsPersons::Insert()
@@ -173,6 +229,32 @@ int TGroupsPersons::MayChange(int _ActorPid)
         declareGroup(sp, GroupID);
         sp.addParam(PidParam, FieldType::Integer, ParamDir::In, 0, _ActorPid);
     });
+}
+
+int TGroupsPersons::GuardedInsert(int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPersons_InsertGuarded"), [&](StoredProc &sp) {
+        sp.addParam(TblKeyParam, FieldType::Integer, ParamDir::Out, 0, TblKey);
+        declareGroup(sp, GroupID);
+        sp.addParam(PidParam, FieldType::WideString, ParamDir::In, 10, Pid);
+        declareActor(sp, _ActorPid);
+    }, [&](const StoredProc &sp) { TblKey = intOut(sp, TblKeyParam); }, &LastSqlState);
+}
+
+int TGroupsPersons::GuardedDeleteByKey(int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPersons_DeleteByKeyGuarded"), [&](StoredProc &sp) {
+        sp.addParam(TblKeyParam, FieldType::Integer, ParamDir::In, 0, TblKey);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TGroupsPersons::GuardedDeleteByGroup(int _ActorPid)
+{
+    return verdict(QStringLiteral("SP_GroupsPersons_DeleteByGroupGuarded"), [&](StoredProc &sp) {
+        declareGroup(sp, GroupID);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
 }
 
 bool TGroupsPersons::Delete()
@@ -234,4 +316,13 @@ bool TGroups::Delete()
 std::unique_ptr<StoredProc> TGroups::GetAll()
 {
     return open(QStringLiteral("SP_Groups_GetAll"));
+}
+
+int TGroups::ProtectedGroupID()
+{
+    int id = -1;
+    run(QStringLiteral("SP_Groups_GetProtected"), [&](StoredProc &sp) {
+        sp.addParam(GroupIDParam, FieldType::Integer, ParamDir::Out);
+    }, [&](const StoredProc &sp) { id = intOut(sp, GroupIDParam); });
+    return id;
 }

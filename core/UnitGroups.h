@@ -55,6 +55,16 @@ public:
     // Whether he may copy this group's rights into _ToGroupID: 0, 1, 2 and -1
     // as MayChange, judged on the group that receives them.
     int MayCopy(int _ToGroupID, int _ActorPid);
+
+    // The group window's changes by the person _ActorPid, judged and made in
+    // one call (a Verdict of UnitUsers.h), as Insert, UpdateKind, UpdateAll,
+    // Delete, DeleteByGroup and CopyTo do them.
+    int GuardedInsert(int _ActorPid);
+    int GuardedUpdateKind(int _ActorPid, int _PermitType, bool _Status);
+    int GuardedUpdateAll(int _ActorPid, int _PermitType, bool _Status);
+    int GuardedDelete(int _ActorPid);
+    int GuardedDeleteByGroup(int _ActorPid);
+    int GuardedCopyTo(int _ActorPid, int _ToGroupID);
 };
 
 class TGroupsPersons
@@ -77,6 +87,11 @@ public:
     // its rights elsewhere: 0 yes; 2 no, the group holds a right he does not
     // hold; 1 no, it is the protected group and he is not in it; -1 error.
     int MayChange(int _ActorPid);
+    // As Insert, DeleteByKey and DeleteByGroup, by the person _ActorPid,
+    // judged and made in one call (a Verdict of UnitUsers.h).
+    int GuardedInsert(int _ActorPid);
+    int GuardedDeleteByKey(int _ActorPid);
+    int GuardedDeleteByGroup(int _ActorPid);
     bool Delete();
     bool DeleteByKey();
     bool DeleteByGroup();
@@ -102,4 +117,7 @@ public:
     // and when the call fails alike.
     bool Delete();
     std::unique_ptr<StoredProc> GetAll(); // "GroupName", "GroupID"
+    // The id of the protected group "مدیر سیستم", found by its flag whatever
+    // it is called now; 0 when there is none, -1 on error.
+    static int ProtectedGroupID();
 };

@@ -191,20 +191,83 @@ bool TUsers::Insert()
     return ran && Pid != 0;
 }
 
+namespace {
+void declareUpdate(StoredProc &sp, const TUsers &u)
+{
+    sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, u.Pid);
+    sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, u.UserID);
+    sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::In, 20, u.FirstName);
+    sp.addParam(QStringLiteral("@LastName"), FieldType::WideString, ParamDir::In, 40, u.LastName);
+    sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::In, 0, u.AccountStatus);
+    sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::In, 80, u.EMail);
+    sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::In, 0, u.Gender);
+    sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::In, 20, u.TelNumber);
+    sp.addParam(QStringLiteral("@RowVersion"), FieldType::Integer, ParamDir::In, 0,
+                u.RowVersion > 0 ? QVariant(u.RowVersion) : QVariant());
+}
+
+void declareActor(StoredProc &sp, int actor)
+{
+    sp.addParam(QStringLiteral("@ActorPid"), FieldType::Integer, ParamDir::In, 0, actor);
+}
+} // namespace
+
+int TUsers::GuardedUpdate(int _ActorPid)
+{
+    return DataCall::verdict(QStringLiteral("SP_Personnel_UpdateGuarded"), [&](StoredProc &sp) {
+        declareUpdate(sp, *this);
+        declareActor(sp, _ActorPid);
+    }, {}, &LastSqlState);
+}
+
+int TUsers::GuardedDelete(int _ActorPid, bool &deleted)
+{
+    deleted = false;
+    return DataCall::verdict(QStringLiteral("SP_Personnel_DeleteGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
+        declareActor(sp, _ActorPid);
+        sp.addParam(QStringLiteral("@RetVal"), FieldType::Boolean, ParamDir::Out);
+    }, [&](const StoredProc &sp) { deleted = boolOut(sp, QStringLiteral("@RetVal")); }, &LastSqlState);
+}
+
+int TUsers::GuardedResetPass(int _ActorPid, const QString &NewPass, int &passResult)
+{
+    QVariant result;
+    const int verdict = DataCall::verdict(QStringLiteral("SP_Personnel_ResetPassGuarded"), [&](StoredProc &sp) {
+        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
+        sp.addParam(QStringLiteral("@NewPass"), FieldType::WideString, ParamDir::In, 40, NewPass);
+        declareActor(sp, _ActorPid);
+        sp.addParam(QStringLiteral("@PassResult"), FieldType::Integer, ParamDir::Out);
+    }, [&](const StoredProc &sp) { result = sp.paramValue(QStringLiteral("@PassResult")); }, &LastSqlState);
+    passResult = verdict == VerdictDone && !result.isNull() ? result.toInt() : -1;
+    return verdict;
+}
+
+bool TUsers::ReloadUserUtils()
+{
+    // By the person id: his user id may have been changed meanwhile.
+    const auto set = GetAllPermissions(Pid);
+    if (set->lastError())
+        return false;
+    TFacility now;
+    for (; !set->eof(); set->next()) {
+        TPermission *p = now.byCode(set->value(QStringLiteral("FacilityID")).toInt());
+        if (!p)
+            continue;
+        p->pRead = set->value(QStringLiteral("Reading")).toBool();
+        p->pWrite = set->value(QStringLiteral("Writing")).toBool();
+        p->pDelete = set->value(QStringLiteral("Deleting")).toBool();
+        p->pModify = set->value(QStringLiteral("Modify")).toBool();
+        p->pPrint = set->value(QStringLiteral("Printing")).toBool();
+    }
+    UserUtils = now;
+    return true;
+}
+
 bool TUsers::Update()
 {
-    return DataCall::runNotingState(LastSqlState, QStringLiteral("SP_Personnel_Update"), [&](StoredProc &sp) {
-        sp.addParam(QStringLiteral("@Pid"), FieldType::Integer, ParamDir::In, 0, Pid);
-        sp.addParam(QStringLiteral("@UserID"), FieldType::WideString, ParamDir::In, 20, UserID);
-        sp.addParam(QStringLiteral("@FirstName"), FieldType::WideString, ParamDir::In, 20, FirstName);
-        sp.addParam(QStringLiteral("@LastName"), FieldType::WideString, ParamDir::In, 40, LastName);
-        sp.addParam(QStringLiteral("@AccountStatus"), FieldType::Boolean, ParamDir::In, 0, AccountStatus);
-        sp.addParam(QStringLiteral("@EMailAddr"), FieldType::WideString, ParamDir::In, 80, EMail);
-        sp.addParam(QStringLiteral("@Gender"), FieldType::Boolean, ParamDir::In, 0, Gender);
-        sp.addParam(QStringLiteral("@TelNumber"), FieldType::WideString, ParamDir::In, 20, TelNumber);
-        sp.addParam(QStringLiteral("@RowVersion"), FieldType::Integer, ParamDir::In, 0,
-                    RowVersion > 0 ? QVariant(RowVersion) : QVariant());
-    });
+    return DataCall::runNotingState(LastSqlState, QStringLiteral("SP_Personnel_Update"),
+                                    [&](StoredProc &sp) { declareUpdate(sp, *this); });
 }
 
 int TUsers::MayChange(int _ActorPid)

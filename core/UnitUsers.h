@@ -20,6 +20,18 @@ inline const QString StaleState = QStringLiteral("TV002");
 // hold, or mixing Latin and Persian letters in one word.
 inline const QString NameRefusedState = QStringLiteral("TV003");
 
+// What a change judged where it is made answers (the "Guarded" operations
+// below and in UnitGroups.h, UnitExtensions.h): the server reads the acting
+// person's rights as they are at the change, not as they were at sign-in.
+enum Verdict : int {
+    VerdictFailed = -1,       // the call failed; LastSqlState says why
+    VerdictDone = 0,          // judged and made
+    VerdictProtected = 1,     // the protected group or one of its members, by an outsider
+    VerdictNotHeld = 2,       // a right the actor does not hold
+    VerdictRightGone = 3,     // the actor no longer holds the right the change needs
+    VerdictSourceNotHeld = 4, // a copy from a group holding a right the actor does not hold
+};
+
 struct TPermission
 {
     bool pRead = false;
@@ -100,11 +112,22 @@ public:
     // Refused with StaleState when the row changed since LoadInfo read it.
     bool Update();
     // Whether the person _ActorPid may give this account (Pid) a new
-    // password, change its user id, deactivate or delete it: 0 yes; 1 no, it
-    // belongs to the protected group and he does not; -1 error.
+    // password, change its user id or active state, or delete it: 0 yes;
+    // 1 no, it belongs to the protected group and he does not; 2 no, its
+    // groups give it a right he does not hold; -1 error.
     int MayChange(int _ActorPid);
     // False also when the database refuses (the user has records).
     bool Delete();
+    // The user window's changes by the person _ActorPid, judged and made in
+    // one call (a Verdict). GuardedUpdate as Update; GuardedDelete sets
+    // `deleted` as Delete answers; GuardedResetPass gives Pid a new password
+    // and sets `passResult` as ChangePass answers.
+    int GuardedUpdate(int _ActorPid);
+    int GuardedDelete(int _ActorPid, bool &deleted);
+    int GuardedResetPass(int _ActorPid, const QString &NewPass, int &passResult);
+    // Reads the rights of Pid again, as his groups hold them now; false (the
+    // rights kept) when they cannot be read.
+    bool ReloadUserUtils();
     // 0 inactive, 1 active, 2 all.
     std::unique_ptr<StoredProc> GetAll(unsigned short _AccountStatus);
     QString GetFLName(int _Pid);

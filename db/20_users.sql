@@ -471,13 +471,146 @@ $$;
 -- The two scalar functions are not "SP_" functions: granted here.
 GRANT EXECUTE ON FUNCTION "GetPersonnelUserIDByName"(text), "GetPersonnelID"(text) TO tirvanta_app;
 
--- May the person "@ActorPid" give the account "@Pid" a new password, change
--- its user id, deactivate it or delete it? 0 yes; 1 no: the account is a
--- member of the protected group "مدیر سیستم" and the actor is not, so that
--- nobody takes over an administrator's account without being one. The
--- program's one login cannot tell who acts: the program asks before it
--- changes anything.
+-- The rights a person holds through his groups, one row per facility, the
+-- five kinds as an array in their order (1 read … 5 print).
+CREATE FUNCTION person_rights(person integer)
+RETURNS TABLE (facilityid integer, held boolean[])
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT r.facilityid, ARRAY[bool_or(r.reading), bool_or(r.writing), bool_or(r.deleting),
+                               bool_or(r.modify), bool_or(r.printing)]
+    FROM groupspersons m JOIN groupspermissions r ON r.groupid = m.groupid
+    WHERE m.pid = person
+    GROUP BY r.facilityid;
+$$;
+
+-- True when `wanted` holds a kind of right that `held` does not. A facility
+-- the person holds no row for comes as NULL: he holds nothing there.
+CREATE FUNCTION lacks_right(held boolean[], wanted boolean[]) RETURNS boolean
+LANGUAGE sql IMMUTABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM generate_subscripts(wanted, 1) k
+                   WHERE wanted[k] AND NOT coalesce(held[k], false));
+$$;
+
+-- ---------------------------------------------------------------------------
+-- Changes judged where they are made. The program's one login cannot tell
+-- the server who acts, so the program names the signed-in person; what he
+-- may do is read here, from the rights his groups hold at the moment of the
+-- change (not the copy the program read at sign-in), in the same call and
+-- transaction that makes the change. Each such procedure answers a verdict
+-- in "@Result" and changes nothing unless it is 0:
+--   0 done;
+--   1 the protected group "مدیر سیستم" (or one of its members) is changed
+--     by someone outside it;
+--   2 a right the actor does not hold: given to a group, or held by the
+--     account he would take over;
+--   3 the actor (an inactive account included) no longer holds the right
+--     of the window's facility that the change needs;
+--   4 a copy from a group that holds a right the actor does not hold.
+-- Refusals that do not depend on the actor (the last active administrator,
+-- a row changed since it was read, a name taken) still raise.
+
+-- The rights of the acting person now: none for an inactive account.
+CREATE FUNCTION actor_rights(actor integer)
+RETURNS TABLE (facilityid integer, held boolean[])
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT r.facilityid, r.held FROM person_rights(actor) r
+    WHERE EXISTS (SELECT 1 FROM personnel p WHERE p.pid = actor AND p.accountstatus);
+$$;
+
+-- Whether the acting person holds now one kind (1 read … 5 print) of right
+-- on the facility.
+CREATE FUNCTION actor_holds(actor integer, facility integer, kind integer) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT coalesce((SELECT r.held[kind] FROM actor_rights(actor) r WHERE r.facilityid = facility), false);
+$$;
+
+-- May the actor give the account a new password, change its user id or
+-- its active state, or delete it? 0 yes; 1 no, it is a member of the
+-- protected group and he is not; 2 no, its groups give it a right he does
+-- not hold, so that nobody becomes a richer user by taking over his
+-- account.
+CREATE FUNCTION account_verdict(target integer, actor integer) RETURNS integer
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT CASE
+        WHEN protected_member(target) AND NOT (protected_member(actor)
+             AND EXISTS (SELECT 1 FROM personnel p WHERE p.pid = actor AND p.accountstatus)) THEN 1
+        WHEN EXISTS (SELECT 1 FROM person_rights(target) t LEFT JOIN actor_rights(actor) a USING (facilityid)
+                     WHERE lacks_right(a.held, t.held)) THEN 2
+        ELSE 0 END;
+$$;
+
+-- The question alone, for callers that ask before they offer a command
+-- (the change itself judges again): 0 yes; 1 and 2 as account_verdict.
 CREATE FUNCTION "SP_Personnel_MayChange"("@Pid" integer, "@ActorPid" integer, OUT "@Result" integer)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-    SELECT CASE WHEN protected_member("@Pid") AND NOT protected_member("@ActorPid") THEN 1 ELSE 0 END;
+    SELECT account_verdict("@Pid", "@ActorPid");
 $$;
+
+-- The user window's save: "SP_Personnel_Update" by the actor, who needs the
+-- modify right on users; a new user id or active state (either way) is
+-- judged as account_verdict.
+CREATE FUNCTION "SP_Personnel_UpdateGuarded"("@Pid" integer, "@UserID" text, "@FirstName" text,
+    "@LastName" text, "@AccountStatus" boolean, "@EMailAddr" text, "@Gender" boolean, "@TelNumber" text,
+    "@RowVersion" integer, "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    stored personnel%ROWTYPE;
+BEGIN
+    IF NOT actor_holds("@ActorPid", 101, 4) THEN
+        "@Result" := 3;
+        RETURN;
+    END IF;
+    SELECT * INTO stored FROM personnel WHERE pid = "@Pid" FOR UPDATE;
+    IF FOUND AND "@RowVersion" IS NOT DISTINCT FROM stored.rowversion
+       AND (name_trim("@UserID") IS DISTINCT FROM stored.userid
+            OR coalesce("@AccountStatus", stored.accountstatus) <> stored.accountstatus) THEN
+        "@Result" := account_verdict("@Pid", "@ActorPid");
+        IF "@Result" <> 0 THEN
+            RETURN;
+        END IF;
+    END IF;
+    PERFORM "SP_Personnel_Update"("@Pid", "@UserID", "@FirstName", "@LastName", "@AccountStatus",
+                                  "@EMailAddr", "@Gender", "@TelNumber", "@RowVersion");
+    "@Result" := 0;
+END $$;
+
+-- "SP_Personnel_Delete" by the actor, who needs the delete right on users;
+-- judged as account_verdict. "@RetVal" as there (False when refused).
+CREATE FUNCTION "SP_Personnel_DeleteGuarded"("@Pid" integer, "@ActorPid" integer,
+    OUT "@Result" integer, OUT "@RetVal" boolean)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@RetVal" := false;
+    IF NOT actor_holds("@ActorPid", 101, 3) THEN
+        "@Result" := 3;
+        RETURN;
+    END IF;
+    PERFORM 1 FROM personnel WHERE pid = "@Pid" FOR UPDATE;
+    "@Result" := account_verdict("@Pid", "@ActorPid");
+    IF "@Result" = 0 THEN
+        "@RetVal" := "SP_Personnel_Delete"("@Pid"::text);
+    END IF;
+END $$;
+
+-- Another user's new password ("SP_Personnel_ChangePass") by the actor, who
+-- needs the modify right on users; judged as account_verdict. "@PassResult"
+-- is the password's own result when it was judged (0, 1 or 2).
+CREATE FUNCTION "SP_Personnel_ResetPassGuarded"("@Pid" integer, "@NewPass" text, "@ActorPid" integer,
+    OUT "@Result" integer, OUT "@PassResult" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    account text;
+BEGIN
+    IF NOT actor_holds("@ActorPid", 101, 4) THEN
+        "@Result" := 3;
+        RETURN;
+    END IF;
+    SELECT userid INTO account FROM personnel WHERE pid = "@Pid" FOR UPDATE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no such user' USING ERRCODE = 'P0002';
+    END IF;
+    "@Result" := account_verdict("@Pid", "@ActorPid");
+    IF "@Result" = 0 THEN
+        "@PassResult" := "SP_Personnel_ChangePass"(account, "@NewPass");
+    END IF;
+END $$;

@@ -32,12 +32,15 @@
 --   superuser can.
 -- * Nobody gives a right he does not hold himself, and only a member of the
 --   protected group changes its members or rights. The program's one login
---   cannot tell who acts, so the program asks before it changes anything:
---   "SP_GroupsPersons_MayChange" for a group's members (or copying its
---   rights elsewhere), "SP_GroupsPermissions_MayChange" for a right, a
---   column of rights or a rights row, "SP_GroupsPermissions_MayCopy" for a
---   copy into a group. They judge facility by facility and kind by kind,
---   against the rights the actor holds through his groups now.
+--   cannot tell who acts, so the program names the signed-in person, and
+--   the window's changes go through the "...Guarded" procedures at the end
+--   of this file: each judges and makes its change in one call, against
+--   the rights the actor holds through his groups at that moment (his right
+--   on the window's facility included), facility by facility and kind by
+--   kind, and answers a verdict (20_users.sql). The question procedures
+--   ("SP_GroupsPersons_MayChange", "SP_GroupsPermissions_MayChange",
+--   "SP_GroupsPermissions_MayCopy") judge the same way without acting, for
+--   a window that asks before it opens a picker or puts a question.
 -- * "SP_GroupsPermissions_UpdateKind" changes one kind of right on one row
 --   and leaves the other four as they are stored, so that a window showing
 --   a row another administrator has changed since puts nothing back.
@@ -51,26 +54,6 @@ BEGIN
     END IF;
     RETURN btrim(pid)::integer;
 END $$;
-
--- The rights a person holds through his groups, one row per facility, the
--- five kinds as an array in their order (1 read … 5 print).
-CREATE FUNCTION person_rights(person integer)
-RETURNS TABLE (facilityid integer, held boolean[])
-LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
-    SELECT r.facilityid, ARRAY[bool_or(r.reading), bool_or(r.writing), bool_or(r.deleting),
-                               bool_or(r.modify), bool_or(r.printing)]
-    FROM groupspersons m JOIN groupspermissions r ON r.groupid = m.groupid
-    WHERE m.pid = person
-    GROUP BY r.facilityid;
-$$;
-
--- True when `wanted` holds a kind of right that `held` does not. A facility
--- the person holds no row for comes as NULL: he holds nothing there.
-CREATE FUNCTION lacks_right(held boolean[], wanted boolean[]) RETURNS boolean
-LANGUAGE sql IMMUTABLE SET search_path = tirvanta, pg_temp AS $$
-    SELECT EXISTS (SELECT 1 FROM generate_subscripts(wanted, 1) k
-                   WHERE wanted[k] AND NOT coalesce(held[k], false));
-$$;
 
 CREATE FUNCTION is_member(grp integer, person integer) RETURNS boolean
 LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
@@ -234,15 +217,58 @@ END $$;
 -- another group)? 0 yes; 2 no, the group holds a right the person does not
 -- hold through his own groups (facility by facility, right by right); 1 no,
 -- it is the protected group "مدیر سیستم" and he is not a member of it.
-CREATE FUNCTION "SP_GroupsPersons_MayChange"("@GroupID" integer, "@Pid" integer, OUT "@Result" integer)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+CREATE FUNCTION members_verdict(grp integer, actor integer) RETURNS integer
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
     SELECT CASE
-        WHEN EXISTS (SELECT 1 FROM groupspermissions g LEFT JOIN person_rights("@Pid") o USING (facilityid)
-                     WHERE g.groupid = "@GroupID"
+        WHEN EXISTS (SELECT 1 FROM groupspermissions g LEFT JOIN actor_rights(actor) o USING (facilityid)
+                     WHERE g.groupid = grp
                        AND lacks_right(o.held, ARRAY[g.reading, g.writing, g.deleting, g.modify, g.printing])) THEN 2
-        WHEN "@GroupID" = protected_group() AND NOT is_member("@GroupID", "@Pid") THEN 1
+        WHEN grp = protected_group() AND NOT is_member(grp, actor) THEN 1
         ELSE 0 END;
 $$;
+
+CREATE FUNCTION "SP_GroupsPersons_MayChange"("@GroupID" integer, "@Pid" integer, OUT "@Result" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT members_verdict("@GroupID", "@Pid");
+$$;
+
+-- The group window's member changes, judged where they are made (the
+-- verdicts of 20_users.sql): the actor needs the add (write) or delete
+-- right on members, and members_verdict 0.
+CREATE FUNCTION "SP_GroupsPersons_InsertGuarded"(OUT "@TblKey" integer, "@GroupID" integer, "@Pid" text,
+    "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := CASE WHEN NOT actor_holds("@ActorPid", 104, 2) THEN 3
+                      ELSE members_verdict("@GroupID", "@ActorPid") END;
+    IF "@Result" = 0 THEN
+        "@TblKey" := "SP_GroupsPersons_Insert"("@GroupID", "@Pid");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_GroupsPersons_DeleteByKeyGuarded"("@TblKey" integer, "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+DECLARE
+    grp integer;
+BEGIN
+    SELECT groupid INTO grp FROM groupspersons WHERE tblkey = "@TblKey";
+    "@Result" := CASE WHEN NOT actor_holds("@ActorPid", 104, 3) THEN 3
+                      WHEN grp IS NULL THEN 0
+                      ELSE members_verdict(grp, "@ActorPid") END;
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPersons_DeleteByKey"("@TblKey");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_GroupsPersons_DeleteByGroupGuarded"("@GroupID" integer, "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := CASE WHEN NOT actor_holds("@ActorPid", 104, 3) THEN 3
+                      ELSE members_verdict("@GroupID", "@ActorPid") END;
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPersons_DeleteByGroup"("@GroupID");
+    END IF;
+END $$;
 
 -- ---------------------------------------------------------------------------
 -- Rights
@@ -282,59 +308,67 @@ LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     INSERT INTO groupspermissions (groupid, facilityid) VALUES ("@GroupID", "@FacilityID");
 $$;
 
--- May the person make this change to the group's rights? "@PermitType" 1 to
--- 5 is one kind of right on the row of "@FacilityID" (0: on every row of the
--- group, as the header menu does), 0 the row itself (added or removed);
--- "@Status" True gives, False takes away. 0 yes; 1 no, it is the protected
--- group and he is not a member of it; 2 no, it gives a right he does not
--- hold (a kind a row does not hold yet, on a facility where he lacks it; a
--- row on a facility he holds no right on). What the protected group keeps
--- is not judged here: the procedures that take rights away refuse it.
-CREATE FUNCTION "SP_GroupsPermissions_MayChange"("@GroupID" integer, "@FacilityID" integer,
-    "@PermitType" integer, "@Status" boolean, "@Pid" integer, OUT "@Result" integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
-DECLARE
-    kind integer := "@PermitType";
+-- May the person make this change to the group's rights? `kind` 1 to 5 is
+-- one kind of right on the row of `facility` (0: on every row of the group,
+-- as the header menu does), 0 the row itself (added or removed); `status`
+-- True gives, False takes away. 0 yes; 1 no, it is the protected group and
+-- he is not a member of it; 2 no, it gives a right he does not hold (a kind
+-- a row does not hold yet, on a facility where he lacks it; a row on a
+-- facility he holds no right on). What the protected group keeps is not
+-- judged here: the procedures that take rights away refuse it.
+CREATE FUNCTION rights_verdict(grp integer, facility integer, kind integer, status boolean, actor integer)
+RETURNS integer
+LANGUAGE plpgsql STABLE SET search_path = tirvanta, pg_temp AS $$
 BEGIN
     IF kind IS NULL OR kind NOT BETWEEN 0 AND 5 THEN
         RAISE EXCEPTION 'the kind of right must be 0 to 5' USING ERRCODE = '22023';
     END IF;
-    IF "@GroupID" = protected_group() AND NOT is_member("@GroupID", "@Pid") THEN
-        "@Result" := 1;
-    ELSIF NOT coalesce("@Status", false) THEN
-        "@Result" := 0;
+    IF grp = protected_group() AND NOT is_member(grp, actor) THEN
+        RETURN 1;
+    ELSIF NOT coalesce(status, false) THEN
+        RETURN 0;
     ELSIF kind = 0 THEN
-        "@Result" := CASE WHEN EXISTS (SELECT 1 FROM person_rights("@Pid") o
-                                       WHERE o.facilityid = "@FacilityID" AND true = ANY (o.held))
-                          THEN 0 ELSE 2 END;
-    ELSE
-        "@Result" := CASE WHEN EXISTS (
-            SELECT 1 FROM groupspermissions g LEFT JOIN person_rights("@Pid") o USING (facilityid)
-            WHERE g.groupid = "@GroupID" AND ("@FacilityID" = 0 OR g.facilityid = "@FacilityID")
-              AND NOT (ARRAY[g.reading, g.writing, g.deleting, g.modify, g.printing])[kind]
-              AND NOT coalesce(o.held[kind], false)) THEN 2 ELSE 0 END;
+        RETURN CASE WHEN EXISTS (SELECT 1 FROM actor_rights(actor) o
+                                 WHERE o.facilityid = facility AND true = ANY (o.held))
+                    THEN 0 ELSE 2 END;
     END IF;
+    RETURN CASE WHEN EXISTS (
+        SELECT 1 FROM groupspermissions g LEFT JOIN actor_rights(actor) o USING (facilityid)
+        WHERE g.groupid = grp AND (facility = 0 OR g.facilityid = facility)
+          AND NOT (ARRAY[g.reading, g.writing, g.deleting, g.modify, g.printing])[kind]
+          AND NOT coalesce(o.held[kind], false)) THEN 2 ELSE 0 END;
 END $$;
+
+CREATE FUNCTION "SP_GroupsPermissions_MayChange"("@GroupID" integer, "@FacilityID" integer,
+    "@PermitType" integer, "@Status" boolean, "@Pid" integer, OUT "@Result" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT rights_verdict("@GroupID", "@FacilityID", "@PermitType", "@Status", "@Pid");
+$$;
 
 -- May the person copy the rights of one group into another? 0 yes; 1 no,
 -- the target is the protected group and he is not a member of it; 2 no, the
 -- target would gain a right that he does not hold.
-CREATE FUNCTION "SP_GroupsPermissions_MayCopy"("@FromGroupID" integer, "@ToGroupID" integer,
-    "@Pid" integer, OUT "@Result" integer)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+CREATE FUNCTION copy_verdict(source integer, target integer, actor integer) RETURNS integer
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
     SELECT CASE
-        WHEN "@ToGroupID" = protected_group() AND NOT is_member("@ToGroupID", "@Pid") THEN 1
+        WHEN target = protected_group() AND NOT is_member(target, actor) THEN 1
         WHEN EXISTS (
             SELECT 1 FROM groupspermissions s
-            LEFT JOIN groupspermissions t ON t.groupid = "@ToGroupID" AND t.facilityid = s.facilityid
-            LEFT JOIN person_rights("@Pid") o ON o.facilityid = s.facilityid
-            WHERE s.groupid = "@FromGroupID"
+            LEFT JOIN groupspermissions t ON t.groupid = target AND t.facilityid = s.facilityid
+            LEFT JOIN actor_rights(actor) o ON o.facilityid = s.facilityid
+            WHERE s.groupid = source
               AND lacks_right(o.held, ARRAY[s.reading AND NOT coalesce(t.reading, false),
                                             s.writing AND NOT coalesce(t.writing, false),
                                             s.deleting AND NOT coalesce(t.deleting, false),
                                             s.modify AND NOT coalesce(t.modify, false),
                                             s.printing AND NOT coalesce(t.printing, false)])) THEN 2
         ELSE 0 END;
+$$;
+
+CREATE FUNCTION "SP_GroupsPermissions_MayCopy"("@FromGroupID" integer, "@ToGroupID" integer,
+    "@Pid" integer, OUT "@Result" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT copy_verdict("@FromGroupID", "@ToGroupID", "@Pid");
 $$;
 
 CREATE FUNCTION "SP_GroupsPermissions_Update"("@GroupID" integer, "@FacilityID" integer,
@@ -446,3 +480,96 @@ BEGIN
            deleting = t.deleting OR excluded.deleting, modify = t.modify OR excluded.modify,
            printing = t.printing OR excluded.printing;
 END $$;
+
+-- The group window's rights changes, judged where they are made (the
+-- verdicts of 20_users.sql). The actor needs, on the rights (103): add
+-- (write) for a new row or a copy, delete to remove rows, modify and also
+-- the members' modify (104) for the check boxes, so that a member
+-- administrator grants nothing.
+CREATE FUNCTION rights_change_verdict(grp integer, facility integer, kind integer, status boolean, actor integer)
+RETURNS integer
+LANGUAGE sql STABLE SET search_path = tirvanta, pg_temp AS $$
+    SELECT CASE
+        WHEN kind = 0 AND status AND NOT actor_holds(actor, 103, 2) THEN 3
+        WHEN kind = 0 AND NOT status AND NOT actor_holds(actor, 103, 3) THEN 3
+        WHEN kind <> 0 AND NOT (actor_holds(actor, 103, 4) AND actor_holds(actor, 104, 4)) THEN 3
+        ELSE rights_verdict(grp, facility, kind, status, actor) END;
+$$;
+
+CREATE FUNCTION "SP_GroupsPermissions_InsertGuarded"("@GroupID" integer, "@FacilityID" integer,
+    "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := rights_change_verdict("@GroupID", "@FacilityID", 0, true, "@ActorPid");
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPermissions_Insert"("@GroupID", "@FacilityID");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_GroupsPermissions_UpdateKindGuarded"("@GroupID" integer, "@FacilityID" integer,
+    "@PermitType" integer, "@Status" boolean, "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF "@PermitType" IS NULL OR "@PermitType" NOT BETWEEN 1 AND 5 THEN
+        RAISE EXCEPTION 'the kind of right must be 1 to 5' USING ERRCODE = '22023';
+    END IF;
+    "@Result" := rights_change_verdict("@GroupID", "@FacilityID", "@PermitType", coalesce("@Status", false), "@ActorPid");
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPermissions_UpdateKind"("@GroupID", "@FacilityID", "@PermitType", "@Status");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_GroupsPermissions_UpdateAllGuarded"("@GroupID" integer, "@PermitType" integer,
+    "@Status" boolean, "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    IF "@PermitType" IS NULL OR "@PermitType" NOT BETWEEN 1 AND 5 THEN
+        RAISE EXCEPTION 'the kind of right must be 1 to 5' USING ERRCODE = '22023';
+    END IF;
+    "@Result" := rights_change_verdict("@GroupID", 0, "@PermitType", coalesce("@Status", false), "@ActorPid");
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPermissions_UpdateAll"("@GroupID", "@PermitType", "@Status");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_GroupsPermissions_DeleteGuarded"("@GroupID" integer, "@FacilityID" integer,
+    "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := rights_change_verdict("@GroupID", "@FacilityID", 0, false, "@ActorPid");
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPermissions_Delete"("@GroupID", "@FacilityID");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_GroupsPermissions_DeleteByGroupGuarded"("@GroupID" integer, "@ActorPid" integer,
+    OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := rights_change_verdict("@GroupID", 0, 0, false, "@ActorPid");
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPermissions_DeleteByGroup"("@GroupID");
+    END IF;
+END $$;
+
+-- A copy needs the add right on rights; the source is judged as a change of
+-- its members (4 when it holds a right the actor lacks; the protected group
+-- may be copied from), the target as copy_verdict.
+CREATE FUNCTION "SP_GroupsPermissions_CopyToGuarded"("@FromGroupID" integer, "@ToGroupID" integer,
+    "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := CASE WHEN NOT actor_holds("@ActorPid", 103, 2) THEN 3
+                      WHEN members_verdict("@FromGroupID", "@ActorPid") = 2 THEN 4
+                      ELSE copy_verdict("@FromGroupID", "@ToGroupID", "@ActorPid") END;
+    IF "@Result" = 0 THEN
+        PERFORM "SP_GroupsPermissions_CopyTo"("@FromGroupID", "@ToGroupID");
+    END IF;
+END $$;
+
+-- The protected group's id (0 in a database without one), for the windows
+-- that treat it apart: they know it by its flag, never by its name.
+CREATE FUNCTION "SP_Groups_GetProtected"(OUT "@GroupID" integer)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT coalesce(protected_group(), 0);
+$$;

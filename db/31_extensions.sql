@@ -182,3 +182,25 @@ RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     DELETE FROM extensionpermissions WHERE tblkey = ANY (parse_key_list("@TblKeys"));
 $$;
+
+-- The access window's changes, judged where they are made (the verdicts of
+-- 20_users.sql): granting needs the modify right on users now, withdrawing
+-- the delete right; 3 when the actor no longer holds it.
+CREATE FUNCTION "SP_ExtensionPermissions_InsertGuarded"("@ExtensionIDs" text, "@Pid" integer,
+    "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := CASE WHEN actor_holds("@ActorPid", 101, 4) THEN 0 ELSE 3 END;
+    IF "@Result" = 0 THEN
+        PERFORM "SP_ExtensionPermissions_Insert"("@ExtensionIDs", "@Pid");
+    END IF;
+END $$;
+
+CREATE FUNCTION "SP_ExtensionPermissions_DeleteGuarded"("@TblKeys" text, "@ActorPid" integer, OUT "@Result" integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+BEGIN
+    "@Result" := CASE WHEN actor_holds("@ActorPid", 101, 3) THEN 0 ELSE 3 END;
+    IF "@Result" = 0 THEN
+        PERFORM "SP_ExtensionPermissions_Delete"("@TblKeys");
+    END IF;
+END $$;

@@ -45,6 +45,21 @@ QString reservePart(const QString &target)
     return reserve.open() ? reserve.fileName() : QString();
 }
 
+// The file a PDF target names: a symbolic link is written through (the file
+// it names is replaced, or made, and the link stays as the user set it up),
+// as saving over any file does. Empty for a loop of links.
+QString throughLinks(const QString &target)
+{
+    QString path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    return {};
+}
+
 // The PDF engine does not report failed writes (a full disk, a file-size
 // limit): a file is whole when it ends as a PDF does and its cross-reference
 // table stands where the file says it does, which a lost piece in the middle
@@ -69,11 +84,14 @@ bool wholePdf(const QString &file)
 
 bool PrintTarget::printOn(QPrinter &printer, const PaintPages &paint)
 {
-    const QString target = printer.outputFileName();
-    if (target.isEmpty()) {
+    const QString named = printer.outputFileName();
+    if (named.isEmpty()) {
         paint(&printer);
         return printer.printerState() != QPrinter::Error;
     }
+    const QString target = throughLinks(named);
+    if (target.isEmpty())
+        return false;
     // A PDF file that cannot be written whole (disk full, size limit, folder
     // not writable) leaves neither an empty or cut-off file nor a changed
     // earlier one: it is painted into a hidden file beside the target and
@@ -84,7 +102,7 @@ bool PrintTarget::printOn(QPrinter &printer, const PaintPages &paint)
     printer.setOutputFileName(part);
     paint(&printer);
     // Painting ends when the painter is gone; nothing remains open here.
-    printer.setOutputFileName(target);
+    printer.setOutputFileName(named);
     bool done = printer.printerState() != QPrinter::Error && wholePdf(part);
     if (done) {
         // Readable as a file the user saved is, not private as a hidden one.

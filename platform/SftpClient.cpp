@@ -260,8 +260,22 @@ bool SftpClient::download(const QString &remoteFile, const QString &localFile)
         return fail(Failure::Download, out.errorString());
     }
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    qint64 total = -1;
+    if (progress) {
+        if (sftp_attributes attributes = watched([&] { return sftp_fstat(remote); })) {
+            if (attributes->flags & SSH_FILEXFER_ATTR_SIZE)
+                total = qint64(attributes->size);
+            sftp_attributes_free(attributes);
+        }
+    }
+    qint64 done = 0;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {
+        if (progress && !progress(done, total)) {
+            out.cancelWriting();
+            release();
+            return fail(Failure::Stopped, QStringLiteral("The download was stopped"));
+        }
         const ssize_t n = watched([&] { return sftp_read(remote, buffer.data(), size_t(buffer.size())); });
         if (n < 0) {
             out.cancelWriting();
@@ -274,6 +288,7 @@ bool SftpClient::download(const QString &remoteFile, const QString &localFile)
             release();
             return fail(Failure::Download, out.errorString());
         }
+        done += n;
     }
     release();
     if (!out.commit())

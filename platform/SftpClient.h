@@ -24,7 +24,7 @@ public:
     static const char *const Ciphers;
     static constexpr long DefaultTimeoutSeconds = 30;
 
-    enum class Failure { None, Options, Connect, HostKeyChanged, HostKeyDeclined, HostKeyStore, Logon, Download };
+    enum class Failure { None, Options, Connect, HostKeyChanged, HostKeyDeclined, HostKeyStore, Logon, Download, Stopped };
 
     SftpClient();
     ~SftpClient();
@@ -36,6 +36,10 @@ public:
     void setTimeout(long seconds) { m_timeout = seconds; }
     // Asked with the host and the fingerprint ("SHA256:…") of a key never seen.
     std::function<bool(const QString &host, int port, const QString &fingerprint)> confirmUnknownKey;
+    // After each piece of a download: the bytes arrived and the file's size
+    // (-1 when the server does not say). False stops the download, which then
+    // fails as Stopped.
+    std::function<bool(qint64 done, qint64 total)> progress;
 
     // Connects, checks the host key and signs in. False on any failure, with
     // failure() and errorString() saying why; the connection is closed then.

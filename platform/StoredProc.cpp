@@ -1,5 +1,7 @@
 #include "StoredProc.h"
 
+#include "CallCancel.h"
+
 #include <libpq-fe.h>
 
 #include <QCryptographicHash>
@@ -19,7 +21,9 @@
 #include <chrono>
 #include <climits>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -574,6 +578,65 @@ QString StoredProc::callText(bool scalar) const
     return scalar ? QStringLiteral("SELECT ") + call + QStringLiteral(" AS \"@RETURN_VALUE\"") : QStringLiteral("SELECT * FROM ") + call;
 }
 
+// ---------------------------------------------------------------------------
+
+const QString CallCancel::Cancelled = QStringLiteral("57014");
+
+namespace {
+thread_local std::shared_ptr<CallCancel> t_cancel;
+}
+
+CallCancel::Scope::Scope(std::shared_ptr<CallCancel> cancel)
+    : m_previous(std::exchange(t_cancel, std::move(cancel)))
+{
+}
+
+CallCancel::Scope::~Scope()
+{
+    t_cancel = std::move(m_previous);
+}
+
+std::shared_ptr<CallCancel> CallCancel::current()
+{
+    return t_cancel;
+}
+
+void CallCancel::cancel()
+{
+    std::shared_ptr<pg_cancel> request;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        request = m_request;
+    }
+    if (!request)
+        return;
+    // A server behind a silent link holds the request as long as it holds
+    // everything else: nobody waits for it.
+    std::thread([request] {
+        char reason[256];
+        PQcancel(request.get(), reason, int(sizeof reason));
+    }).detach();
+}
+
+bool CallCancel::cancelled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+void CallCancel::attach(std::shared_ptr<pg_cancel> request)
+{
+    std::lock_guard lock(m_mutex);
+    m_request = std::move(request);
+}
+
+void CallCancel::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_request.reset();
+}
+
 void StoredProc::run(const QString &sql, bool keepResult)
 {
     m_lastError.reset();
@@ -640,6 +703,26 @@ void StoredProc::runOnce(const QString &sql, bool keepResult)
         }
         if (!reused)
             pc = connect(info, app);
+
+        // Cancellable from another thread for as long as this connection
+        // carries the command; a cancel that came first sends nothing.
+        const std::shared_ptr<CallCancel> cancel = CallCancel::current();
+        struct Detach
+        {
+            CallCancel *cancel;
+            ~Detach()
+            {
+                if (cancel)
+                    cancel->detach();
+            }
+        } detach{cancel.get()};
+        if (cancel) {
+            cancel->attach(std::shared_ptr<pg_cancel>(PQgetCancel(pc.conn), PQfreeCancel));
+            if (cancel->cancelled()) {
+                givePooled(key, pc);
+                throw DbError(DbError::Kind::Database, QStringLiteral("canceled by the user"), CallCancel::Cancelled);
+            }
+        }
 
         // Every answer must come within the command's time-out: a link that
         // stays up but carries nothing back (a relay that stalls, a half-dead

@@ -8,6 +8,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -67,9 +68,20 @@ bool fill(lxw_workbook *book, lxw_worksheet *sheet, const XlsxWriter::Rows &rows
     return true;
 }
 
-// Writes the workbook to `file`, which exists and may be overwritten.
-bool writeWorkbook(const QString &file, const QString &sheetName, const XlsxWriter::Rows &rows,
-                   XlsxWriter::Direction direction, QString *error)
+// Why a workbook could not be written out, for the user: the library's own
+// texts ("Zip generic error ZIP_ERRNO") say nothing to a user of a full disk.
+QString unwrittenText(int savedErrno, const QString &target)
+{
+    const QString path = QDir::toNativeSeparators(target);
+    if (savedErrno == ENOSPC || savedErrno == EDQUOT || savedErrno == EFBIG)
+        return QStringLiteral("فایل اکسل نوشته نشد: دیسک پر است.\n%1").arg(path);
+    return QStringLiteral("فایل اکسل نوشته نشد: دیسک پر است یا در این پوشه نمی‌توان نوشت.\n%1").arg(path);
+}
+
+// Writes the workbook to `file`, which exists and may be overwritten;
+// messages name `target`, the file the user asked for.
+bool writeWorkbook(const QString &file, const QString &target, const QString &sheetName,
+                   const XlsxWriter::Rows &rows, XlsxWriter::Direction direction, QString *error)
 {
     const QByteArray name = QFile::encodeName(file);
     // libxlsxwriter's scratch files go beside the workbook, not into a shared folder.
@@ -93,9 +105,11 @@ bool writeWorkbook(const QString &file, const QString &sheetName, const XlsxWrit
     bool ok = sheet && fill(book, sheet, rows, error);
     if (!sheet)
         setError(error, QStringLiteral("برگه اکسل ساخته نشد."));
+    errno = 0;
     const lxw_error closed = workbook_close(book); // frees the workbook on every path
+    const int savedErrno = errno;
     if (ok && closed != LXW_NO_ERROR) {
-        setError(error, QStringLiteral("فایل اکسل نوشته نشد: %1").arg(QString::fromUtf8(lxw_strerror(closed))));
+        setError(error, unwrittenText(savedErrno, target));
         ok = false;
     }
     return ok;
@@ -118,7 +132,7 @@ bool write(const QString &path, const QString &sheetName, const Rows &rows, QStr
         return false;
     }
     partial.close();
-    if (!writeWorkbook(partial.fileName(), sheetName, rows, direction, error))
+    if (!writeWorkbook(partial.fileName(), target.absoluteFilePath(), sheetName, rows, direction, error))
         return false;
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {

@@ -10,6 +10,7 @@
 #include "PageDrawing.h"
 #include "PdfText.h"
 #include "PrintTarget.h"
+#include "XlsxWriter.h"
 
 #include <QAction>
 #include <QGlyphRun>
@@ -19,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
@@ -218,6 +220,57 @@ private Q_SLOTS:
         QVERIFY(!printPdf(dir.filePath(target)));
         QCOMPARE(filesIn(dir.path()), left);
         QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+    }
+
+    // A target that is a symbolic link is written through: the file it
+    // names gets the printout (made when missing), the link stays a link,
+    // and nothing is left beside either.
+    void pdfThroughASymbolicLink_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("link to an earlier printout") << true;
+        QTest::newRow("link to no file yet") << false;
+    }
+    void pdfThroughASymbolicLink()
+    {
+        QFETCH(bool, earlier);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        const QString real = dir.filePath(QStringLiteral("shared/report.pdf"));
+        const QString link = dir.filePath(QStringLiteral("report.pdf"));
+        if (earlier) {
+            QFile old(real);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        QVERIFY(QFile::link(QStringLiteral("shared/report.pdf"), link));
+        QVERIFY(printPdf(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QFile pdf(real);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF-1.6"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(filesIn(dir.filePath(QStringLiteral("shared"))), QStringList{QStringLiteral("report.pdf")});
+    }
+
+    // A workbook that the disk has no room for fails with a message of our
+    // own that names the file, not the zip library's English, and leaves
+    // nothing behind.
+    void workbookOnAFullDisk()
+    {
+        SmallDisk disk;
+        const QString file = disk.filePath(QStringLiteral("calls.xlsx"));
+        XlsxWriter::Rows rows;
+        for (int r = 0; r < 2000; ++r)
+            rows.push_back(XlsxWriter::Row{XlsxWriter::Cell(QStringLiteral("تماس شماره %1 با متنی برای پر کردن جا").arg(r))});
+        disk.fill();
+        QString error;
+        const bool written = XlsxWriter::write(file, QStringLiteral("تماسها"), rows, &error);
+        disk.empty();
+        QVERIFY(!written);
+        QVERIFY2(error.startsWith(QStringLiteral("فایل اکسل نوشته نشد: دیسک پر است")), qPrintable(error));
+        QVERIFY2(error.endsWith(QDir::toNativeSeparators(file)), qPrintable(error));
+        QCOMPARE(filesIn(disk.path()), QStringList());
     }
 
     // The way a user makes a PDF: the preview's printer button, Qt's print

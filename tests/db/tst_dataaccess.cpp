@@ -1,5 +1,6 @@
 // The command class and the related-database look-ups against the real server.
 #include "TestMain.h"
+#include "CallCancel.h"
 #include "ReplyDropper.h"
 #include "StoredProc.h"
 #include "TestDb.h"
@@ -237,6 +238,59 @@ private Q_SLOTS:
         again.addParam(QStringLiteral("@Done"), FieldType::Boolean, ParamDir::Out);
         again.execProc();
         QCOMPARE(again.paramValue(QStringLiteral("@Done")).toBool(), true);
+    }
+
+    // A command run under a CallCancel is stopped by the server when another
+    // thread cancels it (its time-out is far off), and its connection goes
+    // on working; one cancelled before it is sent fails at once.
+    void cancelStopsTheCommandOnTheServer()
+    {
+        auto cancel = std::make_shared<CallCancel>();
+        std::optional<DbError> failure;
+        bool ended = false;
+        const QString conn = ConnStr[0];
+        auto sleep = [conn](int seconds) {
+            auto sp = std::make_unique<StoredProc>(conn);
+            sp->setTimeout(120);
+            sp->setProcName(QStringLiteral("SP_Test_Sleep"));
+            sp->addParam(QStringLiteral("@Seconds"), FieldType::Integer, ParamDir::In, 0, seconds);
+            sp->addParam(QStringLiteral("@Done"), FieldType::Boolean, ParamDir::Out);
+            return sp;
+        };
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            CallCancel::Scope scope(cancel);
+            try {
+                sleep(60)->execProc();
+            } catch (const DbError &e) {
+                failure = e;
+            }
+            ended = true;
+        }));
+        worker->start();
+        QTRY_COMPARE_WITH_TIMEOUT(TestDb::scalar(QStringLiteral(
+                                      "SELECT count(*) FROM pg_stat_activity WHERE usename = 'tirvanta_app' "
+                                      "AND state = 'active' AND query LIKE '%SP_Test_Sleep%'")),
+                                  QStringLiteral("1"), 20000);
+        cancel->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 90000);
+        worker->wait();
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), DbError::Kind::Database);
+        QCOMPARE(failure->sqlState(), CallCancel::Cancelled);
+        QVERIFY2(failure->message().contains(u"user request"), qPrintable(failure->message()));
+
+        auto after = sleep(0);
+        after->execProc();
+        QCOMPARE(after->paramValue(QStringLiteral("@Done")).toBool(), true);
+
+        // Already cancelled: nothing is sent.
+        CallCancel::Scope scope(cancel);
+        try {
+            sleep(0)->execProc();
+            QFAIL("a cancelled scope ran a command");
+        } catch (const DbError &e) {
+            QCOMPARE(e.sqlState(), CallCancel::Cancelled);
+        }
     }
 
     // The live timers start a worker thread per check: the connection it used

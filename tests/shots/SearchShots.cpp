@@ -48,6 +48,7 @@ void searchPage(const QString &dir)
     {
         ModalScript script;
         page.SearchAction->trigger();
+        QTest::qWaitFor([&] { return !page.searching(); }, 120000);
         const QStringList said = script.messageTexts() + script.unexpected;
         check(said.isEmpty(), QStringLiteral("the search said: ") + said.join(QStringLiteral("; ")));
     }

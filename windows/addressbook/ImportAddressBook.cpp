@@ -1,5 +1,6 @@
 #include "ImportAddressBook.h"
 
+#include "DataCall.h"
 #include "FormatSettings.h"
 #include "General.h"
 #include "shared/GridSearchBar.h"
@@ -55,6 +56,25 @@ bool whollyEmpty(const QStringList &row)
 }
 
 } // namespace
+
+// The hand-over point between the import's worker and the window: it
+// outlives the window, so that an import still running when the window goes
+// hands its report to nobody. `window` is read and written on the interface
+// thread alone.
+struct TImportAddressBookFrm::Mailbox : std::enable_shared_from_this<Mailbox>
+{
+    TImportAddressBookFrm *window = nullptr;
+
+    // From the worker: `work` runs on the interface thread, if the window is
+    // still there. `wait`: the worker goes on once it has run.
+    void deliver(std::function<void(TImportAddressBookFrm &)> work, bool wait = false)
+    {
+        QMetaObject::invokeMethod(qApp, [self = shared_from_this(), work = std::move(work)] {
+            if (self->window)
+                work(*self->window);
+        }, wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    }
+};
 
 std::function<QString(QWidget *)> TImportAddressBookFrm::ChooseFile = [](QWidget *parent) {
     QFileDialog dialog(parent, QStringLiteral("دریافت فایل"), QString(), QStringLiteral("Excel Files (*.xls *.xlsx)"));
@@ -140,7 +160,9 @@ QVector<QStringList> TImportAddressBookFrm::LayoutSheet(const QVector<QStringLis
 TImportAddressBookFrm::TImportAddressBookFrm(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TImportAddressBookFrm>())
+    , m_mailbox(std::make_shared<Mailbox>())
 {
+    m_mailbox->window = this;
     ui->setupUi(this);
     AdvFormStyler1.CopyFrom(AppStyler());
     FitAddressBookWindow(this);
@@ -192,7 +214,10 @@ TImportAddressBookFrm::TImportAddressBookFrm(QWidget *parent)
     connect(ui->EditModeAction, &QAction::triggered, this, &TImportAddressBookFrm::EditModeClick);
 }
 
-TImportAddressBookFrm::~TImportAddressBookFrm() = default;
+TImportAddressBookFrm::~TImportAddressBookFrm()
+{
+    m_mailbox->window = nullptr;
+}
 
 QTableWidget *TImportAddressBookFrm::grid() const
 {
@@ -201,6 +226,10 @@ QTableWidget *TImportAddressBookFrm::grid() const
 
 void TImportAddressBookFrm::done(int result)
 {
+    // Not while an import runs: its report says what went in, and the
+    // sends end within their time-out.
+    if (m_importing)
+        return;
     // Entries that went in before a cut are in the address book whatever the
     // user does next: its window reloads them once this one closes.
     if (m_addedSome)
@@ -360,26 +389,40 @@ void TImportAddressBookFrm::EditModeClick()
 
 int TImportAddressBookFrm::ServerWaitMs = 20000;
 
+const QString TImportAddressBookFrm::BusyText = QStringLiteral("در حال ثبت اطلاعات...");
+
+bool TImportAddressBookFrm::importing() const
+{
+    return m_importing;
+}
+
+void TImportAddressBookFrm::setImporting(bool on)
+{
+    m_importing = on;
+    // The grid stays as it was sent until the report says what went in.
+    ui->AdvGridList->setEnabled(!on);
+    ui->GetFileBtn->setEnabled(!on);
+    ui->ConfirmBtn->setEnabled(!on);
+    for (QAction *a : {ui->DeleteColumnAction, ui->DeleteRowAction, ui->EditModeAction})
+        a->setEnabled(!on);
+    m_panel1->setText(on ? BusyText : QString());
+    if (on)
+        BusyCursor();
+    else
+        NormalCursor();
+}
+
 void TImportAddressBookFrm::ConfirmBtnClick()
 {
+    if (m_importing)
+        return;
     QTableWidget *g = ui->AdvGridList;
-    BusyCursor();
-    ui->ConfirmBtn->setEnabled(false);
-    ui->GetFileBtn->setEnabled(false);
     const QString count = m_panel0->text();
     const int rows = g->rowCount();
     // One importer for the sheet: a batch that a confirm left unknown is
     // asked about by the next confirm before anything is sent.
     if (!m_importer)
-        m_importer = std::make_unique<TAddressBookImporter>(CurUser ? CurUser->Pid : 0, ContactType);
-    TAddressBookImporter &importer = *m_importer;
-    importer.serverWaitMs = ServerWaitMs;
-    importer.progress = [this](int done, int total) {
-        // A long list shows how far it has come.
-        m_panel0->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    importer.waiting = [this] { m_panel0->setText(QStringLiteral("ارتباط با سرور قطع شد؛ در انتظار سرور...")); };
+        m_importer = std::make_shared<TAddressBookImporter>(CurUser ? CurUser->Pid : 0, ContactType);
     QVector<TAddressBookImporter::Row> input;
     input.reserve(rows);
     for (int r = 0; r < rows; ++r) {
@@ -388,7 +431,36 @@ void TImportAddressBookFrm::ConfirmBtnClick()
             cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
         input.push_back({m_rowIds.value(r), cells});
     }
-    const TAddressBookImporter::Report report = importer.Run(input);
+
+    // The sends, and after a lost reply the wait for the server, run on a
+    // worker: the window shows how far it has come and every other window
+    // answers meanwhile.
+    setImporting(true);
+    std::shared_ptr<TAddressBookImporter> importer = m_importer;
+    importer->serverWaitMs = ServerWaitMs;
+    std::shared_ptr<Mailbox> mailbox = m_mailbox;
+    importer->progress = [mailbox](int done, int total) {
+        // A long list shows how far it has come, before the next batch goes.
+        mailbox->deliver([done, total](TImportAddressBookFrm &w) {
+            w.m_panel0->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
+            Q_EMIT w.progressed(done, total);
+        }, true);
+    };
+    importer->waiting = [mailbox] {
+        mailbox->deliver([](TImportAddressBookFrm &w) {
+            w.m_panel0->setText(QStringLiteral("ارتباط با سرور قطع شد؛ در انتظار سرور..."));
+        });
+    };
+    DataCall::inBackground([importer, mailbox, input = std::move(input), count, rows] {
+        const TAddressBookImporter::Report report = importer->Run(input);
+        mailbox->deliver([report, count, rows](TImportAddressBookFrm &w) { w.importDone(report, count, rows); });
+    });
+}
+
+void TImportAddressBookFrm::importDone(const TAddressBookImporter::Report &report, const QString &count, int rows)
+{
+    QTableWidget *g = ui->AdvGridList;
+    setImporting(false);
     m_addedSome = m_addedSome || !report.added.isEmpty();
     const int added = int(report.added.size());
     const int unknown = int(report.unknown.size());
@@ -400,9 +472,9 @@ void TImportAddressBookFrm::ConfirmBtnClick()
                                         + QStringLiteral(" خطا در ثبت اطلاعات.");
     if (!report.cut && unknown == 0) {
         m_panel0->setText(count);
-        ui->GetFileBtn->setEnabled(true);
-        NormalCursor();
-        ShowMsg(text, MsgOkOnly, IconError);
+        ui->ConfirmBtn->setEnabled(false);
+        // Every row went in: news, not a fault.
+        ShowMsg(text, MsgOkOnly, report.failed == 0 ? IconInformation : IconError);
         DlgResult = 1;
         accept();
         return;
@@ -417,9 +489,7 @@ void TImportAddressBookFrm::ConfirmBtnClick()
             g->removeRow(r);
     markUnknown(report.unknown);
     showCount();
-    ui->GetFileBtn->setEnabled(true);
     ui->ConfirmBtn->setEnabled(g->rowCount() > 0);
-    NormalCursor();
     if (report.cut) {
         text = QStringLiteral("ارتباط با سرور قطع شد و ورود اطلاعات متوقف گردید.\n"
                               "تعداد %1 ردیف ثبت گردید و %2 ردیف باقیمانده ثبت نشد.")

@@ -10,6 +10,11 @@
 // place when a column's data is moved, so moving data moves it to another
 // field. Columns past the nineteenth are shown but never imported.
 //
+// The rows are sent on a worker, so that the program answers while the
+// server does (or does not): the window shows how far the import has come,
+// says it is busy, and neither takes changes nor closes until the import's
+// report is in, which every call's time-out bounds.
+//
 // A lost connection stops an import: the window stays open with the rows
 // that did not go in, says how many did, and logs the import once the server
 // answers again (or says that it could not). Rows of a batch whose fate the
@@ -67,6 +72,10 @@ public:
     // Whether the grid's pop-up menu is attached (a read file is shown).
     bool menuAttached() const { return m_menuAttached; }
 
+    // An import is running (the window says so in BusyText).
+    bool importing() const;
+    static const QString BusyText;
+
     // Whether grid row `row` is marked as sent with its fate unknown.
     bool rowMarked(int row) const;
     // The message line on marked rows (%1 their number), and their tip.
@@ -86,6 +95,11 @@ public slots:
 
     void done(int result) override;
 
+Q_SIGNALS:
+    // An import has sent `done` rows of `total`; the next batch waits until
+    // this has been handled.
+    void progressed(int done, int total);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -96,6 +110,12 @@ private:
     void showCount();
     void columnMoved(int logical, int oldVisual, int newVisual);
     void markUnknown(const QVector<int> &ids);
+    void setImporting(bool on);
+    // The report of an import, back on the interface thread; `count` is the
+    // status line and `rows` the grid's rows when it started.
+    void importDone(const TAddressBookImporter::Report &report, const QString &count, int rows);
+
+    struct Mailbox;
 
     std::unique_ptr<Ui::TImportAddressBookFrm> ui;
     TFormStyler AdvFormStyler1{this};
@@ -105,7 +125,9 @@ private:
     bool m_menuAttached = false;
     bool m_moving = false;
     bool m_addedSome = false; // rows went in during this showing, before a cut
-    std::unique_ptr<TAddressBookImporter> m_importer; // the sheet's, across confirms
+    std::shared_ptr<TAddressBookImporter> m_importer; // the sheet's, across confirms
+    std::shared_ptr<Mailbox> m_mailbox;
+    bool m_importing = false;
     QVector<int> m_rowIds; // per grid row
     int m_nextRowId = 0;
     QSet<int> m_marked; // ids of rows shown as of unknown fate

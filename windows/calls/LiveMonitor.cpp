@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -155,6 +156,7 @@ struct LiveMonitor::Refresh
     std::optional<QString> stamp; // the stamp read before the list
     std::unique_ptr<StoredProc> rows; // the calls or the raw lines
     TCallStats stats;
+    bool unreached = false; // the server did not answer: nothing more was asked
 };
 
 LiveMonitor::LiveMonitor(const Parts &parts, Notifier *notifier, std::function<int()> personId, QObject *parent)
@@ -167,8 +169,11 @@ LiveMonitor::LiveMonitor(const Parts &parts, Notifier *notifier, std::function<i
       m_callsPage(new LiveCallsPage),
       m_logsPage(new ReceivedDataPage),
       m_loadTimer(new Timer(RefreshInterval, false, this)),
-      m_timerCheck(new Timer(CheckInterval, false, this))
+      m_timerCheck(new Timer(CheckInterval, false, this)),
+      m_callsOverdue(new QTimer(this))
 {
+    m_callsOverdue->setSingleShot(true);
+    connect(m_callsOverdue, &QTimer::timeout, this, &LiveMonitor::callsOverdue);
     m_mailbox->receiver = this;
     placeInto(parts.opCallsList, m_callsPage);
     placeInto(parts.opLogs, m_logsPage);
@@ -275,8 +280,34 @@ void LiveMonitor::startRefresh(Page page, bool fromTimer)
     startRefresh(refresh);
 }
 
+int LiveMonitor::StaleAfterMs = 30000;
+
+void LiveMonitor::watchCallsRefresh(bool running)
+{
+    m_callsRunning += running ? 1 : -1;
+    if (m_callsRunning <= 0) {
+        m_callsRunning = 0;
+        m_callsOverdue->stop();
+        return;
+    }
+    if (!m_callsOverdue->isActive()) {
+        const qint64 since = m_callsGood.isValid() ? m_callsGood.elapsed() : 0;
+        m_callsOverdue->start(int(std::max<qint64>(0, StaleAfterMs - since)));
+    }
+}
+
+void LiveMonitor::callsOverdue()
+{
+    if (m_callsRunning == 0)
+        return;
+    m_callsPage->setStaleNotice(staleText(m_callsRefreshed));
+    showCounters(TCallStats{}, Clock::now());
+}
+
 void LiveMonitor::startRefresh(const std::shared_ptr<Refresh> &refresh)
 {
+    if (refresh->page == Page::Calls)
+        watchCallsRefresh(true);
     startWorker([refresh, mailbox = m_mailbox] {
         const QDateTime now = refresh->at;
         const QDateTime from = refresh->from.isValid() ? refresh->from : QDateTime(now.date(), QTime(0, 0));
@@ -288,14 +319,21 @@ void LiveMonitor::startRefresh(const std::shared_ptr<Refresh> &refresh)
                 // The stamp is read before the list: a call taken away after
                 // it changes the next one.
                 refresh->stamp = TCalls().GetLiveStamp(refresh->pid);
+                // A stamp that could not be read (a server that does not
+                // answer, say) ends the refresh: asking for the list and the
+                // counters too would cost a time-out each before the page
+                // could say so.
+                if (!refresh->stamp)
+                    refresh->unreached = true;
                 if (!refresh->stamp || *refresh->stamp != refresh->knownStamp)
                     refresh->grow = false;
-                refresh->rows = refresh->grow ? TCalls().GetAllAfter(from, now, refresh->pid, refresh->afterId)
-                                              : TCalls().GetAll(from, now, refresh->pid);
+                if (!refresh->unreached)
+                    refresh->rows = refresh->grow ? TCalls().GetAllAfter(from, now, refresh->pid, refresh->afterId)
+                                                  : TCalls().GetAll(from, now, refresh->pid);
             } else if (refresh->page == Page::Logs) {
                 refresh->rows = TCalls().GetLogs(now);
             }
-            if (refresh->counters)
+            if (refresh->counters && !refresh->unreached)
                 refresh->stats = TCalls().GetStats(now);
         } catch (const std::exception &) {
             // Reads as a list that could not be opened.
@@ -313,8 +351,20 @@ void LiveMonitor::applyCalls(Refresh &refresh)
         if (refresh.grow)
             return;
     }
+    if (refresh.unreached) {
+        // As a list that could not be read: the page says since when.
+        try {
+            m_callsPage->LoadCallsList(std::make_unique<StoredProc>());
+        } catch (const std::exception &) {
+        }
+        m_callsPage->setStaleNotice(staleText(m_callsRefreshed));
+        m_grown.valid = false;
+        return;
+    }
     const bool ok = fillPage(m_callsPage, refresh.grow ? &LiveCallsPage::GrowCallsList : &LiveCallsPage::LoadCallsList,
                              std::move(refresh.rows), m_callsRefreshed);
+    if (ok)
+        m_callsGood.start();
     if (!ok || !refresh.stamp) {
         m_grown.valid = false; // after a failure (a lost connection too), read in full
         return;
@@ -330,8 +380,10 @@ void LiveMonitor::applyCalls(Refresh &refresh)
 
 void LiveMonitor::applyRefresh(Refresh &refresh)
 {
-    if (refresh.page == Page::Calls)
+    if (refresh.page == Page::Calls) {
+        watchCallsRefresh(false);
         applyCalls(refresh);
+    }
     else if (refresh.page == Page::Logs)
         fillPage(m_logsPage, &ReceivedDataPage::LoadDeviceLog, std::move(refresh.rows), m_logsRefreshed);
     if (refresh.counters)

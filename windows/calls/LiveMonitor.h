@@ -17,6 +17,7 @@
 #include "shared/LivePage.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRunnable>
 
@@ -29,6 +30,7 @@ class Notifier;
 class QAction;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class ReceivedDataPage;
 class StoredProc;
 class Timer;
@@ -123,6 +125,12 @@ public:
     static const int CheckInterval = 1000, CheckIntervalAfterError = 10000;
     // How long closing waits for running workers before leaving them to end alone.
     static const int CloseWait = 1000;
+    // A list refresh still waiting this long after the last one that worked
+    // says at once that the page is not up to date, as any other call does
+    // within its time-out: the refresh itself may wait a whole time-out on a
+    // silent link, and only starts a refresh interval after the last.
+    // Tests shorten it.
+    static int StaleAfterMs;
 
 private:
     enum class Page { Other, Calls, Logs };
@@ -153,6 +161,9 @@ private:
     void applyCalls(Refresh &refresh);
     void showCounters(const TCallStats &stats, const QDateTime &at);
     void startWorker(std::function<void()> job);
+    // Watches a refresh of the live list from its start to its end.
+    void watchCallsRefresh(bool running);
+    void callsOverdue();
     // Shows the command that switches the notices on, or the one that switches them off.
     void showNotifyCommands(bool switchOn);
 
@@ -167,5 +178,8 @@ private:
     Timer *m_loadTimer;
     Timer *m_timerCheck;
     QDateTime m_callsRefreshed, m_logsRefreshed, m_countersRefreshed; // last refresh that worked
+    QElapsedTimer m_callsGood; // the live list's last refresh that worked, in real time
+    QTimer *m_callsOverdue;
+    int m_callsRunning = 0; // refreshes of the live list under way
     Grown m_grown;
 };

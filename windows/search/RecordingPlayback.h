@@ -1,6 +1,7 @@
 #pragma once
 // Playing a call's recording: the Asterisk server's parameters are read from
-// the database, the file is fetched over SFTP into the private folder and
+// the database, the file is fetched over SFTP into the private folder (on a
+// worker, with progress and a cancel) and
 // played in a player window of its own. The server's host key is checked
 // against the program's known-hosts file: a new key is shown and kept only
 // when the user accepts it, a changed one is refused.
@@ -32,7 +33,15 @@ bool IsSafeName(const QString &recordingFile);
 QString LocalFileName(const QString &folder, const QString &recordingFile);
 
 // The whole command for one recording file name (the search grid's hidden
-// column). Runs on the caller's thread; the player window is modal.
+// column). The download runs on a worker, in a window of its own
+// ("RecordingDownload": DownloadTitle, DownloadText, a bar and a cancel) that
+// leaves the program answering; the player window, modal, opens once the
+// file is whole. A cancelled or failed download leaves no file. One download
+// at a time: another command meanwhile brings its window to the front.
 void Play(const QString &recordingFile, QWidget *parent);
+extern const QString DownloadTitle;
+extern const QString DownloadText;
+// A download is under way.
+bool Downloading();
 
 } // namespace RecordingPlayback

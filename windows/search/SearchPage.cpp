@@ -3,6 +3,8 @@
 #include "shared/Application.h"
 #include "shared/CallRows.h"
 #include "Clock.h"
+#include "CallCancel.h"
+#include "DataCall.h"
 #include "General.h"
 #include "shared/GridFit.h"
 #include "ImageModuleUnit.h"
@@ -12,12 +14,17 @@
 #include "SearchCallsModel.h"
 #include "StoredProc.h"
 #include "UnitCalls.h"
+#include "UnitRelatedDBs.h"
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 #include "ui_SearchPage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
+#include <QEventLoop>
+#include <QFrame>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,7 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -71,6 +81,18 @@ void bindButton(QToolButton *button, QAction *action)
 
 } // namespace
 
+// One search on its way: what it asked, and what came back.
+struct SearchPage::Run
+{
+    int type = 0;
+    QDateTime from, to;
+    QString criteria;
+    QString connection;
+    std::shared_ptr<CallCancel> cancel = std::make_shared<CallCancel>();
+    TCalls::ResultSet rows;
+    TCallStats stats; // the missed and answered lists': of every call of the search
+};
+
 SearchPage::SearchPage(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::SearchPage>())
@@ -91,6 +113,30 @@ SearchPage::SearchPage(QWidget *parent)
     DeleteLogAction = makeAction(this, "DeleteLogAction", QStringLiteral("حذف رکورد"));
     PlayVoiceAction = makeAction(this, "PlayVoiceAction", QStringLiteral("پخش مکالمه ضبط شده"));
     connect(SearchAction, &QAction::triggered, this, &SearchPage::Search);
+    CancelSearchAction = makeAction(this, "CancelSearchAction", QStringLiteral("توقف جستجو"));
+    connect(CancelSearchAction, &QAction::triggered, this, &SearchPage::CancelSearch);
+    // Shown while a search runs: the page answers meanwhile, and the search
+    // can be stopped.
+    m_busy = new QFrame(this);
+    m_busy->setObjectName(QStringLiteral("SearchBusy"));
+    auto *busyLayout = new QHBoxLayout(m_busy);
+    busyLayout->setContentsMargins(6, 2, 6, 2);
+    auto *busyText = new QLabel(BusyText, m_busy);
+    busyText->setObjectName(QStringLiteral("SearchBusyText"));
+    auto *busyBar = new QProgressBar(m_busy);
+    busyBar->setRange(0, 0);
+    busyBar->setTextVisible(false);
+    busyBar->setMaximumHeight(14);
+    auto *cancelBtn = new QToolButton(m_busy);
+    cancelBtn->setObjectName(QStringLiteral("CancelSearchBtn"));
+    cancelBtn->setDefaultAction(CancelSearchAction);
+    cancelBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    busyLayout->addWidget(busyText);
+    busyLayout->addWidget(busyBar, 1);
+    busyLayout->addWidget(cancelBtn);
+    static_cast<QBoxLayout *>(layout())->insertWidget(1, m_busy);
+    m_busy->hide();
+    CancelSearchAction->setEnabled(false);
     connect(SelectDate1Action, &QAction::triggered, this, [this] { selectDate(ui->EditStartDate); });
     connect(SelectDate2Action, &QAction::triggered, this, [this] { selectDate(ui->EditEndDate); });
     connect(PrintReportAction, &QAction::triggered, this, &SearchPage::PrintReport);
@@ -196,7 +242,12 @@ SearchPage::SearchPage(QWidget *parent)
     fitColumns();
 }
 
-SearchPage::~SearchPage() = default;
+SearchPage::~SearchPage()
+{
+    // A search still running is of no use to anybody now.
+    if (m_run)
+        m_run->cancel->cancel();
+}
 
 void SearchPage::useFrameActions(const FrameActions &actions)
 {
@@ -354,37 +405,111 @@ void SearchPage::Search()
         refuse(c);
         return;
     }
-    LoadSearchResults(c.FromDate, c.ToDate, c.Criteria);
+    StartSearch(c.FromDate, c.ToDate, c.Criteria);
+}
+
+const QString SearchPage::BusyText = QStringLiteral("در حال جستجو...");
+
+void SearchPage::StartSearch(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria)
+{
+    // A new search replaces one still running: its answer is not waited for.
+    if (m_run)
+        m_run->cancel->cancel();
+    auto run = std::make_shared<Run>();
+    run->type = panelState().CallType;
+    run->from = FromDate;
+    run->to = ToDate;
+    run->criteria = Criteria;
+    run->connection = ConnStr[0];
+    m_run = run;
+    showBusy(true);
+    QPointer<SearchPage> self(this);
+    DataCall::inBackground([run, self] {
+        {
+            CallCancel::Scope scope(run->cancel);
+            TCalls calls;
+            const QString &db = run->connection;
+            run->rows = run->type == 3   ? calls.GetMissCalls(run->from, run->to, run->criteria, db)
+                        : run->type == 4 ? calls.GetAnsweredCalls(run->from, run->to, run->criteria, db)
+                                         : calls.GetBy(run->from, run->to, run->criteria, db);
+            if ((run->type == 3 || run->type == 4) && !run->rows->lastError() && !run->rows->eof())
+                run->stats = calls.GetStatsBy(run->from, run->to, run->criteria, db);
+        }
+        QMetaObject::invokeMethod(qApp, [run, self] {
+            if (self)
+                self->searchDone(run);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void SearchPage::CancelSearch()
+{
+    if (!m_run)
+        return;
+    // The grid keeps the previous result; the server is asked to stop.
+    m_run->cancel->cancel();
+    m_run.reset();
+    showBusy(false);
+    Q_EMIT searchFinished(false);
+}
+
+bool SearchPage::searching() const
+{
+    return m_run != nullptr;
+}
+
+void SearchPage::showBusy(bool on)
+{
+    m_busy->setVisible(on);
+    SearchAction->setEnabled(!on);
+    CancelSearchAction->setEnabled(on);
+    if (on)
+        BusyCursor();
+    else
+        NormalCursor();
 }
 
 bool SearchPage::LoadSearchResults(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria)
 {
-    BusyCursor();
-    TCalls calls;
-    const int type = panelState().CallType;
-    TCalls::ResultSet rows = type == 3   ? calls.GetMissCalls(FromDate, ToDate, Criteria)
-                             : type == 4 ? calls.GetAnsweredCalls(FromDate, ToDate, Criteria)
-                                         : calls.GetBy(FromDate, ToDate, Criteria);
+    bool found = false;
+    QEventLoop wait;
+    const auto done = connect(this, &SearchPage::searchFinished, &wait, [&](bool ok) {
+        found = ok;
+        wait.quit();
+    });
+    StartSearch(FromDate, ToDate, Criteria);
+    if (searching())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(done);
+    return found;
+}
+
+void SearchPage::searchDone(const std::shared_ptr<Run> &run)
+{
+    if (run != m_run)
+        return; // cancelled, or replaced by a later search
+    m_run.reset();
+    showBusy(false);
     QString failure;
-    if (const DbError *error = rows->lastError()) {
+    if (const DbError *error = run->rows->lastError()) {
         failure = error->isConnectionError()
             ? QStringLiteral("ارتباط با بانک اطلاعاتی برقرار نشد؛ جستجو انجام نشد.")
             : QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
     } else {
         try {
-            m_model->load(*rows);
+            m_model->load(*run->rows);
         } catch (const std::runtime_error &) {
             failure = QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
         }
     }
-    rows.reset();
+    run->rows.reset();
 
     ui->AdvGridReports->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     if (failure.isEmpty() && !m_model->isBlank()) {
         // Every call of the range and condition is in the grid: its totals
         // were counted as it was filled. The missed and answered lists hold
         // only some of them, and the totals are of them all.
-        const TCallStats stats = type == 3 || type == 4 ? calls.GetStatsBy(FromDate, ToDate, Criteria) : m_model->totals();
+        const TCallStats stats = run->type == 3 || run->type == 4 ? run->stats : m_model->totals();
         setTotals(&stats);
     } else {
         if (!failure.isEmpty())
@@ -396,12 +521,9 @@ bool SearchPage::LoadSearchResults(const QDateTime &FromDate, const QDateTime &T
     fitColumns();
     ui->AdvGridReports->setCurrentIndex(m_model->index(0, SearchCallsModel::ColRowNo));
     offerPlayVoice(selectedRow());
-    NormalCursor();
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty())
         ShowMsg(failure, 1, 1); // an empty grid here means "not searched", not "no calls"
-        return false;
-    }
-    return true;
+    Q_EMIT searchFinished(failure.isEmpty());
 }
 
 void SearchPage::setTotals(const TCallStats *s)

@@ -18,6 +18,7 @@
 class GridFit;
 class QAction;
 class QButtonGroup;
+class QFrame;
 class QLineEdit;
 class QMenu;
 class QTableView;
@@ -59,8 +60,19 @@ public:
     // The panel as values, and the search built from it.
     SearchPanelState panelState() const;
     SearchCriteria BuildSearchCriteria() const;
-    // Runs the query the call type selects and fills the grid and the totals.
-    // A failed query empties the grid and says so; returns false then.
+    // Starts the query the call type selects on a worker; when it comes, the
+    // grid and the totals are filled, or a failed query empties the grid and
+    // says so, and searchFinished tells. Meanwhile the page shows that it is
+    // busy and offers to cancel; a new search replaces one still running.
+    void StartSearch(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria);
+    // Stops the search under way (the server is asked to stop it); the grid
+    // keeps what it showed.
+    void CancelSearch();
+    bool searching() const;
+    static const QString BusyText;
+    // StartSearch for a caller that needs the outcome before it goes on:
+    // returns once the grid is filled (true) or the search failed or was
+    // cancelled (false). The window takes no input meanwhile.
     bool LoadSearchResults(const QDateTime &FromDate, const QDateTime &ToDate, const QString &Criteria);
     // Puts the panel back to its defaults; the dates, the operators and the
     // connection type keep their state.
@@ -75,6 +87,7 @@ public:
     QMenu *popupMenu() const { return m_popup; }
 
     QAction *SearchAction = nullptr;
+    QAction *CancelSearchAction = nullptr;
     QAction *SelectDate1Action = nullptr;
     QAction *SelectDate2Action = nullptr;
     QAction *PrintReportAction = nullptr;
@@ -115,6 +128,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The page wants its tab shown and brought to the front.
     void showRequested();
+    // A search ended: the grid shows its result (true), or it failed or
+    // was cancelled (false).
+    void searchFinished(bool filled);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -127,6 +143,9 @@ private:
     void gridDoubleClicked(const QModelIndex &index);
     void offerPlayVoice(int row); // -1: no row
     void setTotals(const TCallStats *stats); // null: the empty totals
+    struct Run;
+    void searchDone(const std::shared_ptr<Run> &run);
+    void showBusy(bool on);
     void fitColumns();
     void refuse(const SearchCriteria &criteria);
     void buildPopupMenu();
@@ -143,4 +162,6 @@ private:
     std::unique_ptr<TPrintReportFrm> m_report;
     std::unique_ptr<TPrintInvoiceFrm> m_invoice;
     GridFit *m_fit = nullptr;
+    QFrame *m_busy = nullptr;
+    std::shared_ptr<Run> m_run; // the search under way
 };

@@ -7,6 +7,7 @@
 #include "shared/GridTools.h"
 #include "GroupGrid.h"
 #include "MsgKinds.h"
+#include "RightsNow.h"
 #include "SelectGroup.h"
 #include "StoredProc.h"
 #include "UnitSysParams.h"
@@ -16,8 +17,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
-
-const QString TDefGroupsFrm::ProtectedGroup = QStringLiteral("مدیر سیستم");
 
 namespace {
 
@@ -364,8 +363,15 @@ void TDefGroupsFrm::AddUserActionExecute()
     for (const QString &pid : list->CheckedIDs()) {
         tmpGroup.Persons.GroupID = tmpGroup.GroupID;
         tmpGroup.Persons.Pid = pid;
-        if (tmpGroup.Persons.Insert())
+        const int verdict = tmpGroup.Persons.GuardedInsert(actor());
+        if (verdict == VerdictDone) {
             log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن كاربر ") + pid);
+        } else if (verdict != VerdictFailed) {
+            // Judged on the rights he holds now: the rest would be refused alike.
+            LoadGroupUsers();
+            judged(verdict, Subject::Members, tmpGroup.Persons.LastSqlState);
+            return;
+        }
     }
     LoadGroupUsers();
 }
@@ -383,11 +389,8 @@ void TDefGroupsFrm::DelUserActionExecute()
         return;
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
     tmpGroup.Persons.TblKey = GroupGrid::text(grid, row, TblKeyCol).toInt();
-    if (!tmpGroup.Persons.DeleteByKey()) {
-        if (tmpGroup.Persons.LastSqlState == LockOutState)
-            ShowMsg(LockOutText, MsgOkOnly, IconError);
+    if (!judged(tmpGroup.Persons.GuardedDeleteByKey(actor()), Subject::Members, tmpGroup.Persons.LastSqlState))
         return;
-    }
     log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف كاربر: ") + GroupGrid::text(grid, row, FirstNameCol)
                         + QStringLiteral(" ") + GroupGrid::text(grid, row, LastNameCol));
     if (grid->rowCount() < 2)
@@ -404,10 +407,8 @@ void TDefGroupsFrm::DelAllUserSBtnClick()
     if (DlgResult != 1)
         return;
     tmpGroup.Persons.GroupID = tmpGroup.GroupID;
-    if (tmpGroup.Persons.DeleteByGroup())
+    if (judged(tmpGroup.Persons.GuardedDeleteByGroup(actor()), Subject::Members, tmpGroup.Persons.LastSqlState))
         LoadGroupUsers();
-    else if (tmpGroup.Persons.LastSqlState == LockOutState)
-        ShowMsg(LockOutText, MsgOkOnly, IconError);
 }
 
 // ---- rights -------------------------------------------------------------------
@@ -423,24 +424,24 @@ void TDefGroupsFrm::AddPermissionActionExecute()
     if (DlgResult != 1)
         return;
     // A row gives nothing yet, but only a facility the user holds some right
-    // on is one he could give anything on.
+    // on is one he could give anything on: those are listed together.
     const QStringList ids = list->CheckedIDs();
     const QStringList names = list->CheckedNames();
-    QStringList granted, refused;
+    QStringList refused;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const int verdict = rightsChangeVerdict(ids.at(i).toInt(), 0, true);
-        if (verdict == 2)
-            refused << names.value(i);
-        else if (verdict == 0)
-            granted << ids.at(i);
-        else
-            return void(rightsVerdict(verdict)); // the protected group, or a failure: nothing is added
-    }
-    for (const QString &facility : granted) {
         tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-        tmpGroup.Permissions.FacilityID = facility.toInt();
-        if (tmpGroup.Permissions.Insert())
-            log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن مجوز ") + facility);
+        tmpGroup.Permissions.FacilityID = ids.at(i).toInt();
+        const int verdict = tmpGroup.Permissions.GuardedInsert(actor());
+        if (verdict == VerdictDone) {
+            log(LogAdded, QString::number(tmpGroup.GroupID) + QStringLiteral(" | افزودن مجوز ") + ids.at(i));
+        } else if (verdict == VerdictNotHeld) {
+            refused << names.value(i);
+        } else if (verdict != VerdictFailed) {
+            // The protected group, or his rights gone: the rest would be refused alike.
+            LoadGroupPermissions();
+            judged(verdict, Subject::Rights, tmpGroup.Permissions.LastSqlState);
+            return;
+        }
     }
     LoadGroupPermissions();
     if (!refused.isEmpty())
@@ -465,11 +466,8 @@ void TDefGroupsFrm::DelPermissionActionExecute()
         return;
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
     tmpGroup.Permissions.FacilityID = facility.toInt();
-    if (!tmpGroup.Permissions.Delete()) {
-        if (tmpGroup.Permissions.LastSqlState == LockOutState)
-            ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
+    if (!judged(tmpGroup.Permissions.GuardedDelete(actor()), Subject::Rights, tmpGroup.Permissions.LastSqlState))
         return;
-    }
     log(LogDeleted, QString::number(tmpGroup.GroupID) + QStringLiteral(" | حذف مجوز ") + facility);
     Busy busy(m_loading);
     if (grid->rowCount() < 2)
@@ -492,10 +490,8 @@ void TDefGroupsFrm::DelAllFacilitiesSBtnClick()
     if (DlgResult != 1)
         return;
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (tmpGroup.Permissions.DeleteByGroup())
+    if (judged(tmpGroup.Permissions.GuardedDeleteByGroup(actor()), Subject::Rights, tmpGroup.Permissions.LastSqlState))
         LoadGroupPermissions();
-    else if (tmpGroup.Permissions.LastSqlState == LockOutState)
-        ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
 }
 
 void TDefGroupsFrm::PermissionChanged(int row, int column)
@@ -517,16 +513,15 @@ void TDefGroupsFrm::PermissionChanged(int row, int column)
     }
     const int facility = GroupGrid::text(grid, row, FacilityIDCol).toInt();
     const int kind = column - 1;
-    if (!mayChangeRights(facility, kind, status, putBack))
-        return;
     // Only the kind clicked is sent: the other boxes of the row may show what
     // another administrator has changed since.
     TGroupsPermissions &rights = tmpGroup.Permissions;
     rights.GroupID = tmpGroup.GroupID;
     rights.FacilityID = facility;
-    if (!rights.UpdateKind(kind, status)) {
-        putBack();
-        refusedChange(rights.LastSqlState);
+    const int verdict = rights.GuardedUpdateKind(actor(), kind, status);
+    if (verdict != VerdictDone) {
+        putBack(); // before the message covers the grid
+        judged(verdict, Subject::Rights, rights.LastSqlState);
         return;
     }
     log(LogChanged, QString::number(tmpGroup.GroupID) + QStringLiteral(" | تغییر مجوز ") + KindTexts[column - ReadingCol]
@@ -561,8 +556,6 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
     const int column = PopupMenu2->property("tag").toInt();
     if (!isKindColumn(column) || !m_canEditRights || !hasGroup())
         return;
-    if (!mayChangeRights(0, column - 1, status))
-        return;
     QTableWidget *grid = ui->AdvGridListPermissions;
     {
         Busy busy(m_loading);
@@ -571,9 +564,10 @@ void TDefGroupsFrm::SetWholeColumn(bool status)
                 grid->item(row, column)->setCheckState(status ? Qt::Checked : Qt::Unchecked);
     }
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (!tmpGroup.Permissions.UpdateAll(column - 1, status)) {
+    const int verdict = tmpGroup.Permissions.GuardedUpdateAll(actor(), column - 1, status);
+    if (verdict != VerdictDone) {
         LoadGroupPermissions();
-        refusedChange(tmpGroup.Permissions.LastSqlState);
+        judged(verdict, Subject::Rights, tmpGroup.Permissions.LastSqlState);
     }
 }
 
@@ -588,12 +582,8 @@ void TDefGroupsFrm::TransferToItemClick()
         return;
     const int target = SearchValue.CodeVal.toInt();
     tmpGroup.Permissions.GroupID = tmpGroup.GroupID;
-    if (!rightsVerdict(tmpGroup.Permissions.MayCopy(target, actor())))
-        return;
-    if (!tmpGroup.Permissions.CopyTo(target)) {
-        failed();
+    if (!judged(tmpGroup.Permissions.GuardedCopyTo(actor(), target), Subject::Rights, tmpGroup.Permissions.LastSqlState))
         LoadGroupPermissions();
-    }
 }
 
 // ---- window -------------------------------------------------------------------
@@ -648,52 +638,69 @@ int TDefGroupsFrm::actor() const
     return CurUser ? CurUser->Pid : 0;
 }
 
-// Nobody gives a right he does not hold, and the protected group's rights
-// change only by its members: the database judges the change on the rights
-// stored now (see TGroupsPermissions::MayChange for the arguments).
-int TDefGroupsFrm::rightsChangeVerdict(int facility, int kind, bool status)
+// Asked before a command that first asks a question or opens a picker,
+// so that a change sure to be refused asks nothing: nobody gives a right he
+// does not hold, and the protected group's rights change only by its
+// members (see TGroupsPermissions::MayChange for the arguments). The change
+// itself is judged again where it is made.
+bool TDefGroupsFrm::mayChangeRights(int facility, int kind, bool status)
 {
     TGroupsPermissions change;
     change.GroupID = tmpGroup.GroupID;
     change.FacilityID = facility;
-    return change.MayChange(actor(), kind, status);
+    return judged(change.MayChange(actor(), kind, status), Subject::Rights, QString());
 }
 
-// As above, and says why not; `before` runs first (it puts a box back
-// before the message covers the grid).
-bool TDefGroupsFrm::mayChangeRights(int facility, int kind, bool status, const std::function<void()> &before)
+bool TDefGroupsFrm::judged(int verdict, Subject subject, const QString &sqlState)
 {
-    const int verdict = rightsChangeVerdict(facility, kind, status);
-    if (verdict == 0)
-        return true;
-    if (before)
-        before();
-    return rightsVerdict(verdict);
-}
-
-bool TDefGroupsFrm::rightsVerdict(int verdict)
-{
+    const bool members = subject == Subject::Members;
     switch (verdict) {
-    case 0:
+    case VerdictDone:
         return true;
-    case 1:
-        ShowMsg(ProtectedRightsText, MsgOkOnly, IconError);
+    case VerdictProtected:
+        ShowMsg(members ? ProtectedMembersText : ProtectedRightsText, MsgOkOnly, IconError);
         break;
-    case 2:
-        ShowMsg(NotHeldText, MsgOkOnly, IconError);
+    case VerdictNotHeld:
+        ShowMsg(members ? NotWithinRightsText : NotHeldText, MsgOkOnly, IconError);
+        break;
+    case VerdictSourceNotHeld:
+        ShowMsg(NotWithinRightsCopyText, MsgOkOnly, IconError);
+        break;
+    case VerdictRightGone:
+        rightsGone();
         break;
     default:
-        failed();
+        if (sqlState == LockOutState)
+            ShowMsg(members ? LockOutText : KeepsRightsText, MsgOkOnly, IconError);
+        else
+            failed();
     }
     return false;
 }
 
-void TDefGroupsFrm::refusedChange(const QString &sqlState)
+// His rights as they are now decide what the window offers; without the
+// members' read right he may no longer see it.
+void TDefGroupsFrm::rightsGone()
 {
-    if (sqlState == LockOutState)
-        ShowMsg(KeepsRightsText, MsgOkOnly, IconError);
-    else
-        failed();
+    RightsNow::refused();
+    if (!CurUser || !CurUser->UserUtils.DefGroupsUser.pRead) {
+        close();
+        return;
+    }
+    ApplyRights();
+    const int current = tmpGroup.GroupID;
+    LoadGroups();
+    const QTableWidget *grid = ui->AdvGridListGroups;
+    int row = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (GroupGrid::text(grid, r, GroupIDCol).toInt() == current)
+            row = r;
+    selectGroupRow(row, true);
+}
+
+bool TDefGroupsFrm::isProtected() const
+{
+    return hasGroup() && tmpGroup.GroupID == TGroups::ProtectedGroupID();
 }
 
 // A name the database refused: taken (meanwhile, past the list's own

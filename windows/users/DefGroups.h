@@ -5,25 +5,26 @@
 //
 // The current group is always the selected row of the group list: every
 // member and rights command, picker, check box and header command acts on
-// the group that is shown. The protected group "مدیر سیستم" is judged here by
-// the name the database holds for it: it cannot be renamed, and its rights
-// rows cannot be removed here. Group names are unique, so no other group can
-// take its name. Who may change members and rights is asked of the database,
-// which knows the protected group by its flag: nobody gives a right he does
-// not hold himself, only its members change the protected group, and it
-// keeps its rights on users, groups and rights whatever is asked. A check
-// box sends only the kind clicked and then shows its row as stored.
+// the group that is shown. The protected group "مدیر سیستم" is known here,
+// as everywhere, by its flag in the database, whatever it is called: it
+// cannot be renamed, and its rights rows cannot be removed here. Every change
+// of members and rights is judged where it is made, in the one call that
+// makes it, against the signed-in user's rights as stored at that moment:
+// nobody gives a right he does not hold himself, only its members change the
+// protected group, and it keeps its rights on users, groups and rights
+// whatever is asked. A check box sends only the kind clicked and then shows
+// its row as stored.
 //
-// Rights (of CurUser, taken when the window is created): 102 the group list,
-// 104 the members, 103 the rights rows; the rights grid's check boxes and its
-// header menu need the modify right of both 103 and 104.
+// Rights (of CurUser, taken when the window is created and again when a
+// change finds them taken away): 102 the group list, 104 the members, 103 the
+// rights rows; the rights grid's check boxes and its header menu need the
+// modify right of both 103 and 104.
 
 #include "ImageModuleUnit.h"
 #include "UnitGroups.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QMenu;
@@ -46,8 +47,6 @@ public:
     // Columns 2 to 6 of the rights grid are the five kinds of right; the
     // column less one is the kind's "@PermitType".
     enum PermissionColumn { FacilityNameCol = 1, ReadingCol = 2, PrintingCol = 6, FacilityIDCol = 7 };
-
-    static const QString ProtectedGroup;
 
     explicit TDefGroupsFrm(QWidget *parent = nullptr);
     ~TDefGroupsFrm() override;
@@ -90,18 +89,19 @@ private:
     void TransferToItemClick();
 
     bool hasGroup() const { return tmpGroup.GroupID > 0; }
-    bool isProtected() const { return tmpGroup.GroupName == ProtectedGroup; }
+    bool isProtected() const;
     TFacilitiesListFrm *picker();
     void log(int action, const QString &text);
     void failed();
     bool mayChange(int groupId, bool copy);
     int actor() const;
-    int rightsChangeVerdict(int facility, int kind, bool status);
-    bool mayChangeRights(int facility, int kind, bool status, const std::function<void()> &before = {});
-    // True for 0; else says why the change is refused.
-    bool rightsVerdict(int verdict);
-    // A change the database refused: the protected group's rights, or a failure.
-    void refusedChange(const QString &sqlState);
+    bool mayChangeRights(int facility, int kind, bool status);
+    enum class Subject { Members, Rights };
+    // True for VerdictDone; else says why the change was not made (a failure
+    // by its SQLSTATE) and, when his rights were taken away, shows the
+    // window as they are now.
+    bool judged(int verdict, Subject subject, const QString &sqlState);
+    void rightsGone();
     void showStoredRow(int row);
     bool refuseTakenName(const QString &name, int ownId);
     void refusedName(const QString &sqlState, const QString &name);

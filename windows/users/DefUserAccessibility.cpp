@@ -1,4 +1,5 @@
 #include "DefUserAccessibility.h"
+#include "RightsNow.h"
 #include "ui_DefUserAccessibility.h"
 
 #include "General.h"
@@ -68,6 +69,11 @@ TDefUserAccessibilityFrm::TDefUserAccessibilityFrm(QWidget *parent)
 
     AdvFormStyler1.CopyFrom(AppStyler());
     LoadUsers();
+    applyRights();
+}
+
+void TDefUserAccessibilityFrm::applyRights()
+{
     const TPermission rights = CurUser ? CurUser->UserUtils.DefUser : TPermission{};
     ui->AddExtenssionAction->setEnabled(rights.pModify);
     ui->DelExtenssionAction->setEnabled(rights.pDelete);
@@ -200,6 +206,13 @@ QStringList TDefUserAccessibilityFrm::splitKeyList(const QStringList &keys, int 
     return pieces;
 }
 
+namespace {
+int actor()
+{
+    return CurUser ? CurUser->Pid : 0;
+}
+} // namespace
+
 template <typename Send>
 bool TDefUserAccessibilityFrm::sendInPieces(const QStringList &keys, int maxLength, int logAction,
                                             const QString &logText, Send send)
@@ -208,8 +221,14 @@ bool TDefUserAccessibilityFrm::sendInPieces(const QStringList &keys, int maxLeng
     for (const QString &piece : splitKeyList(keys, maxLength)) {
         TExtensionPermissions perms;
         perms.Pid = pid;
-        if (!send(perms, piece)) {
-            ShowMsg(FailedText, MsgOkOnly, IconError);
+        const int verdict = send(perms, piece);
+        if (verdict != VerdictDone) {
+            if (verdict == VerdictRightGone) {
+                RightsNow::refused();
+                applyRights();
+            } else {
+                ShowMsg(FailedText, MsgOkOnly, IconError);
+            }
             LoadUserExtensions(pid);
             return false;
         }
@@ -228,7 +247,7 @@ void TDefUserAccessibilityFrm::AddExtenssionActionExecute()
         return;
     }
     sendInPieces(keys, MaxExtensionIdsText, 3, GrantedLogText,
-                 [](TExtensionPermissions &perms, const QString &piece) { return perms.Insert(piece); });
+                 [](TExtensionPermissions &perms, const QString &piece) { return perms.GuardedInsert(actor(), piece); });
 }
 
 void TDefUserAccessibilityFrm::DelExtenssionActionExecute()
@@ -239,5 +258,5 @@ void TDefUserAccessibilityFrm::DelExtenssionActionExecute()
         return;
     }
     sendInPieces(keys, MaxTblKeysText, 5, WithdrawnLogText,
-                 [](TExtensionPermissions &perms, const QString &piece) { return perms.Delete(piece); });
+                 [](TExtensionPermissions &perms, const QString &piece) { return perms.GuardedDelete(actor(), piece); });
 }

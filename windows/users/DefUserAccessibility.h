@@ -6,9 +6,11 @@
 //
 // The server takes a list of at most 200 characters of extension ids, or 100
 // of grant keys, per call: a longer selection goes in consecutive pieces of
-// whole "key," items, each logged as it was sent. A piece that fails stops
-// the rest, says so, and both grids are read again so that they show what
-// is stored.
+// whole "key," items, each logged as it was sent. Each piece is judged where
+// it is made against the signed-in user's rights as stored then. A piece
+// that fails stops the rest, says so (a right taken away since sign-in
+// also takes the command away), and both grids are read again so that they
+// show what is stored.
 
 #include "ImageModuleUnit.h"
 
@@ -54,6 +56,7 @@ public Q_SLOTS:
     void DelExtenssionActionExecute();
 
 private:
+    void applyRights();
     void userChosen(int index);
     void fillGrid(QTableWidget *grid, std::unique_ptr<class StoredProc> set, const QString &keyColumn);
     void headerClicked(QTableWidget *grid, int column);

@@ -5,6 +5,7 @@
 #include "shared/GridTools.h"
 #include "MsgKinds.h"
 #include "ResetPassword.h"
+#include "RightsNow.h"
 #include "StoredProc.h"
 #include "UnitSysParams.h"
 
@@ -28,6 +29,8 @@ const QString ProtectedAccountText = QStringLiteral(
 const QString UserIdRefusedText = QStringLiteral(
     "شناسه كاربری تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و حروف "
     "فارسی و لاتین در یك كلمه با هم نمیآیند؛ شناسه دیگری وارد نمایید.");
+const QString RicherAccountText = QStringLiteral(
+    "این كاربر از راه گروههایش مجوزهایی دارد كه شما ندارید؛ مجاز به تغییر كلمه رمز، شناسه، فعال بودن یا حذف او نمیباشید.");
 const QString StaleText = QStringLiteral(
     "اطلاعات این كاربر پس از نمایش، از جای دیگری تغییر كرده است و ثبت نشد. اطلاعات تازه نمایش داده شد؛ در صورت نیاز دوباره ویرایش نمایید.");
 
@@ -423,10 +426,6 @@ void TDefUsersFrm::OkBtnClick()
 {
     if (m_viewing || !ValidateInput())
         return;
-    // What the save would do to the account itself, judged against the
-    // stored user before the editor is copied over it.
-    const bool touchesAccount = EditMode == 1
-        && (ui->EditUserID->text().trimmed() != tmpUser.UserID || (tmpUser.AccountStatus && !ui->ChkBoxStatus->isChecked()));
     tmpUser.UserID = ui->EditUserID->text();
     tmpUser.Password = ui->EditPass->text();
     tmpUser.FirstName = ui->EditFName->text();
@@ -469,11 +468,19 @@ void TDefUsersFrm::OkBtnClick()
         }
     } else if (EditMode == 1) {
         const int row = g->currentRow();
-        if (touchesAccount && !mayChangeAccount(SaveFailedText)) {
+        // The server judges a new user id or active state (either way) by
+        // the account's and the actor's rights as they are now.
+        const int verdict = tmpUser.GuardedUpdate(CurUser ? CurUser->Pid : 0);
+        if (verdict == VerdictRightGone) {
+            rightsGone();
+            return;
+        }
+        if (verdict > VerdictDone) {
+            accountRefused(verdict, SaveFailedText);
             // The editor keeps what was typed; what is stored stays.
             if (!reloadStored())
                 m_userLoaded = false;
-        } else if (tmpUser.Update()) {
+        } else if (verdict == VerdictDone) {
             reloadStored();
             logEntry(4, textA(tmpUser));
             ui->EditUserID->setText(tmpUser.UserID);
@@ -513,16 +520,40 @@ bool TDefUsersFrm::reloadStored()
     return true;
 }
 
-// An administrator's account is taken over by no one outside the protected
-// group: its password, user id, state and existence change only by a
-// member. The database judges by the memberships stored now.
+// Nobody takes over an account richer than his own: an administrator's
+// account only a member of the protected group, any other only someone who
+// holds every right its groups give it. Asked before a question is put; the
+// change itself is judged again where it is made.
 bool TDefUsersFrm::mayChangeAccount(const QString &failedText)
 {
     const int verdict = tmpUser.MayChange(CurUser ? CurUser->Pid : 0);
-    if (verdict == 0)
+    if (verdict == VerdictDone)
         return true;
-    ShowMsg(verdict == 1 ? ProtectedAccountText : failedText, MsgOkOnly, IconError);
+    accountRefused(verdict, failedText);
     return false;
+}
+
+void TDefUsersFrm::accountRefused(int verdict, const QString &failedText)
+{
+    const QString text = verdict == VerdictProtected ? ProtectedAccountText
+                       : verdict == VerdictNotHeld   ? RicherAccountText
+                                                     : failedText;
+    ShowMsg(text, MsgOkOnly, IconError);
+}
+
+// His rights as they are now decide what the window offers; without the
+// users' read right he may no longer see it.
+void TDefUsersFrm::rightsGone()
+{
+    RightsNow::refused();
+    SetViewMode(true);
+    ui->gbPassword->hide();
+    if (!CurUser || !CurUser->UserUtils.DefUser.pRead) {
+        close();
+        return;
+    }
+    applyRights();
+    LoadUsers(m_listStatus);
 }
 
 void TDefUsersFrm::CancelBtnClick()
@@ -553,7 +584,13 @@ void TDefUsersFrm::DelBtnClick()
         return;
     QTableWidget *g = ui->AdvGridList;
     tmpUser.Pid = selectedPid();
-    if (!tmpUser.Delete()) {
+    bool deleted = false;
+    const int verdict = tmpUser.GuardedDelete(CurUser ? CurUser->Pid : 0, deleted);
+    if (verdict == VerdictRightGone)
+        return rightsGone();
+    if (verdict > VerdictDone)
+        return accountRefused(verdict, SaveFailedText);
+    if (!deleted) {
         if (tmpUser.LastSqlState == LockOutState) {
             ShowMsg(LastAdminText, MsgOkOnly, IconError);
             return;
@@ -597,9 +634,12 @@ void TDefUsersFrm::ResetPasswordActionExecute()
         return;
     const QString password = m_reset->password();
     m_reset->forgetPassword();
-    tmpUser.UserID = ui->AdvGridList->item(ui->AdvGridList->currentRow(), ColUserID)->text();
-    const int result = tmpUser.ChangePass(password);
-    tmpUser.Password.clear();
+    int result = -1;
+    const int verdict = tmpUser.GuardedResetPass(CurUser ? CurUser->Pid : 0, password, result);
+    if (verdict == VerdictRightGone)
+        return rightsGone();
+    if (verdict > VerdictDone)
+        return accountRefused(verdict, PasswordRules::changeResultText(-1));
     if (result == 0)
         logEntry(4, QStringLiteral("تغییر كلمه رمز برای ") + tmpUser.UserID + QStringLiteral(" | ") + QString::number(tmpUser.Pid));
     ShowMsg(PasswordRules::changeResultText(result), MsgOkOnly, IconError);

@@ -11,9 +11,13 @@
 // empty with Edit, Delete and the new password unavailable.
 //
 // A member of the protected group "مدیر سیستم" gets a new password, a new
-// user id, is deactivated or deleted only by a member of it. A save over a
-// user that was changed elsewhere since it was shown is refused, said, and
-// the user shown as stored.
+// user id, a new active state (either way) or is deleted only by a member of
+// it, and any other user only by someone who holds every right the user's
+// groups give him. Those changes are judged where they are made, in the call
+// that makes them, against the signed-in user's rights as stored then (a
+// right taken away since sign-in is said, and the window shows what he may
+// still do, or closes). A save over a user that was changed elsewhere since
+// it was shown is refused, said, and the user shown as stored.
 
 #include "ImageModuleUnit.h"
 #include "UnitUsers.h"
@@ -83,6 +87,9 @@ private:
     bool reloadStored();
     // Refused with a message (failedText when the database cannot answer).
     bool mayChangeAccount(const QString &failedText);
+    // Says why the account may not be changed (a Verdict).
+    void accountRefused(int verdict, const QString &failedText);
+    void rightsGone();
 
     std::unique_ptr<Ui::TDefUsersFrm> ui;
     TUsers tmpUser;

@@ -44,29 +44,23 @@ void serverBack()
     TestDb::exec(QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO tirvanta_app").arg(TestDb::name()));
 }
 
-// Runs `action` once, as soon as the window's progress reads `progress`.
+// Runs `action` once, as soon as the window's progress reads `progress`:
+// before the next batch goes.
 class AtProgress : public QObject
 {
 public:
-    AtProgress(QWidget *window, const QString &progress, std::function<void()> action)
-        : m_panel(window->findChild<QLabel *>(QStringLiteral("Panel0"))), m_progress(progress),
-          m_action(std::move(action))
+    AtProgress(TImportAddressBookFrm *window, const QString &progress, std::function<void()> action)
     {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_panel->text() == m_progress) {
-                m_timer.stop();
-                m_action();
+        connect(window, &TImportAddressBookFrm::progressed, this, [this, progress, action](int done, int total) {
+            if (!m_done && QStringLiteral("%1 / %2").arg(done).arg(total) == progress) {
+                m_done = true;
+                action();
             }
         });
-        m_timer.start();
     }
 
 private:
-    QLabel *m_panel;
-    QString m_progress;
-    std::function<void()> m_action;
-    QTimer m_timer;
+    bool m_done = false;
 };
 
 QString name(int row)
@@ -77,6 +71,13 @@ QString name(int row)
 int count(const QString &sql)
 {
     return TestDb::scalar(sql).toInt();
+}
+
+// Confirms and waits for the import's report: the rows go on a worker.
+void confirm(TImportAddressBookFrm &imp)
+{
+    imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!imp.importing(), 120000);
 }
 
 } // namespace
@@ -164,7 +165,7 @@ private Q_SLOTS:
         });
         ModalScript script;
         script.add(script.okAfterShot(QStringLiteral("ImportCutShort")));
-        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        confirm(imp);
 
         QCOMPARE(script.messageTexts(), QStringList{message(499, 500, 0, true)});
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 499);
@@ -179,7 +180,7 @@ private Q_SLOTS:
 
         ModalScript again;
         again.add(again.ok());
-        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        confirm(imp);
         QCOMPARE(again.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.")});
         QVERIFY(!imp.isVisible());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), Rows - 1);
@@ -202,7 +203,7 @@ private Q_SLOTS:
         AtProgress stop(&imp, QStringLiteral("250 / 1000"), [] { serverStops(); });
         ModalScript script;
         script.add(script.ok());
-        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        confirm(imp);
         serverBack();
 
         QCOMPARE(script.messageTexts(), QStringList{message(249, 750, 0, false)});
@@ -246,7 +247,7 @@ private Q_SLOTS:
         });
         ModalScript script;
         script.add(script.ok());
-        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        confirm(imp);
         ConnStr[0] = direct;
         serverBack();
 
@@ -287,8 +288,7 @@ private Q_SLOTS:
         });
         ModalScript script;
         script.add(script.okAfterShot(QStringLiteral("ImportUnknownBatch")));
-        QPushButton *confirm = imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"));
-        confirm->click();
+        confirm(imp);
         ConnStr[0] = direct;
         serverBack();
         QCOMPARE(script.messageTexts(), QStringList{message(249, 500, 250, false)});
@@ -316,7 +316,7 @@ private Q_SLOTS:
                 "REVOKE EXECUTE ON FUNCTION \"SP_AddressBook_ImportResult\"(text, integer) FROM tirvanta_app"));
         ModalScript again;
         again.add(again.ok());
-        confirm->click();
+        confirm(imp);
         TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"SP_AddressBook_ImportResult\"(text, integer) TO tirvanta_app"));
 
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), Rows - 1);
@@ -336,6 +336,58 @@ private Q_SLOTS:
             QCOMPARE(gridNames(g), left);
             QVERIFY(imp.rowMarked(250) && !imp.rowMarked(0));
         }
+    }
+
+    // The link goes silent while a batch is on its way: the sends run on a
+    // worker, so the program goes on answering (here: the timer that brings
+    // the link back) while the window says it is busy and refuses to close.
+    // Every row then goes in, and the success carries the information icon.
+    void silentLinkLeavesTheProgramAnswering()
+    {
+        QList<QStringList> rows{TImportAddressBookFrm::ImportHeaders()};
+        for (int r = 0; r < 600; ++r)
+            rows << QStringList{name(r), QStringLiteral("نام خانوادگی")};
+        const QString clean = tmp.filePath(QStringLiteral("clean.xlsx"));
+        QVERIFY(XlsxFixture::writeXlsx(clean, XlsxFixture::sheet(XlsxFixture::rowsOf(rows))));
+        ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
+        const QString direct = ConnStr[0];
+        ConnStr[0] = relay.through(direct);
+        TImportAddressBookFrm imp;
+        imp.ContactType = 1;
+        imp.show();
+        QVERIFY(imp.LoadFile(clean));
+        QLabel *busy = imp.findChild<QLabel *>(QStringLiteral("Panel1"));
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        bool shot = false;
+        connect(&ticker, &QTimer::timeout, [&] {
+            // A second of the program answering while the batch waits.
+            if (++ticks == 50) {
+                QCOMPARE(busy->text(), TImportAddressBookFrm::BusyText);
+                QVERIFY(!imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->isEnabled());
+                imp.reject();
+                QVERIFY(imp.isVisible());
+                const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+                if (!dir.isEmpty())
+                    shot = imp.grab().save(dir + QStringLiteral("/ImportBusy.png"));
+                relay.resume();
+            }
+        });
+        AtProgress silence(&imp, QStringLiteral("250 / 600"), [&] {
+            relay.withhold();
+            ticker.start();
+        });
+        ModalScript script;
+        script.add(script.ok());
+        confirm(imp);
+        ConnStr[0] = direct;
+        QVERIFY(ticks >= 50);
+        Q_UNUSED(shot);
+        QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات با موفقیت ثبت گردید.")});
+        QCOMPARE(script.messages[0].icon, 2);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 600);
+        QVERIFY(!imp.isVisible());
     }
 
     // A workbook of some tens of kilobytes whose one shared string of 50
@@ -362,7 +414,7 @@ private Q_SLOTS:
 
         ModalScript script;
         script.add(script.ok());
-        imp.findChild<QPushButton *>(QStringLiteral("ConfirmBtn"))->click();
+        confirm(imp);
         QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 2000 خطا در ثبت اطلاعات.")});
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addressbook")), 0);
     }

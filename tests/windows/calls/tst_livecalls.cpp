@@ -9,6 +9,7 @@
 #include "calls/ReceivedDataPage.h"
 #include "StoredProc.h"
 #include "SystemVersion.h"
+#include "ReplyDropper.h"
 #include "TestDb.h"
 #include "Timer.h"
 #include "Clock.h"
@@ -226,6 +227,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SystemVersion::setReported({});
+        LiveMonitor::StaleAfterMs = 30000;
         Clock::reset();
         ConnStr[0] = TestDb::appConnectionString();
     }
@@ -389,6 +391,34 @@ private Q_SLOTS:
         h.monitor->LoadCallsList(newCallsFrom(u"SP_Test_NotACallList"_qs));
         QCOMPARE(gridIds(h).size(), 7);
         QVERIFY(!staleNotice(h)->isHidden());
+    }
+
+    // The link goes silent (a relay that keeps TCP up and passes nothing
+    // back): the page says it is not up to date while the refresh still
+    // waits for its answer, not a time-out or more later; once the link
+    // carries again, the held answer fills the page and the notice goes.
+    void silentLinkIsToldWhileTheRefreshWaits()
+    {
+        ReplyDropper relay(quint16(qEnvironmentVariableIntValue("TIRVANTA_PG_PORT")));
+        ConnStr[0] = relay.through(TestDb::appConnectionString());
+        Harness h;
+        h.personId = 8;
+        QVERIFY(refresh(h));
+        QVERIFY(staleNotice(h)->isHidden());
+
+        LiveMonitor::StaleAfterMs = 1000;
+        relay.withhold();
+        h.monitor->LoadTimerTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(!staleNotice(h)->isHidden(), 20000);
+        QVERIFY(!h.load()->isEnabled()); // the refresh still waits
+        QVERIFY(staleNotice(h)->text().contains(u"15:00:00"_qs));
+        QVERIFY(!h.counters[0].isEnabled());
+        QCOMPARE(gridIds(h).size(), 7); // what was read stays
+
+        relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(h.load()->isEnabled(), 60000);
+        QVERIFY(staleNotice(h)->isHidden());
+        QVERIFY(h.counters[0].isEnabled());
     }
 
     // New calls arrive at the top: the call the user selected stays

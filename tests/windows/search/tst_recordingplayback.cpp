@@ -23,6 +23,11 @@
 #include "WavFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QFile>
 #include <QMenu>
 #include <QMediaPlayer>
@@ -105,6 +110,7 @@ class TestRecordingPlayback : public QObject
         selectCall(id);
         QVERIFY(command()->isEnabled());
         command()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!RecordingPlayback::Downloading(), 60000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -288,6 +294,58 @@ private Q_SLOTS:
         QCOMPARE(played[0].file, played[1].file);
         QVERIFY(played[0].bytes == inFolder && played[1].bytes == inFolder);
         QCOMPARE(script.unexpected, QStringList());
+    }
+
+    // A long download from a slowed server (its SFTP answers throttled):
+    // it runs on a worker in a window of its own that shows how far it has
+    // come, while the page goes on answering; cancelled, it leaves no file
+    // (whole or partial), no player and no message.
+    void slowDownloadIsCancelled()
+    {
+        const QByteArray big = MakeWav(600) + QByteArray(16 * 1024 * 1024, '\0');
+        QVERIFY(server.putFile(QStringLiteral("rec/big.wav"), big));
+        QVERIFY(server.putFile(QStringLiteral("throttle.sh"),
+                               "#!/bin/sh\n/usr/lib/openssh/sftp-server | perl -e '$|=1; while (sysread(STDIN, $b, 8192)) "
+                               "{ syswrite(STDOUT, $b); select(undef, undef, undef, 0.02) }'\n"));
+        const QString throttle = server.root() + QStringLiteral("/throttle.sh");
+        QVERIFY(QFile::setPermissions(throttle, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        server.stop();
+        QVERIFY2(server.start({}, throttle), qPrintable(server.error()));
+        TestDb::exec(QStringLiteral("UPDATE calls SET recordingfile = 'big.wav' WHERE id = 3"));
+        const auto restore = qScopeGuard([&] {
+            TestDb::exec(QStringLiteral("UPDATE calls SET recordingfile = 'noext' WHERE id = 3"));
+            server.stop();
+            QVERIFY(server.start());
+        });
+        search();
+
+        ModalScript script;
+        const bool firstSight = !QFile::exists(knownHosts());
+        if (firstSight)
+            script.add(script.ok()); // the server's key, seen for the first time
+        selectCall(3);
+        command()->trigger();
+        QVERIFY(RecordingPlayback::Downloading());
+        QPointer<QProgressDialog> download =
+            page->window()->findChild<QProgressDialog *>(QStringLiteral("RecordingDownload"));
+        QVERIFY(download);
+        QCOMPARE(download->windowTitle(), RecordingPlayback::DownloadTitle);
+        QVERIFY(!download->isModal());
+        QTRY_VERIFY_WITH_TIMEOUT(download->value() > 0, 30000); // kilobytes arrived, more to come
+        QVERIFY(download->value() < download->maximum());
+        QCOMPARE(download->maximum(), int(big.size() / 1024));
+        const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            download->grab().save(dir + QStringLiteral("/RecordingDownload.png"));
+        QVERIFY(page->isEnabled()); // the page answers meanwhile
+        QVERIFY(download->findChild<QPushButton *>());
+        download->findChild<QPushButton *>()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!RecordingPlayback::Downloading(), 30000);
+        QVERIFY(script.finished());
+        QCOMPARE(script.messages.size(), firstSight ? 1 : 0); // nothing said of the cancel
+        QCOMPARE(script.unexpected, QStringList()); // no player
+        QCOMPARE(QDir(TempPath).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void failuresShowTheReasonAndNoPlayer_data()

@@ -16,6 +16,7 @@
 #include "shared/ReportPage.h"
 #include "search/SearchCallsModel.h"
 #include "search/SearchPage.h"
+#include "TableLock.h"
 #include "TestDb.h"
 #include "UnitRelatedDBs.h"
 #include "UnitSecurity.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFrame>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -55,6 +57,12 @@
 #include <QTimer>
 
 namespace {
+
+// Waits for the search the page runs on its worker to end.
+void settled(SearchPage *page)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!page->searching(), 60000);
+}
 
 // Tuesday 1403/02/25; the fixture's main day is the day before.
 const QDateTime Now(QDate(2024, 5, 14), QTime(10, 20, 30));
@@ -107,6 +115,7 @@ class TstSearchPage : public QObject
     {
         ModalScript script;
         page->SearchAction->trigger();
+        settled(page);
         return script.messageTexts() + script.unexpected;
     }
     int rowOf(int id)
@@ -122,6 +131,7 @@ class TstSearchPage : public QObject
         const QPoint at = page->grid()->visualRect(cell).center();
         QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(page->grid()->viewport(), Qt::LeftButton, {}, at);
+        settled(page);
     }
     // Deletes the selected call, confirming the question.
     void deleteSelected()
@@ -430,6 +440,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         page->SearchAction->trigger();
+        settled(page);
         QCOMPARE(script.messageTexts(), QStringList{message});
         QCOMPARE(gridIds(), before);
         QCOMPARE(page->focusWidget(), edit(box));
@@ -483,6 +494,7 @@ private Q_SLOTS:
         const QList<int> before = gridIds();
         QSignalSpy shown(page, &SearchPage::showRequested);
         page->AdvGridCallsLogDblClickCell(row, column, text);
+        settled(page);
         if (!box) {
             QCOMPARE(shown.count(), 0);
             QCOMPARE(gridIds(), before);
@@ -518,6 +530,7 @@ private Q_SLOTS:
         edit(7)->setText(QStringLiteral("0912"));
         QSignalSpy shown(page, &SearchPage::showRequested);
         QVERIFY(QMetaObject::invokeMethod(page, preset.toLatin1().constData()));
+        settled(page);
         QCOMPARE(shown.count(), 1);
         QVERIFY(!check(7)->isChecked());
         QTEST(w<QLineEdit>(QStringLiteral("EditStartDate"))->text(), "start");
@@ -622,6 +635,42 @@ private Q_SLOTS:
         QVERIFY(messages.messages.isEmpty());
     }
 
+    // A search the server is slow to answer (here: its table held locked)
+    // runs on a worker: the page says it is busy and offers a cancel, which
+    // has the server stop the query; the grid keeps the previous result and
+    // nothing is said.
+    void longSearchIsCancelled()
+    {
+        setPanel(0, Day, Day);
+        QCOMPARE(search(), QStringList());
+        const QList<int> before = gridIds();
+        QVERIFY(!before.isEmpty());
+        auto *busy = page->findChild<QFrame *>(QStringLiteral("SearchBusy"));
+        QVERIFY(busy && busy->isHidden());
+        ModalScript script;
+        {
+            TableLock lock(QStringLiteral("calls"));
+            setPanel(0, Today, Today);
+            page->SearchAction->trigger();
+            QVERIFY(page->searching());
+            QTRY_COMPARE_WITH_TIMEOUT(TableLock::waiting(), 1, 20000); // the query waits on the server
+            QVERIFY(!busy->isHidden());
+            QVERIFY(!page->SearchAction->isEnabled());
+            const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                page->grab().save(dir + QStringLiteral("/SearchBusy.png"));
+            page->findChild<QToolButton *>(QStringLiteral("CancelSearchBtn"))->click();
+            QVERIFY(!page->searching());
+            QVERIFY(busy->isHidden());
+            QVERIFY(page->SearchAction->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(TableLock::waiting(), 0, 20000); // stopped while the lock stands
+        }
+        QCOMPARE(gridIds(), before);
+        QCOMPARE(search(), QStringList()); // the next search runs as ever
+        QVERIFY(gridIds() != before);
+        QCOMPARE(script.messageTexts(), QStringList());
+    }
+
     void failedSearchSaysSo()
     {
         setPanel(0, Day, Day);
@@ -632,6 +681,7 @@ private Q_SLOTS:
         ModalScript messages;
         page->SearchAction->trigger();
         ConnStr[0] = saved;
+        settled(page);
         QCOMPARE(messages.messageTexts(), QStringList{QStringLiteral("ارتباط با بانک اطلاعاتی برقرار نشد؛ جستجو انجام نشد.")});
         QVERIFY(page->model()->isBlank());
         QCOMPARE(label("LbTotalCalls"), QStringLiteral("0"));
@@ -950,6 +1000,7 @@ private Q_SLOTS:
         QVERIFY(!pager->isTabVisible(tab));
 
         frm.findChild<QAction *>(QStringLiteral("ReportCallsYesterdayAction"))->trigger();
+        settled(search);
         QVERIFY(pager->isTabVisible(tab));
         QCOMPARE(pager->currentWidget(), reports);
         QCOMPARE(search->model()->callCount(), 5);
@@ -957,6 +1008,7 @@ private Q_SLOTS:
         // A double-click in the live call grid narrows the search to its cell.
         pager->setCurrentIndex(0);
         Q_EMIT frm.findChild<LiveCallsPage *>()->AdvGridCallsLogDblClickCell(1, 7, QStringLiteral("09350000000"));
+        settled(search);
         QCOMPARE(pager->currentWidget(), reports);
         QCOMPARE(search->model()->callCount(), 1);
         QCOMPARE(search->model()->callId(0), 6);
@@ -1013,6 +1065,7 @@ private Q_SLOTS:
         frm.show();
         frm.findChild<QAction *>(QStringLiteral("ReportCallsMonthAction"))->trigger();
         auto *search = frm.findChild<SearchPage *>();
+        settled(search);
         QVERIFY(search->model()->callCount() > 70);
         search->findChild<QCheckBox *>(QStringLiteral("chkSearch1"))->click(); // shows the invoice button
         QVERIFY(search->findChild<QPushButton *>(QStringLiteral("InvoiceInternalBtn"))->isVisibleTo(search));

@@ -196,6 +196,7 @@ private Q_SLOTS:
     {
         frm->findChild<QAction *>(QStringLiteral("ReportCallsTodayAction"))->trigger();
         auto *search = frm->findChild<SearchPage *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!search->searching(), 60000);
         QCOMPARE(search->model()->callCount(), 3);
         const XlsxContent sheet = exportShown();
         QVERIFY(sheet.ok);

@@ -312,6 +312,57 @@ private Q_SLOTS:
         QCOMPARE(action(&frm, QStringLiteral("DelExtenssionAction"))->toolTip(), QStringLiteral("حذف داخلی"));
     }
 
+    // A user administrator whose rights on users were taken away after he
+    // signed in (his window still offers both commands) grants and withdraws
+    // nothing: each is refused with a message that says why, and the window
+    // then offers neither.
+    void rightsTakenAwayMeanwhile()
+    {
+        const int pid = addPerson(QStringLiteral("watched"));
+        const int grantor = ProgramFixture::addUser(QStringLiteral("grantor"), Password, QStringLiteral("امیر"),
+                                                    QStringLiteral("رضوی"), false);
+        TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('دسترسیها');"
+                                    "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups WHERE groupname = 'دسترسیها';"
+                                    "INSERT INTO groupspermissions SELECT groupid, 101, true, false, true, true, false "
+                                    "FROM usergroups WHERE groupname = 'دسترسیها';"
+                                    "INSERT INTO extensionpermissions (extensionid, pid) VALUES (40, %2)").arg(grantor).arg(pid));
+        ProgramFixture::resetGlobals();
+        SysParams = new TSysParams;
+        SysParams->Load();
+        CurUser = new TUsers;
+        QCOMPARE(CurUser->Validate(QStringLiteral("grantor"), Password, true), 1);
+        TDefUserAccessibilityFrm frm;
+        choose(frm, pid);
+        const QString gone = QStringLiteral(
+            "مجوزهای شما پس از ورود به سیستم تغییر كرده است و این كار انجام نشد؛ پنجره با مجوزهای كنونی شما بازخوانی میشود.");
+        const QStringList before = granted(pid);
+        const auto takeAway = [](const QString &kind) {
+            TestDb::exec(QStringLiteral("UPDATE groupspermissions SET %1 = false "
+                                        "WHERE groupid = (SELECT groupid FROM usergroups WHERE groupname = 'دسترسیها')").arg(kind));
+        };
+
+        takeAway(QStringLiteral("modify"));
+        ModalScript script;
+        script.add(script.okAfterShot(QStringLiteral("AccessRightsGone")));
+        tick(frm.availableGrid(), {"12"});
+        action(&frm, QStringLiteral("AddExtenssionAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList{gone});
+        QVERIFY(!action(&frm, QStringLiteral("AddExtenssionAction"))->isEnabled());
+        QVERIFY(action(&frm, QStringLiteral("DelExtenssionAction"))->isEnabled());
+
+        takeAway(QStringLiteral("deleting"));
+        script.add(script.ok());
+        tick(frm.grantedGrid(), keys(frm.grantedGrid()));
+        action(&frm, QStringLiteral("DelExtenssionAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList({gone, gone}));
+        QVERIFY(!action(&frm, QStringLiteral("DelExtenssionAction"))->isEnabled());
+        QVERIFY(script.unexpected.isEmpty());
+        QCOMPARE(script.messages.last().icon, 1);
+        QCOMPARE(granted(pid), before);
+        QCOMPARE(loggedLists(grantor, 3, GrantPrefix, pid), QStringList{});
+        gridsMatchDatabase(frm, pid);
+    }
+
     // Every extension at once: the server takes 200 characters of ids (100 of
     // grant keys) per call, so the list goes in pieces of whole keys.
     void longSelection()

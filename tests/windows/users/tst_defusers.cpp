@@ -4,6 +4,7 @@
 // keyboard switches.
 #include "TestMain.h"
 #include "users/ChangePass.h"
+#include "users/DefGroups.h"
 #include "users/DefUsers.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,9 +47,14 @@ const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات ك�
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString HistoryRefusal = QStringLiteral("به علت وجود سابقه در سیستم، مجاز به حذف این كاربر نمیباشد. برای از كار انداختن مجوز ورود از بخش مربوطه استفاده نمایید.");
 const QString ChangePassSignature = QStringLiteral("\"SP_Personnel_ChangePass\"(text, text)");
+const QString ResetPassSignature = QStringLiteral("\"SP_Personnel_ResetPassGuarded\"(integer, text, integer)");
 const QString ResetQuestion = QStringLiteral("آیا با تغییر كلمه رمز كاربر موافق هستید؟");
 const QString ProtectedAccount = QStringLiteral(
     "این كاربر عضو گروه «مدیر سیستم» است؛ كلمه رمز، شناسه، فعال بودن و حذف او را تنها اعضای همین گروه تغییر میدهند.");
+const QString RicherAccount = QStringLiteral(
+    "این كاربر از راه گروههایش مجوزهایی دارد كه شما ندارید؛ مجاز به تغییر كلمه رمز، شناسه، فعال بودن یا حذف او نمیباشید.");
+const QString RightsGone = QStringLiteral(
+    "مجوزهای شما پس از ورود به سیستم تغییر كرده است و این كار انجام نشد؛ پنجره با مجوزهای كنونی شما بازخوانی میشود.");
 const QString Stale = QStringLiteral(
     "اطلاعات این كاربر پس از نمایش، از جای دیگری تغییر كرده است و ثبت نشد. اطلاعات تازه نمایش داده شد؛ در صورت نیاز دوباره ویرایش نمایید.");
 
@@ -488,20 +495,35 @@ private Q_SLOTS:
     // a member a new password nor changes his user id, deactivates or
     // deletes him; each try ends with the message and nothing stored. A
     // member of the group may.
+    // Nobody takes over an account richer than his own: a member of the
+    // protected group only by a member, whichever way his active state goes,
+    // and any other account only by someone who holds every right its groups
+    // give it. The actor is a user administrator (every right on users).
     void protectedAccounts_data()
     {
         QTest::addColumn<bool>("member"); // the actor is in the protected group
         QTest::addColumn<QString>("act");
-        QTest::addColumn<QString>("target"); // empty: a member of the test's own
+        // "Administrator"; "" a member of the test's own; "richer" a user whose
+        // group holds rights on members and users; "poorer" one whose group
+        // holds only reading users.
+        QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("messages");
         const QStringList refused{ProtectedAccount};
+        const QStringList richer{RicherAccount};
         QTest::newRow("reset Administrator's password") << false << "reset" << "Administrator" << refused;
         QTest::newRow("rename Administrator") << false << "rename" << "Administrator" << refused;
         QTest::newRow("deactivate Administrator") << false << "deactivate" << "Administrator" << refused;
+        QTest::newRow("activate a disabled member") << false << "activate" << "" << refused;
         QTest::newRow("delete a member") << false << "delete" << "" << refused;
+        QTest::newRow("reset a richer user's password") << false << "reset" << "richer" << richer;
+        QTest::newRow("rename a richer user") << false << "rename" << "richer" << richer;
+        QTest::newRow("deactivate a richer user") << false << "deactivate" << "richer" << richer;
+        QTest::newRow("delete a richer user") << false << "delete" << "richer" << richer;
+        QTest::newRow("reset a poorer user's password") << false << "reset" << "poorer" << QStringList{ResetQuestion, Changed};
         QTest::newRow("member resets Administrator's password") << true << "reset" << "Administrator"
                                                                 << QStringList{ResetQuestion, Changed};
         QTest::newRow("member renames a member") << true << "rename" << "" << QStringList{};
+        QTest::newRow("member activates a disabled member") << true << "activate" << "" << QStringList{};
         QTest::newRow("member deletes a member") << true << "delete" << "" << QStringList{DeleteQuestion};
     }
     void protectedAccounts()
@@ -514,16 +536,31 @@ private Q_SLOTS:
         const QString actor = QStringLiteral("clerk%1").arg(++serial);
         const QString password = QStringLiteral("Clerk#2024");
         const int actorPid = ProgramFixture::addUser(actor, password, QStringLiteral("کارمند"), QStringLiteral("اداری"), member);
+        // A group of its own holding the given rights ("facility r w d m p"),
+        // with the person in it.
+        const auto groupOf = [](int pid, const QString &name, const QStringList &rows) {
+            const int group = TestDb::scalar(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('%1') RETURNING groupid").arg(name)).toInt();
+            TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2)").arg(group).arg(pid));
+            for (const QString &row : rows)
+                TestDb::exec(QStringLiteral("INSERT INTO groupspermissions VALUES (%1, %2)").arg(group).arg(row));
+        };
         if (!member)
-            TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('کاربران %1');"
-                                        "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %2 FROM usergroups "
-                                        "WHERE groupname = 'کاربران %1';"
-                                        "INSERT INTO groupspermissions SELECT groupid, 101, true, true, true, true, true "
-                                        "FROM usergroups WHERE groupname = 'کاربران %1'").arg(serial).arg(actorPid));
+            groupOf(actorPid, QStringLiteral("کاربران %1").arg(serial), {QStringLiteral("101, true, true, true, true, true")});
         if (target.isEmpty()) {
             target = QStringLiteral("deputy%1").arg(serial);
             ProgramFixture::addUser(target, QStringLiteral("Deputy#2024"), QStringLiteral("معاون"), QStringLiteral("مدیر"));
+        } else if (target == QStringLiteral("richer") || target == QStringLiteral("poorer")) {
+            const bool richer = target == QStringLiteral("richer");
+            target = QStringLiteral("karimi%1").arg(serial);
+            const int pid = ProgramFixture::addUser(target, QStringLiteral("Karimi#2024"), QStringLiteral("علی"),
+                                                    QStringLiteral("کریمی"), false);
+            groupOf(pid, QStringLiteral("سرپرستان %1").arg(serial),
+                    richer ? QStringList{QStringLiteral("101, true, false, false, false, false"),
+                                         QStringLiteral("104, true, true, true, false, false")}
+                           : QStringList{QStringLiteral("101, true, false, false, false, false")});
         }
+        if (act == QStringLiteral("activate"))
+            TestDb::exec(QStringLiteral("UPDATE personnel SET accountstatus = false WHERE userid = '%1'").arg(target));
         signInAs(actor, password);
         QVERIFY(CurUser->UserUtils.DefUser.pModify && CurUser->UserUtils.DefUser.pDelete);
 
@@ -532,9 +569,11 @@ private Q_SLOTS:
         TDefUsersFrm frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        action(&frm, QStringLiteral("ShowAllUserItem"))->trigger();
         select(frm, target);
+        const bool refusal = messages == QStringList{ProtectedAccount} || messages == QStringList{RicherAccount};
         ModalScript script;
-        if (member) {
+        if (!refusal) {
             if (act == QStringLiteral("reset")) {
                 script.add(script.ok());
                 script.add(typeNewPassword(QStringLiteral("Taken#2024")));
@@ -542,7 +581,8 @@ private Q_SLOTS:
             for (int i = act == QStringLiteral("reset") ? 1 : 0; i < messages.size(); ++i)
                 script.add(script.ok());
         } else {
-            script.add(script.okAfterShot(QStringLiteral("ProtectedAccount-") + act));
+            script.add(script.okAfterShot((member ? QStringLiteral("ProtectedAccount-") : QStringLiteral("RefusedAccount-"))
+                                          + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u'\'')));
         }
         if (act == QStringLiteral("reset")) {
             action(&frm, QStringLiteral("ResetPasswordAction"))->trigger();
@@ -553,20 +593,121 @@ private Q_SLOTS:
             if (act == QStringLiteral("rename"))
                 edit(&frm, QStringLiteral("EditUserID"))->setText(target + QStringLiteral("x"));
             else
-                child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(false);
+                child<QCheckBox>(&frm, QStringLiteral("ChkBoxStatus"))->setChecked(act == QStringLiteral("activate"));
             button(&frm, QStringLiteral("OkBtn"))->click();
         }
         QCOMPARE(script.messageTexts(), messages);
         QVERIFY(script.unexpected.isEmpty());
-        QCOMPARE(TestDb::rows(stored) == before, !member);
-        if (!member) {
+        QCOMPARE(TestDb::rows(stored) == before, refusal);
+        if (refusal) {
             QCOMPARE(script.messages[0].icon, 1);
             QVERIFY(!frm.resetPasswordWindow()); // no password was asked for
         }
-        if (member && act == QStringLiteral("reset")) {
+        if (!refusal && act == QStringLiteral("reset")) {
             TUsers check;
             QCOMPARE(check.Validate(target, QStringLiteral("Taken#2024"), false), 1);
         }
+    }
+
+    // The demo's supervisor a.karimi holds, through "سرپرستان", rights on
+    // members that a user administrator lacks. The administrator takes the
+    // path that would make him a richer user (a new password for a.karimi,
+    // to sign in as him and join "سرپرستان"): its first step is refused and
+    // nothing is stored.
+    void userAdministratorStaysWithinHisRights()
+    {
+        QFile demo(QStringLiteral(TIRVANTA_SOURCE_DIR "/db/demo/21_groups.sql"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        TestDb::exec(QString::fromUtf8(demo.readAll()));
+        const int admin = ProgramFixture::addUser(QStringLiteral("useradmin"), QStringLiteral("UserAdmin#1"), QStringLiteral("مدیر"),
+                                                  QStringLiteral("کاربران"), false);
+        TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('مدیران كاربران');"
+                                    "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups WHERE groupname = 'مدیران كاربران';"
+                                    "INSERT INTO groupspermissions SELECT groupid, 101, true, true, true, true, true FROM usergroups "
+                                    "WHERE groupname = 'مدیران كاربران'").arg(admin));
+        signInAs(QStringLiteral("useradmin"), QStringLiteral("UserAdmin#1"));
+        const QString stored = QStringLiteral("SELECT pid, userid, accountstatus, passwordhash FROM personnel ORDER BY pid");
+        const QString memberships = QStringLiteral("SELECT groupid, pid FROM groupspersons ORDER BY 1, 2");
+        const QStringList people = TestDb::rows(stored);
+        const QStringList members = TestDb::rows(memberships);
+
+        TDefUsersFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        select(frm, QStringLiteral("a.karimi"));
+        ModalScript script;
+        script.add(script.ok());
+        action(&frm, QStringLiteral("ResetPasswordAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList{RicherAccount});
+        QVERIFY(!frm.resetPasswordWindow());
+        QCOMPARE(TestDb::rows(stored), people);
+        QCOMPARE(TestDb::rows(memberships), members);
+        // Neither does a direct call of the change (what a window of an older
+        // copy would send) pass the server.
+        TUsers karimi;
+        karimi.Pid = pidOf(QStringLiteral("a.karimi"));
+        int passResult = 0;
+        QCOMPARE(karimi.GuardedResetPass(admin, QStringLiteral("Karimi#Taken1"), passResult), int(VerdictNotHeld));
+        QCOMPARE(TestDb::rows(stored), people);
+    }
+
+    // Two copies of the program: the Administrator takes the rights on users
+    // from a user administrator's group while the user administrator's user
+    // window is open. His next new password is refused with a message that
+    // says why, nothing is stored, and the window, which he may no longer
+    // see, closes.
+    void rightsTakenAwayMeanwhile()
+    {
+        const int clerk = ProgramFixture::addUser(QStringLiteral("demoted"), QStringLiteral("Demoted#1"), QStringLiteral("کارمند"),
+                                                  QStringLiteral("تنزل"), false);
+        ProgramFixture::addUser(QStringLiteral("plainuser"), QStringLiteral("Plain#2024"), QStringLiteral("ساده"),
+                                QStringLiteral("کاربر"), false);
+        TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('منشیها');"
+                                    "INSERT INTO groupspersons (groupid, pid) SELECT groupid, %1 FROM usergroups WHERE groupname = 'منشیها';"
+                                    "INSERT INTO groupspermissions SELECT groupid, 101, true, true, true, true, true FROM usergroups "
+                                    "WHERE groupname = 'منشیها'").arg(clerk));
+        signInAs(QStringLiteral("demoted"), QStringLiteral("Demoted#1"));
+        TUsers *demoted = CurUser;
+        auto *administrator = new TUsers; // boss, signed in on the other copy
+        const auto signedIn = qScopeGuard([&] { CurUser = demoted; delete administrator; });
+        QCOMPARE(administrator->Validate(QStringLiteral("boss"), BossPassword, true), 1);
+
+        TDefUsersFrm users; // the user administrator's copy
+        users.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&users));
+        select(users, QStringLiteral("plainuser"));
+
+        CurUser = administrator; // the Administrator's copy
+        {
+            TDefGroupsFrm groups;
+            groups.show();
+            QTableWidget *list = groups.findChild<QTableWidget *>(QStringLiteral("AdvGridListGroups"));
+            for (int r = 0; r < list->rowCount(); ++r)
+                if (list->item(r, TDefGroupsFrm::GroupNameCol)->text() == QStringLiteral("منشیها"))
+                    list->setCurrentCell(r, TDefGroupsFrm::GroupNameCol);
+            ModalScript script;
+            script.add(script.ok());
+            action(&groups, QStringLiteral("DelPermissionAction"))->trigger();
+            QCOMPARE(script.messageTexts(), QStringList{DeleteQuestion});
+        }
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM groupspermissions r JOIN groupspersons m USING (groupid) "
+                                               "WHERE m.pid = %1").arg(clerk)).toInt(), 0);
+
+        CurUser = demoted;
+        QVERIFY(CurUser->UserUtils.DefUser.pModify); // as read at sign-in
+        const QString stored = QStringLiteral("SELECT pid, userid, accountstatus, passwordhash FROM personnel ORDER BY pid");
+        const QStringList before = TestDb::rows(stored);
+        ModalScript script;
+        script.add(script.ok());
+        script.add(typeNewPassword(QStringLiteral("Taken#2024")));
+        script.add(script.okAfterShot(QStringLiteral("RightsGone")));
+        action(&users, QStringLiteral("ResetPasswordAction"))->trigger();
+        QCOMPARE(script.messageTexts(), QStringList({ResetQuestion, RightsGone}));
+        QCOMPARE(script.messages.last().icon, 1);
+        QVERIFY(script.unexpected.isEmpty());
+        QCOMPARE(TestDb::rows(stored), before);
+        QVERIFY(!users.isVisible());
+        QVERIFY(!CurUser->UserUtils.DefUser.pRead && !CurUser->UserUtils.DefUser.pModify);
     }
 
     // Two copies edit one user: the first copy's save stands; the second,
@@ -670,7 +811,7 @@ private Q_SLOTS:
         QTest::newRow("server finds it short") << "ab" << false << "" << ServerTooShort;
         QTest::newRow("used before") << "Nima#2024" << true << "" << UsedBefore;
         QTest::newRow("server fails") << "Reset#2025" << true
-                                      << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM tirvanta_app").arg(ChangePassSignature)
+                                      << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM tirvanta_app").arg(ResetPassSignature)
                                       << CannotChange;
     }
 
@@ -691,7 +832,7 @@ private Q_SLOTS:
         if (!before.isEmpty())
             TestDb::exec(before);
         const auto restore = qScopeGuard([] {
-            TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO tirvanta_app").arg(ChangePassSignature));
+            TestDb::exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO tirvanta_app").arg(ResetPassSignature));
         });
         const int changes = ProgramFixture::logEntries(m_boss, 101, 4);
 

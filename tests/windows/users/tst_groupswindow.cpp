@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +38,8 @@ const QString SaveFailed = QStringLiteral("خطا در ثبت اطلاعات.");
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString ProtectedRights = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر مجوزهای آن میباشند.");
 const QString NotHeld = QStringLiteral("مجوزی را كه خود ندارید نمیتوانید به گروهی بدهید.");
+const QString RightsGone = QStringLiteral(
+    "مجوزهای شما پس از ورود به سیستم تغییر كرده است و این كار انجام نشد؛ پنجره با مجوزهای كنونی شما بازخوانی میشود.");
 const QString KeepsRights =
     QStringLiteral("گروه «مدیر سیستم» همه مجوزهای مدیریت سیستم، كاربران و گروهها را نگه میدارد؛ این كار انجام نشد.");
 
@@ -1039,6 +1042,115 @@ private Q_SLOTS:
         clickCell(stale, row, TDefGroupsFrm::PrintingCol);
         QCOMPARE(rightsOf(support).first(), QStringLiteral("101|t|f|f|f|f"));
         QCOMPARE(cells(stale).at(row), QStringLiteral("کاربران|+|-|-|-|-"));
+    }
+
+    // Two copies of the program: a rights editor's groups window is open when
+    // the Administrator, in his own window, removes the editor's rows on
+    // rights (and members). The editor's next change in the window he had
+    // open is refused with a message that says why and stores nothing; the
+    // window then offers what he may still do, or closes when he may no
+    // longer see it.
+    void rightsTakenAwayMeanwhile_data()
+    {
+        QTest::addColumn<QStringList>("removed"); // the editor's rows the Administrator removes
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a box, rights row gone") << QStringList{QStringLiteral("103")} << "box";
+        QTest::newRow("a row, rights and members rows gone") << QStringList{QStringLiteral("103"), QStringLiteral("104")} << "row";
+    }
+    void rightsTakenAwayMeanwhile()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QString, command);
+        const QString editorsName = QStringLiteral("ویرایشگران");
+        const int editors = newGroup(editorsName);
+        TestDb::exec(QStringLiteral("INSERT INTO groupspersons (groupid, pid) VALUES (%1, %2);"
+                                    "INSERT INTO groupspermissions VALUES (%1, 102, true, false, false, false, false), "
+                                    "(%1, 103, true, true, true, true, false), (%1, 104, true, false, false, true, false), "
+                                    "(%1, 210, true, false, false, false, true)").arg(editors).arg(tester));
+        TUsers *administrator = CurUser;
+        TUsers editor;
+        editor.Pid = tester;
+        editor.UserID = QStringLiteral("tester");
+        QVERIFY(editor.ReloadUserUtils()); // as read at sign-in
+        const auto restore = qScopeGuard([&] { CurUser = administrator; });
+
+        CurUser = &editor; // the editor's copy
+        TDefGroupsFrm stale;
+        stale.resize(900, 560);
+        stale.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stale));
+        selectGroup(&stale, Support);
+        QTableWidget *g = rightsGrid(&stale);
+        const int row = rowWith(g, TDefGroupsFrm::FacilityIDCol, QStringLiteral("210"));
+
+        CurUser = administrator; // the Administrator's copy
+        {
+            TDefGroupsFrm frm;
+            frm.resize(900, 560);
+            frm.show();
+            selectGroup(&frm, editorsName);
+            QTableWidget *rights = rightsGrid(&frm);
+            ModalScript modal;
+            for (const QString &facility : removed) {
+                modal.add(modal.ok());
+                rights->setCurrentCell(rowWith(rights, TDefGroupsFrm::FacilityIDCol, facility), TDefGroupsFrm::FacilityNameCol);
+                action(&frm, "DelPermissionAction")->trigger();
+            }
+            QCOMPARE(modal.messageTexts(), QStringList(removed.size(), DeleteQuestion));
+        }
+
+        CurUser = &editor;
+        const QStringList before = everything();
+        ModalScript modal;
+        if (command == QStringLiteral("box")) {
+            modal.add(modal.okAfterShot(QStringLiteral("RightsGoneBox")));
+            clickCell(g, row, TDefGroupsFrm::PrintingCol);
+        } else {
+            modal.add(modal.ok());
+            modal.add(modal.okAfterShot(QStringLiteral("RightsGoneRow")));
+            g->setCurrentCell(row, TDefGroupsFrm::FacilityNameCol);
+            action(&stale, "DelPermissionAction")->trigger();
+        }
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(modal.messageTexts().last(), RightsGone);
+        QCOMPARE(modal.messages.last().icon, 1);
+        QCOMPARE(everything(), before);
+        const bool membersGone = removed.contains(QStringLiteral("104"));
+        QCOMPARE(stale.isVisible(), !membersGone);
+        if (!membersGone) {
+            // Shown again as stored, and no longer his to tick.
+            QCOMPARE(cells(g).at(row), QStringLiteral("گزارشات|+|-|-|-|+"));
+            QVERIFY(!(g->item(row, TDefGroupsFrm::PrintingCol)->flags() & Qt::ItemIsEnabled));
+            QVERIFY(!action(&stale, "DelPermissionAction")->isEnabled());
+        }
+    }
+
+    // The window knows the protected group by its flag: renamed by a direct
+    // call, it is still refused a new name, while another group that took
+    // its old name is renamed as any other.
+    void protectedGroupByItsFlag()
+    {
+        const QString renamed = QStringLiteral("مدیران");
+        TestDb::exec(QStringLiteral("UPDATE usergroups SET groupname = '%1' WHERE groupid = %2;"
+                                    "UPDATE usergroups SET groupname = '%3' WHERE groupid = %4")
+                         .arg(renamed).arg(admins).arg(Admins).arg(sales));
+        TDefGroupsFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        ModalScript modal;
+        modal.add(modal.ok());
+        selectGroup(&frm, renamed);
+        action(&frm, "RenameItem")->trigger();
+        QCOMPARE(modal.messageTexts(), QStringList{QStringLiteral("مجاز به تغییر نام این گروه نمیباشید.")});
+
+        modal.add(modal.input(QStringLiteral("فروش")));
+        selectGroup(&frm, Admins);
+        action(&frm, "RenameItem")->trigger();
+        QVERIFY(modal.finished());
+        QVERIFY(modal.unexpected.isEmpty());
+        QCOMPARE(TestDb::scalar(QStringLiteral("SELECT string_agg(groupname, ',' ORDER BY groupid) FROM usergroups")),
+                 QStringList({renamed, Support, Sales}).join(u','));
     }
 
     // The demo groups load (twice, as the demo may be loaded again) and show;
