@@ -113,6 +113,36 @@ bool TSysParams::Load()
         });
 }
 
+int TSysParams::SchemaVersion()
+{
+    return TIRVANTA_SCHEMA_VERSION;
+}
+
+QString TSysParams::SchemaMismatch() const
+{
+    std::optional<DbError> error;
+    int version = 0;
+    const bool ran = DataCall::run(
+        QStringLiteral("SP_SchemaVersion"),
+        [](StoredProc &sp) { sp.addParam(QStringLiteral("@Version"), FieldType::Integer, ParamDir::Out); },
+        [&](const StoredProc &sp) { version = DataCall::intOut(sp, QStringLiteral("@Version")); }, &error);
+    // No such function: a database made before versions were kept.
+    if (!ran && !(error && error->sqlState() == QLatin1String("42883")))
+        return {};
+    if (version < SchemaVersion())
+        return QStringLiteral("پایگاه داده با نسخه‌ای قدیمی‌تر از این برنامه ساخته شده است (نسخه ساختار %1، "
+                              "این برنامه به نسخه %2 نیاز دارد). مدیر سیستم باید پیش از ورود، پایگاه داده را "
+                              "ارتقا دهد (scripts/db upgrade).")
+            .arg(version)
+            .arg(SchemaVersion());
+    if (version > SchemaVersion())
+        return QStringLiteral("پایگاه داده با نسخه‌ای جدیدتر از این برنامه ساخته شده است (نسخه ساختار %1، "
+                              "این برنامه نسخه %2 را می‌شناسد). نسخه جدید برنامه را نصب کنید.")
+            .arg(version)
+            .arg(SchemaVersion());
+    return {};
+}
+
 int TSysParams::GetSysParams()
 {
     return Load() ? 0 : 3;

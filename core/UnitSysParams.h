@@ -59,6 +59,12 @@ public:
     QByteArray OfficeLogo; // a JPEG file's content
 
     bool Load();
+    // Empty when the program's database is at the schema version this
+    // program was built for; otherwise the message that says which is older.
+    // A database that cannot be asked is left to the sign-in to report.
+    QString SchemaMismatch() const;
+    // The schema version this program was built for (db/upgrade's last step).
+    static int SchemaVersion();
     // 0 the row was read, 3 it was not.
     int GetSysParams();
     bool Update();

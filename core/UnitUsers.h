@@ -16,6 +16,9 @@ class StoredProc;
 inline const QString TakenState = QStringLiteral("23505");
 inline const QString LockOutState = QStringLiteral("TV001");
 inline const QString StaleState = QStringLiteral("TV002");
+// A user id or group name outside the letters, digits and marks a name may
+// hold, or mixing Latin and Persian letters in one word.
+inline const QString NameRefusedState = QStringLiteral("TV003");
 
 // What a change judged where it is made answers (the "Guarded" operations
 // below and in UnitGroups.h, UnitExtensions.h): the server reads the acting

@@ -7,7 +7,9 @@
 #include <QCryptographicHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimeZone>
 
 #include <poll.h>
 #include <pwd.h>
@@ -223,6 +225,41 @@ QString cleanMessage(QString message, const ConnectionInfo &info)
     return message;
 }
 
+// The server's "now" is the workstation's: the program shows and compares
+// server dates (today's counters, the date check at sign-in) beside its own.
+QByteArray timeZoneName()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+-]+(/[A-Za-z0-9_+-]+)*$"));
+    if (!id.isEmpty() && plain.match(QString::fromLatin1(id)).hasMatch())
+        return id;
+    // A POSIX zone of the present offset: its sign runs the other way.
+    const int east = QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTimeUtc());
+    const int minutes = std::abs(east) / 60;
+    return QStringLiteral("<%1%2%3>%4%5:%6")
+        .arg(east < 0 ? u'-' : u'+')
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'))
+        .arg(east < 0 ? u'+' : u'-')
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'))
+        .toLatin1();
+}
+
+QByteArray sessionOptions()
+{
+    // Writes must be possible and see committed rows; no time-out but the
+    // command's own (set again before each command) ends a call or a cursor
+    // read. The client encoding is a connection keyword of its own.
+    return "-c default_transaction_read_only=off -c default_transaction_isolation=read\\ committed"
+           " -c statement_timeout=30000 -c lock_timeout=0 -c idle_in_transaction_session_timeout=0"
+           " -c idle_session_timeout=0"
+           " -c TimeZone=" + timeZoneName() +
+           " -c DateStyle=ISO,YMD -c IntervalStyle=postgres"
+           " -c standard_conforming_strings=on -c search_path=tirvanta,pg_temp -c bytea_output=hex"
+           " -c extra_float_digits=1";
+}
+
 PooledConnection connect(const ConnectionInfo &info, const QString &applicationName)
 {
     // libpq takes C strings: a NUL would end a value early.
@@ -249,12 +286,13 @@ PooledConnection connect(const ConnectionInfo &info, const QString &applicationN
     values.push_back("10");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
-    // The program calls its functions by bare name and reads dates and bytes
-    // in one form: settings a role may give itself (ALTER ROLE … SET) must not
-    // change what every workstation runs or reads. Options sent at sign-in
-    // override the role's and the database's own.
+    // Every session setting the program's behaviour rests on, so that none a
+    // role or database gives itself (ALTER ROLE … SET, ALTER DATABASE … SET)
+    // changes what every workstation runs, saves or reads. Options sent at
+    // sign-in override both.
+    const QByteArray options = sessionOptions();
     keys.push_back("options");
-    values.push_back("-c search_path=tirvanta,pg_temp -c DateStyle=ISO -c bytea_output=hex");
+    values.push_back(options.constData());
     // A link that dies while a connection lies idle (a dropped VPN, a pulled
     // cable) is found within about 20 s instead of the system's two hours.
     keys.push_back("keepalives");

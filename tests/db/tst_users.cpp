@@ -271,24 +271,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("group");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("stored"); // empty: refused as taken
-        QTest::newRow("user id, trailing blank") << false << QStringLiteral("Administrator ") << QString();
-        QTest::newRow("user id, no-break space and tab") << false << QStringLiteral("\u00A0Administrator\t") << QString();
-        QTest::newRow("user id, zero-width non-joiner") << false << QStringLiteral("Admin\u200Cistrator") << QString();
-        QTest::newRow("user id, Arabic kaf and yeh") << false << QStringLiteral("\u0643\u0627\u0631\u0628\u0631\u064A") << QString();
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("refusal"); // the SQLSTATE of a refused one
+        QTest::newRow("user id, trailing blank") << false << QStringLiteral("Administrator ") << QString() << TakenState;
+        QTest::newRow("user id, no-break space and tab") << false << QStringLiteral("\u00A0Administrator\t") << QString() << TakenState;
+        QTest::newRow("user id, zero-width non-joiner") << false << QStringLiteral("Admin\u200Cistrator") << QString() << TakenState;
+        QTest::newRow("user id, Arabic kaf and yeh") << false << QStringLiteral("\u0643\u0627\u0631\u0628\u0631\u064A") << QString() << TakenState;
         QTest::newRow("user id, another one") << false << QStringLiteral("\u2003Administrator2\u00A0")
-                                              << QStringLiteral("Administrator2");
+                                              << QStringLiteral("Administrator2") << QString();
         QTest::newRow("group, Arabic yeh") << true << QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645")
-                                           << QString();
-        QTest::newRow("group, no-break space inside") << true << QStringLiteral("مدیر\u00A0سیستم") << QString();
-        QTest::newRow("group, zero-width joiner and blanks") << true << QStringLiteral(" مدیر  سیستم\u200D ") << QString();
-        QTest::newRow("group, another one") << true << QStringLiteral("\tمدیر سیستم ۲ ") << QStringLiteral("مدیر سیستم ۲");
+                                           << QString() << TakenState;
+        QTest::newRow("group, no-break space inside") << true << QStringLiteral("مدیر\u00A0سیستم") << QString() << TakenState;
+        // No name holds a zero-width joiner: refused before it can be a twin.
+        QTest::newRow("group, zero-width joiner and blanks") << true << QStringLiteral(" مدیر  سیستم\u200D ") << QString()
+                                                             << NameRefusedState;
+        QTest::newRow("group, another one") << true << QStringLiteral("\tمدیر سیستم ۲ ") << QStringLiteral("مدیر سیستم ۲") << QString();
     }
     void lookAlikeNames()
     {
         QFETCH(bool, group);
         QFETCH(QString, name);
         QFETCH(QString, stored);
+        QFETCH(QString, refusal);
         static const bool persianUser = addUser(QStringLiteral("کاربری"), QStringLiteral("Persian-1")) > 0;
         QVERIFY(persianUser);
         const QString table = group ? QStringLiteral("usergroups") : QStringLiteral("personnel");
@@ -314,7 +318,7 @@ private Q_SLOTS:
         }
         QCOMPARE(added, !stored.isEmpty());
         if (stored.isEmpty()) {
-            QCOMPARE(state, TakenState);
+            QCOMPARE(state, refusal);
             QCOMPARE(TestDb::scalar(count).toInt(), before);
         } else {
             QCOMPARE(TestDb::scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")

@@ -174,6 +174,13 @@ void TLoginFrm::OKBtnClick()
             return;
         }
     }
+    // A database of another version would fail later, call by call.
+    if (!m_exitCheck) {
+        if (const QString mismatch = SysParams->SchemaMismatch(); !mismatch.isEmpty()) {
+            rejectEntry(mismatch);
+            return;
+        }
+    }
     SysParams->CurrentMachine.IPAddr = GetLocalIPAddress();
     SysParams->CurrentMachine.EthernetAddress = GetEthernetAddress();
 

@@ -32,6 +32,9 @@ constexpr int GroupNameLength = 50; // what the database keeps of a group's name
 const QString DeleteQuestion = QStringLiteral("مورد انتخاب شده حذف گردد؟");
 const QString SaveFailedText = QStringLiteral("خطا در ثبت اطلاعات.");
 const QString NameTakenText = QStringLiteral("گروهی با نام «%1» وجود دارد؛ نام دیگری انتخاب نمایید.");
+const QString NameRefusedText = QStringLiteral(
+    "نام گروه تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و حروف "
+    "فارسی و لاتین در یك كلمه با هم نمیآیند؛ نام دیگری انتخاب نمایید.");
 const QString NotWithinRightsText = QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به تغییر اعضای آن نمیباشید.");
 const QString NotWithinRightsCopyText = QStringLiteral("این گروه مجوزهایی دارد كه شما ندارید؛ مجاز به انتقال مجوزهای آن نمیباشید.");
 const QString ProtectedMembersText = QStringLiteral("تنها اعضای گروه «مدیر سیستم» مجاز به تغییر اعضای آن میباشند.");
@@ -297,8 +300,7 @@ void TDefGroupsFrm::RenameItemClick()
     renamed.GroupID = tmpGroup.GroupID;
     renamed.GroupName = answer;
     if (!renamed.Update()) {
-        if (renamed.LastSqlState == TakenState) // named so meanwhile
-            ShowMsg(NameTakenText.arg(answer.trimmed()), MsgOkOnly, IconError);
+        refusedName(renamed.LastSqlState, answer);
         return;
     }
     log(LogChanged, QStringLiteral("تغییر نام گروه ") + tmpGroup.GroupName + QStringLiteral(" به ") + answer);
@@ -317,8 +319,7 @@ void TDefGroupsFrm::NewGroupActionExecute()
     TGroups group;
     group.GroupName = answer;
     if (!group.Insert()) {
-        if (group.LastSqlState == TakenState)
-            ShowMsg(NameTakenText.arg(answer.trimmed()), MsgOkOnly, IconError);
+        refusedName(group.LastSqlState, answer);
         return;
     }
     QTableWidget *grid = ui->AdvGridListGroups;
@@ -732,6 +733,16 @@ void TDefGroupsFrm::rightsGone()
 bool TDefGroupsFrm::isProtected() const
 {
     return hasGroup() && tmpGroup.GroupID == TGroups::ProtectedGroupID();
+}
+
+// A name the database refused: taken (meanwhile, past the list's own
+// check) or not one a name may be.
+void TDefGroupsFrm::refusedName(const QString &sqlState, const QString &name)
+{
+    if (sqlState == TakenState)
+        ShowMsg(NameTakenText.arg(name.trimmed()), MsgOkOnly, IconError);
+    else if (sqlState == NameRefusedState)
+        ShowMsg(NameRefusedText, MsgOkOnly, IconError);
 }
 
 // The list holds every group: a name another group has (blanks around it

@@ -107,6 +107,7 @@ private:
     void rightsGone();
     void showStoredRow(int row);
     bool refuseTakenName(const QString &name, int ownId);
+    void refusedName(const QString &sqlState, const QString &name);
 
     std::unique_ptr<Ui::TDefGroupsFrm> ui;
     TGroups tmpGroup;

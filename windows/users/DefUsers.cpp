@@ -27,6 +27,9 @@ const QString LastAdminText =
 const QString OwnAccountText = QStringLiteral("مجاز به غیرفعال كردن حساب كاربری خود نمیباشید.");
 const QString ProtectedAccountText = QStringLiteral(
     "این كاربر عضو گروه «مدیر سیستم» است؛ كلمه رمز، شناسه، فعال بودن و حذف او را تنها اعضای همین گروه تغییر میدهند.");
+const QString UserIdRefusedText = QStringLiteral(
+    "شناسه كاربری تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و حروف "
+    "فارسی و لاتین در یك كلمه با هم نمیآیند؛ شناسه دیگری وارد نمایید.");
 const QString RicherAccountText = QStringLiteral(
     "این كاربر از راه گروههایش مجوزهایی دارد كه شما ندارید؛ مجاز به تغییر كلمه رمز، شناسه، فعال بودن یا حذف او نمیباشید.");
 const QString StaleText = QStringLiteral(
@@ -41,6 +44,8 @@ QString saveFailedText(const TUsers &user)
         return LastAdminText;
     if (user.LastSqlState == StaleState)
         return StaleText;
+    if (user.LastSqlState == NameRefusedState)
+        return UserIdRefusedText;
     return SaveFailedText;
 }
 const QColor InactiveColour(250, 211, 211);

@@ -425,22 +425,31 @@ private Q_SLOTS:
     }
 
     // A user id that looks like a taken one (another letter case, blanks of
-    // any kind around it, Arabic letters for Persian ones) is a failed
-    // insert: the message, back to viewing with the typed values, and nothing
-    // to change or delete.
+    // any kind around it, Arabic letters or ready-joined forms for Persian
+    // ones), or that holds a letter of another script or an invisible
+    // character, is a failed insert: the message, back to viewing with the
+    // typed values, and nothing to change or delete.
     void duplicateUserIdFails_data()
     {
         QTest::addColumn<QString>("userId");
-        QTest::addColumn<QString>("shown"); // in the message
-        QTest::newRow("other letter case") << QStringLiteral("BOSS") << QStringLiteral("BOSS");
-        QTest::newRow("trailing blank") << QStringLiteral("Administrator ") << QStringLiteral("Administrator");
-        QTest::newRow("no-break space") << QStringLiteral("\u00A0Administrator") << QStringLiteral("Administrator");
-        QTest::newRow("Arabic kaf and yeh") << QStringLiteral("\u0643\u064A\u0627\u0646") << QStringLiteral("\u0643\u064A\u0627\u0646");
+        QTest::addColumn<QString>("message");
+        const QString taken = QStringLiteral("شناسه كاربری «%1» قبلا ثبت شده است؛ شناسه دیگری انتخاب نمایید.");
+        const QString refused = QStringLiteral(
+            "شناسه كاربری تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و "
+            "حروف فارسی و لاتین در یك كلمه با هم نمیآیند؛ شناسه دیگری وارد نمایید.");
+        QTest::newRow("other letter case") << QStringLiteral("BOSS") << taken.arg(QStringLiteral("BOSS"));
+        QTest::newRow("trailing blank") << QStringLiteral("Administrator ") << taken.arg(QStringLiteral("Administrator"));
+        QTest::newRow("no-break space") << QStringLiteral("\u00A0Administrator") << taken.arg(QStringLiteral("Administrator"));
+        QTest::newRow("Arabic kaf and yeh") << QStringLiteral("\u0643\u064A\u0627\u0646") << taken.arg(QStringLiteral("\u0643\u064A\u0627\u0646"));
+        QTest::newRow("ready-joined letters") << QStringLiteral("\uFB90\uFBFE\uFE8E\uFEE6") << taken.arg(QStringLiteral("\uFB90\uFBFE\uFE8E\uFEE6"));
+        QTest::newRow("Cyrillic A") << QStringLiteral("\u0410dministrator") << refused;
+        QTest::newRow("zero-width space") << QStringLiteral("Admin\u200Bistrator") << refused;
+        QTest::newRow("Latin and Persian in one word") << QStringLiteral("Bossکیان") << refused;
     }
     void duplicateUserIdFails()
     {
         QFETCH(QString, userId);
-        QFETCH(QString, shown);
+        QFETCH(QString, message);
         static const int persian = ProgramFixture::addUser(QStringLiteral("کیان"), QStringLiteral("Kian#2024"),
                                                            QStringLiteral("کیان"), QStringLiteral("مهر"), false);
         QVERIFY(persian > 0);
@@ -455,8 +464,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         addUser(frm, {userId, QStringLiteral("Boss#9999"), {}});
-        QCOMPARE(script.messageTexts(),
-                 QStringList{QStringLiteral("شناسه كاربری «%1» قبلا ثبت شده است؛ شناسه دیگری انتخاب نمایید.").arg(shown)});
+        QCOMPARE(script.messageTexts(), QStringList{message});
         QCOMPARE(script.messages[0].icon, 1);
         QCOMPARE(TestDb::scalar(people), before);
         QCOMPARE(frm.grid()->rowCount(), rows);

@@ -803,7 +803,7 @@ private Q_SLOTS:
 
     // Group names are unique (blanks and letter case aside): the window names
     // the group that has the name already, whether it was listed or came
-    // meanwhile; nothing is stored.
+    // meanwhile; a name no office writes is refused; nothing is stored.
     void groupNamesAreUnique_data()
     {
         QTest::addColumn<QString>("command");
@@ -817,6 +817,15 @@ private Q_SLOTS:
         QTest::newRow("new, the protected name with the Arabic yeh") << "NewGroupAction" << QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645") << taken.arg(QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645"));
         QTest::newRow("rename, a listed name with a zero-width non-joiner")
             << "RenameItem" << QStringLiteral("فرو\u200Cش") << taken.arg(QStringLiteral("فرو\u200Cش"));
+        QTest::newRow("new, the protected name in ready-joined letters")
+            << "NewGroupAction" << QStringLiteral("\uFEE3\uFEAA\uFEF3\uFEAE \u0633\u06CC\u0633\u062A\u0645")
+            << taken.arg(QStringLiteral("\uFEE3\uFEAA\uFEF3\uFEAE \u0633\u06CC\u0633\u062A\u0645"));
+        // Names no office writes: another script's letter, an invisible character.
+        const QString refused = QStringLiteral(
+            "نام گروه تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و "
+            "حروف فارسی و لاتین در یك كلمه با هم نمیآیند؛ نام دیگری انتخاب نمایید.");
+        QTest::newRow("new, a Cyrillic letter") << "NewGroupAction" << QStringLiteral("H\u0435lpdesk") << refused;
+        QTest::newRow("rename, a right-to-left mark") << "RenameItem" << QStringLiteral("\u200Fفروش") << refused;
         QTest::newRow("new, a name given meanwhile") << "NewGroupAction" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
         QTest::newRow("rename, a name given meanwhile") << "RenameItem" << QStringLiteral("انبار") << taken.arg(QStringLiteral("انبار"));
     }
