@@ -9,6 +9,7 @@
 //   scripts/db start; eval "$(scripts/db env)"
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_signin [--calls 2000] [--runs 11]
 
+#include "TestMain.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "calls/LiveCallsModel.h"
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
         else if (args[i] == u"--runs")
             runs = args[++i].toInt();
     }
-    ProgramFixture::isolate();
+    TestEnvironment::isolate();
     QTemporaryDir units;
     qputenv("TIRVANTA_SYSTEMD_UNIT_DIR", units.path().toUtf8());
     TestDb::create(QStringLiteral("bench_signin"));

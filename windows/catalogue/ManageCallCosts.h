@@ -12,9 +12,6 @@ class TManageCallCostsFrm : public TCatalogueFrm
 public:
     explicit TManageCallCostsFrm(QWidget *parent = nullptr);
 
-    void LoadCostTree() { reload(); }
-    bool ShowCost(int key) { return showItem(key); }
-
 protected:
     void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
     bool loadItem(int key) override;

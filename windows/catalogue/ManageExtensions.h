@@ -11,9 +11,6 @@ class TManageExtensionsFrm : public TCatalogueFrm
 public:
     explicit TManageExtensionsFrm(QWidget *parent = nullptr);
 
-    void LoadExtensionTree() { reload(); }
-    bool ShowExtension(int key) { return showItem(key); }
-
 protected:
     void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
     bool loadItem(int key) override;

@@ -11,9 +11,6 @@ class TManageTrunksFrm : public TCatalogueFrm
 public:
     explicit TManageTrunksFrm(QWidget *parent = nullptr);
 
-    void LoadTrunkTree() { reload(); }
-    bool ShowTrunk(int key) { return showItem(key); }
-
 protected:
     void loadTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle) override;
     bool loadItem(int key) override;

@@ -142,7 +142,6 @@ class TstDeviceData : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(u"devicedata"_qs);
         ImageModule = new TImageModule;
         ProgramFixture::resetGlobals();
