@@ -7,6 +7,7 @@
 //
 // Uses the database of bench_reports ("bench_reports_<size>"); run that once
 // first to generate it.
+#include "TestMain.h"
 #include "BenchDb.h"
 #include "General.h"
 #include "ModalScript.h"
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
     try {
         bench::PgConn su(bench::superuserInfo(db));
         bench::seedRelatedDb(su, db);
-        ProgramFixture::isolate();
+        TestEnvironment::isolate();
         qputenv("TIRVANTA_DB_NAME", db.toUtf8());
         SysParams = new TSysParams;
         ConnStr[0] = TRelatedDBs().builtInConnectionString();

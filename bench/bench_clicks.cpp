@@ -19,6 +19,7 @@
 //   eval "$(scripts/db env)"; build/bench/bench_calls --sizes 5000000   # once: makes bench_calls_5000000
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_clicks [--size 5000000] [--runs 11]
 //       [--search-sizes 1000,12000,50000,100000] [--no-invoice]
+#include "TestMain.h"
 #include "BenchDb.h"
 #include "General.h"
 #include "ModalScript.h"
@@ -177,7 +178,7 @@ int main(int argc, char **argv)
         bench::PgConn su(superuserInfo(db));
         bench::seedRelatedDb(su, db);
         bench::PgConn plain(plainInfo(db));
-        ProgramFixture::isolate();
+        TestEnvironment::isolate();
         qputenv("TIRVANTA_DB_NAME", db.toUtf8());
         ConnStr[0] = TRelatedDBs().builtInConnectionString();
         std::printf("%s: %s calls, %s extensions; parallel workers per gather %s\n", qPrintable(db),

@@ -13,6 +13,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_signin [--calls 2000] [--runs 11]
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_signin
 
+#include "TestMain.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
 #include "calls/LiveCallsModel.h"
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
         else if (args[i] == u"--runs")
             runs = args[++i].toInt();
     }
-    ProgramFixture::isolate();
+    TestEnvironment::isolate();
     QTemporaryDir units;
     qputenv("TIRVANTA_SYSTEMD_UNIT_DIR", units.path().toUtf8());
     TestDb::create(QStringLiteral("bench_signin"));

@@ -7,6 +7,7 @@
 //
 //   scripts/db start && scripts/db demo && eval "$(scripts/db env)"
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_stats [DEMO_DATABASE]
+#include "TestMain.h"
 #include "General.h"
 #include "shared/GridExport.h"
 #include "ModalScript.h"
@@ -209,7 +210,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    ProgramFixture::isolate();
+    TestEnvironment::isolate();
     const QString demoDb = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("TirvantaDB");
     benchExport();
     benchReports(demoDb);

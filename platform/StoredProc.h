@@ -91,7 +91,6 @@ public:
     StoredProc(const StoredProc &) = delete;
     StoredProc &operator=(const StoredProc &) = delete;
 
-    void setConnectionString(const QString &connectionString) { m_connectionString = connectionString; }
     QString connectionString() const { return m_connectionString; }
     // Seconds; 0 means no limit. The server ends a command that runs longer
     // (a database error); an answer that has not come a few seconds after

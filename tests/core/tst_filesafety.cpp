@@ -198,6 +198,32 @@ private Q_SLOTS:
         QCOMPARE(filesIn(disk.path()), QStringList());
     }
 
+    // A piece lost in the middle of the file (a write that failed unseen)
+    // leaves its end as a whole file's: the print still fails, and the
+    // earlier printout stays.
+    void pdfMissingAPieceInTheMiddle()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(printPdf(file));
+        const QByteArray earlier = sha256(file);
+
+        PrintTarget::set(PrintTarget::Kind::PdfFile, file);
+        const bool printed = PrintTarget::print(QStringLiteral("گزارش"), A4, [](QPrinter *printer) {
+            paintPages(printer); // the painter has ended: the file is complete here
+            QFile part(printer->outputFileName());
+            if (!part.open(QIODevice::ReadWrite))
+                return;
+            QByteArray bytes = part.readAll();
+            bytes.remove(bytes.size() / 2, 512);
+            part.resize(0);
+            part.write(bytes);
+        });
+        QVERIFY(!printed);
+        QCOMPARE(sha256(file), earlier);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("report.pdf")});
+    }
+
     // The file cannot be made beside the target (its folder is a plain
     // file), or the finished file cannot be moved into place (the target is
     // a folder): the print fails and leaves nothing of its own behind.

@@ -28,7 +28,6 @@ class TstXlsxWriter : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         QVERIFY(m_dir.isValid());
     }
 

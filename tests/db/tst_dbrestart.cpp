@@ -40,12 +40,17 @@ class TstDbRestart : public QObject
 {
     Q_OBJECT
 
+    // ctest gives this test 30 minutes (tests/CMakeLists.txt); a start and
+    // a stop after a failed step both fit in them.
+    static constexpr int ScriptWaitMs = 12 * 60 * 1000;
+
     QString m_state;
     QString m_port;
     QString m_password;
 
-    // Runs scripts/db on the test's cluster; its standard output.
-    QString db(const QStringList &args)
+    // Runs scripts/db on the test's cluster; whether it succeeded, and its
+    // standard output.
+    bool run(const QStringList &args, QString *output, QByteArray *errors)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,9 +58,32 @@ class TstDbRestart : public QObject
         env.insert(QStringLiteral("TIRVANTA_BUILD_DIR"), QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TIRVANTA_SOURCE_DIR "/scripts/db"), args);
-        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            qFatal("scripts/db %s failed: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return QString::fromUtf8(p.readAllStandardOutput());
+        // Building the databases takes minutes on a loaded machine. The wait
+        // still ends well inside ctest's limit for this test, so that a test
+        // that gives up lives to stop the cluster it started.
+        const bool ended = p.waitForFinished(ScriptWaitMs);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput());
+        if (errors)
+            *errors = ended ? p.readAllStandardError() : QByteArray("no answer within the wait");
+        return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QString db(const QStringList &args)
+    {
+        QString output;
+        QByteArray errors;
+        if (!run(args, &output, &errors)) {
+            // Nothing this test started may outlive it.
+            run({QStringLiteral("stop")}, nullptr, nullptr);
+            QDir(m_state).removeRecursively();
+            qFatal("scripts/db %s failed: %s", qPrintable(args.join(u' ')), errors.constData());
+        }
+        return output;
     }
 
     // The value of one "export NAME='value'" line of scripts/db env.

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QString AdminPassword = qEnvironmentVariable("TIRVANTA_ADMIN_PASSWORD", QStringLiteral("Tirvanta@1405"));
@@ -361,6 +363,49 @@ private Q_SLOTS:
         unread.RowVersion = 0;
         QVERIFY(!unread.Update());
         QCOMPARE(unread.LastSqlState, StaleState);
+    }
+
+    // Each saved column changed alone makes the row new: a second reader's
+    // save is refused instead of writing the column's old value back.
+    void eachSavedColumnMakesTheRowNew_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("user id") << 0 << "userid";
+        QTest::newRow("first name") << 1 << "firstname";
+        QTest::newRow("last name") << 2 << "lastname";
+        QTest::newRow("e-mail") << 3 << "emailaddr";
+        QTest::newRow("gender") << 4 << "gender";
+        QTest::newRow("active") << 5 << "accountstatus";
+        QTest::newRow("telephone") << 6 << "telnumber";
+    }
+    void eachSavedColumnMakesTheRowNew()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, column);
+        static const std::function<void(TUsers &)> change[] = {
+            [](TUsers &u) { u.UserID += QStringLiteral("x"); },
+            [](TUsers &u) { u.FirstName = QStringLiteral("مریم"); },
+            [](TUsers &u) { u.LastName = QStringLiteral("کاظمی"); },
+            [](TUsers &u) { u.EMail = QStringLiteral("new@example.org"); },
+            [](TUsers &u) { u.Gender = !u.Gender; },
+            [](TUsers &u) { u.AccountStatus = !u.AccountStatus; },
+            [](TUsers &u) { u.TelNumber = QStringLiteral("021-222"); },
+        };
+        const int pid = addUser(QStringLiteral("alone%1").arg(field), QStringLiteral("Alone-123"));
+        const QString value = QStringLiteral("SELECT %1 FROM personnel WHERE pid = %2").arg(column).arg(pid);
+        const QString before = TestDb::scalar(value);
+        TUsers a, b;
+        a.Pid = b.Pid = pid;
+        QVERIFY(a.LoadInfo() && b.LoadInfo());
+        change[field](a);
+        QVERIFY(a.Update());
+        const QString after = TestDb::scalar(value);
+        QVERIFY(after != before);
+
+        QVERIFY(!b.Update());
+        QCOMPARE(b.LastSqlState, StaleState);
+        QCOMPARE(TestDb::scalar(value), after);
     }
 
     // An account of the protected group changes only by one of its members.

@@ -41,7 +41,6 @@ public:
     GridSearchBar *searchBar(Page page) const;
     QLabel *countPanel(Page page) const;
     int activePage() const;
-    TImportAddressBookFrm *importWindow() const { return m_import; }
     TPrintAddressBookFrm *printout() const { return m_print; }
 
     // The save dialog of the export, opened on `suggested` (a full path);

@@ -82,7 +82,6 @@ public:
     bool editing() const { return m_editing; }
     // The key of the item in the edits (the first edit's Tag); 0 when cleared.
     int shownKey() const;
-    int searchFrom() const { return m_searchFrom; }
     bool autoExpand() const { return m_autoExpand; }
 
     static int levelOf(const QTreeWidgetItem *node);

@@ -12,9 +12,6 @@ class TManageCallCostsFrm : public TCatalogueFrm
 public:
     explicit TManageCallCostsFrm(QWidget *parent = nullptr);
 
-    void LoadCostTree() { reload(); }
-    bool ShowCost(int key) { return showItem(key); }
-
 protected:
     std::function<DataCall::Lists()> treeReader() const override;
     void fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists) override;

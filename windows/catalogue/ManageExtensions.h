@@ -11,9 +11,6 @@ class TManageExtensionsFrm : public TCatalogueFrm
 public:
     explicit TManageExtensionsFrm(QWidget *parent = nullptr);
 
-    void LoadExtensionTree() { reload(); }
-    bool ShowExtension(int key) { return showItem(key); }
-
 protected:
     std::function<DataCall::Lists()> treeReader() const override;
     void fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists) override;

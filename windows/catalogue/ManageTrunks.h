@@ -11,9 +11,6 @@ class TManageTrunksFrm : public TCatalogueFrm
 public:
     explicit TManageTrunksFrm(QWidget *parent = nullptr);
 
-    void LoadTrunkTree() { reload(); }
-    bool ShowTrunk(int key) { return showItem(key); }
-
 protected:
     std::function<DataCall::Lists()> treeReader() const override;
     void fillTrees(QTreeWidget *codes, QTreeWidget *names, const QString &rootTitle, DataCall::Lists &lists) override;

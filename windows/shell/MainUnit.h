@@ -71,7 +71,6 @@ public:
     TNavBar *navBar() const;
     // The windows that the commands open.
     WindowHost *windows() const { return m_windows; }
-    QSystemTrayIcon *trayIcon() const { return m_tray; }
     bool started() const { return m_startApp; }
 
     // Puts a page's own widget into its tab.

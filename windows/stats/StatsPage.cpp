@@ -278,8 +278,6 @@ bool StatsPage::LoadStatsReport()
     }
 
     BusyCursor();
-    m_lastStart = start;
-    m_lastEnd = end;
     TCalls calls;
     TCalls::ResultSet result;
     if (type <= 7) {

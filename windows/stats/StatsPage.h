@@ -56,10 +56,6 @@ public:
     // PopupMenuSurvey: Excel export, a separator and the hidden grouping entry.
     QMenu *popupMenu() const { return m_popup; }
 
-    // The bounds of the last query sent: [start, end).
-    QDateTime lastStart() const { return m_lastStart; }
-    QDateTime lastEnd() const { return m_lastEnd; }
-
     QAction *SearchStatsAction = nullptr;
     QAction *SelectDate3Action = nullptr;
     QAction *SelectDate4Action = nullptr;
@@ -106,6 +102,4 @@ private:
     QMenu *m_popup = nullptr;
     Line m_extension;
     Line m_trunk;
-    QDateTime m_lastStart;
-    QDateTime m_lastEnd;
 };

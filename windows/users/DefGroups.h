@@ -61,7 +61,6 @@ public:
     // The current group (id 0 while the list is empty).
     const TGroups &currentGroup() const { return tmpGroup; }
     // The pickers, once they were first needed.
-    TFacilitiesListFrm *facilitiesList() const { return m_facilitiesList; }
     TSelectGroupFrm *selectGroup() const { return m_selectGroup; }
 
     TFormStyler AdvFormStyler1{this};

@@ -124,7 +124,6 @@ private Q_SLOTS:
 
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("addressbookimport"));
         SysParams = new TSysParams;
         CreateCurrentUser();

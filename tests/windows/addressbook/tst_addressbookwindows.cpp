@@ -129,7 +129,6 @@ private Q_SLOTS:
 
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("addressbookwindows"));
         Clock::setFixed(Now);
         ImageModule = new TImageModule;

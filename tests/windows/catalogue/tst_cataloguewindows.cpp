@@ -237,7 +237,6 @@ class TstCatalogueWindows : public QObject
 private slots:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("cataloguewindows"));
         ImageModule = new TImageModule;
         SysParams = new TSysParams;

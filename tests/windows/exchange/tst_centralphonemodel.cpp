@@ -81,7 +81,6 @@ class TstCentralPhoneModel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("centralphonemodel"));
         ImageModule = new TImageModule;
         TestDb::seed(QStringLiteral("exchangemodels"));

@@ -227,7 +227,6 @@ class TstDeviceData : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(u"devicedata"_qs);
         ImageModule = new TImageModule;
         ProgramFixture::resetGlobals();

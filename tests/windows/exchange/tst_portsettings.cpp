@@ -127,7 +127,6 @@ class TstPortSettings : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("portsettings"));
         ImageModule = new TImageModule;
         TestDb::exec(QStringLiteral("DELETE FROM devicessettings_replacement; DELETE FROM devicessettings;"
@@ -277,6 +276,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
         QTest::newRow("IPv4, lowest port") << "192.168.1.20" << "1";
+        QTest::newRow("IPv4, every octet at 255") << "255.255.255.255" << "23";
+        QTest::newRow("IPv4, octets beside the 250s") << "249.250.199.100" << "23";
         QTest::newRow("IPv6, highest port") << "fe80::1" << "65535";
         QTest::newRow("host name") << "pbx-2.office.lan" << "5038";
         // Longer than the 20 characters once stored.
@@ -327,6 +328,9 @@ private Q_SLOTS:
                                                                 << "0|0||0||" << untouched;
         // Digits and dots alone are an IPv4 address or nothing.
         QTest::newRow("IPv4 out of range") << "999.1.1.1" << "23" << true << true << badAddress << "0|0||0||" << untouched;
+        for (const char *address : {"256.1.1.1", "1.256.1.1", "1.1.256.1", "1.1.1.256", "1.1.1.259", "1.1.1.260"})
+            QTest::newRow(qPrintable(QStringLiteral("IPv4 octet past 255: %1").arg(QLatin1String(address))))
+                << QString::fromLatin1(address) << "23" << true << true << badAddress << "0|0||0||" << untouched;
         QTest::newRow("digits longer than an address") << QString(21, u'1') << "23" << false << true << badAddress
                                                        << "0|0||0||" << untouched;
         QTest::newRow("system file out of reach") << "127.0.0.2" << "23" << false << false << TPortSettingsFrm::SaveFailedText

@@ -144,7 +144,6 @@ class TstInvoices : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("invoices"));
         Clock::setFixed(Now);
         if (!ImageModule)

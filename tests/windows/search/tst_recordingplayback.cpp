@@ -117,7 +117,6 @@ class TestRecordingPlayback : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         // This machine has no sound output: stand in for one, so the player plays.
         TVoicePlayerFrm::SoundOutputAvailable() = [] { return true; };
         TestDb::create(QStringLiteral("recordingplayback"));

@@ -114,7 +114,6 @@ class TstSettingsWindows : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("settingswindows"));
         InitWindowResources();
         if (!ImageModule)

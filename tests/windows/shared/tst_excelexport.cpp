@@ -145,7 +145,6 @@ class TstExcelExport : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         QVERIFY(home.isValid());
         // The desktop's documents folder, as the user's folder settings name it.
         QDir(home.path()).mkpath(QStringLiteral("config"));
@@ -417,11 +416,14 @@ private Q_SLOTS:
         QDir(desktop.path()).mkpath(QStringLiteral("data/applications"));
         QDir(desktop.path()).mkpath(QStringLiteral("none"));
         if (program) {
-            // The stand-in for a spreadsheet program notes the file it was given.
+            // The stand-in for a spreadsheet program notes the file it was
+            // given; the note appears whole (renamed into place), since the
+            // test reads it as soon as it is there.
             const QString sheet = desktop.filePath(QStringLiteral("sheet"));
             QFile script(sheet);
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(received) + "'\n");
+            const QByteArray note = QFile::encodeName(received);
+            script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + note + ".part' && mv '" + note + ".part' '" + note + "'\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QFile entry(desktop.filePath(QStringLiteral("data/applications/sheet.desktop")));

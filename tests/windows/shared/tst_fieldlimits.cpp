@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -43,12 +44,15 @@ Limit lineEdit(const char *name)
     };
 }
 
-// The length the input box takes when `command` of the window asks for a name.
+// The length the input box takes when `command` of the window asks for a
+// name, after `prepare` has chosen what the command works on.
 template <typename W>
-Limit inputBox(const char *command)
+Limit inputBox(const char *command, std::function<void(W *)> prepare = {})
 {
-    return [command] {
+    return [command, prepare] {
         auto w = std::make_unique<W>();
+        if (prepare)
+            prepare(w.get());
         int length = -1;
         ModalScript script;
         script.add([&](QWidget *window) {
@@ -61,6 +65,23 @@ Limit inputBox(const char *command)
             a->trigger();
         return script.finished() ? length : -1;
     };
+}
+
+// Renaming works on the group chosen in the list: one that may be renamed.
+const QString RenamedGroup = QStringLiteral("گروه تغییر نام");
+
+void chooseRenamedGroup(TDefGroupsFrm *w)
+{
+    auto *grid = w->findChild<QTableWidget *>(QStringLiteral("AdvGridListGroups"));
+    QTest::qWaitFor([&] {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, TDefGroupsFrm::GroupNameCol)
+                && grid->item(row, TDefGroupsFrm::GroupNameCol)->text() == RenamedGroup) {
+                grid->setCurrentCell(row, TDefGroupsFrm::GroupNameCol);
+                return true;
+            }
+        return false;
+    }, 60000);
 }
 
 // The memo has no length of its own: what is left of a longer text pasted in.
@@ -104,6 +125,7 @@ const std::vector<Row> &rows()
         {"tariff prefix", "callcost", "callcostprecode", lineEdit<TManageCallCostsFrm>("EditCallCostPreCode")},
         {"tariff name", "callcost", "callcostname", lineEdit<TManageCallCostsFrm>("EditCallCostName")},
         {"group name", "usergroups", "groupname", inputBox<TDefGroupsFrm>("NewGroupAction")},
+        {"group rename", "usergroups", "groupname", inputBox<TDefGroupsFrm>("RenameItem", chooseRenamedGroup)},
         {"contact first name", "addressbook", "firstname", lineEdit<TDefAddressBookFrm>("FirstNameEdit")},
         {"contact last name", "addressbook", "lastname", lineEdit<TDefAddressBookFrm>("LastNameEdit")},
         {"contact company", "addressbook", "companyname", lineEdit<TDefAddressBookFrm>("CompanyNameEdit")},
@@ -128,8 +150,8 @@ class TstFieldLimits : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("fieldlimits"));
+        TestDb::exec(QStringLiteral("INSERT INTO usergroups (groupname) VALUES ('%1')").arg(RenamedGroup));
         ImageModule = new TImageModule;
         ProgramFixture::resetGlobals();
         SysParams = new TSysParams;

@@ -169,7 +169,6 @@ class TstIconTable : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("icontable"));
         InitWindowResources();
         if (!ImageModule)

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -24,7 +26,10 @@ class UnansweredBox : public QObject
 private Q_SLOTS:
     void showsABox()
     {
+        QElapsedTimer shown;
+        shown.start();
         ShowMsg(QStringLiteral("پیامی که کسی به آن پاسخ نمی دهد"), 1, 2);
+        std::fprintf(stderr, "box open for %lld ms\n", static_cast<long long>(shown.elapsed()));
     }
 };
 
@@ -79,6 +84,12 @@ private Q_SLOTS:
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(child.exitCode() != 0, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("پیامی که کسی به آن پاسخ نمی دهد")), qPrintable(output));
+        // The watch gives a box a few seconds: a grace of half a minute
+        // would let a hung test hold every run that long for each box.
+        static const QRegularExpression open(QStringLiteral("box open for (\\d+) ms"));
+        const QRegularExpressionMatch held = open.match(output);
+        QVERIFY2(held.hasMatch(), qPrintable(output));
+        QVERIFY2(held.captured(1).toInt() < 15000, qPrintable(held.captured(0)));
     }
 };
 

@@ -228,7 +228,6 @@ class TstThemeContrast : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("themecontrast"));
         Clock::setFixed(Now);
         InitWindowResources();

@@ -59,7 +59,6 @@ class TstLogin : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         NetworkIdentity::setProvider(&m_workstation);
         TestDb::create(QStringLiteral("login"));
         if (!ImageModule)

@@ -96,7 +96,6 @@ class TstMainWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         qputenv("TIRVANTA_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
         TestDb::create(QStringLiteral("mainwindow"));
         if (!ImageModule)

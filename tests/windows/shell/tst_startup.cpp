@@ -75,7 +75,6 @@ class TstStartup : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("startup"));
         m_pid = ProgramFixture::addUser(QStringLiteral("starter"), Password, QStringLiteral("سارا"), QStringLiteral("امینی"));
     }

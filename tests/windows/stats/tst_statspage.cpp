@@ -119,7 +119,6 @@ class TstStatsPage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("statspage"));
         Clock::setFixed(QDateTime(Tuesday, QTime(10, 20, 30)));
         if (!ImageModule)

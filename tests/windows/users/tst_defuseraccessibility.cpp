@@ -135,7 +135,6 @@ class TstDefUserAccessibility : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("defuseraccess"));
         if (!ImageModule)
             ImageModule = new TImageModule;

@@ -149,7 +149,6 @@ class TstDefUsers : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("defusers"));
         if (!ImageModule)
             ImageModule = new TImageModule;

@@ -209,7 +209,6 @@ class TstGroupsWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("groupswindow"));
         if (!ImageModule)
             ImageModule = new TImageModule;
