@@ -115,7 +115,6 @@ class TstListLoads : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ProgramFixture::isolate();
         TestDb::create(QStringLiteral("listloads"));
         direct = ConnStr[0];
         if (!ImageModule)
