@@ -750,6 +750,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         child<QPushButton>(&imp, "ConfirmBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000); // the rows go on a worker
         QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.")});
         QCOMPARE(DlgResult, 1);
         QVERIFY(!imp.isVisible());
@@ -783,6 +784,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         child<QPushButton>(&imp, "ConfirmBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000); // the rows go on a worker
         QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات با موفقیت ثبت گردید.")});
         QCOMPARE(ProgramFixture::logEntries(me, 220, 3), logs + 1);
         QCOMPARE(TestDb::scalar(QStringLiteral("SELECT count(*) FROM addressbook")), QStringLiteral("0"));
@@ -1004,6 +1006,7 @@ private Q_SLOTS:
         ModalScript script;
         script.add(script.ok());
         child<QPushButton>(&imp, "ConfirmBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000); // the rows go on a worker
         QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات با موفقیت ثبت گردید.")});
         const QString fields = QStringLiteral("firstname || '|' || lastname || '|' || companyname || '|' || businesstel || '|' || "
                                               "businessfax || '|' || mobilephone || '|' || email || '|' || businessaddress");
