@@ -205,9 +205,12 @@ StatsPage::Line &StatsPage::currentLine()
 void StatsPage::showLine()
 {
     const int type = reportType();
-    ui->EditSelectedLine->setText(type == ExtensionReport ? m_extension.desc
-                                  : type == TrunkReport   ? m_trunk.desc
-                                                          : QString());
+    const QString desc = type == ExtensionReport ? m_extension.desc : type == TrunkReport ? m_trunk.desc : QString();
+    // A long line name shows its start (the code) in the narrow box, and
+    // whole in the tooltip.
+    ui->EditSelectedLine->setText(desc);
+    ui->EditSelectedLine->setCursorPosition(0);
+    ui->EditSelectedLine->setToolTip(desc);
 }
 
 QString StatsPage::periodBounds(QDateTime &start, QDateTime &end) const

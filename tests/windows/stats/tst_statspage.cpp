@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -415,6 +416,36 @@ private Q_SLOTS:
         ModalScript none;
         page->SelectLineAction->trigger();
         QVERIFY(none.unexpected.isEmpty());
+    }
+
+    // A line name longer than its box: the box shows its start (the code),
+    // the tooltip the whole name.
+    void longLineNameShowsItsStart()
+    {
+        const QString name = QStringLiteral("واحد توسعه کسب و کار و روابط عمومی شعبه مرکزی");
+        TestDb::exec(QStringLiteral("INSERT INTO extension (extensionname, extensioncode, extensioncatid) VALUES ('%1', 150, 1)").arg(name));
+        choose(period(0));
+        type(8)->click();
+        const QString line = QStringLiteral("150 - ") + name;
+        {
+            ModalScript modal({pick(line)});
+            page->SelectLineAction->trigger();
+            QVERIFY(modal.finished());
+        }
+        QLineEdit *box = edit("EditSelectedLine");
+        QCOMPARE(box->text(), line);
+        QVERIFY(box->fontMetrics().horizontalAdvance(line) > box->width()); // it does not fit
+        QCOMPARE(box->toolTip(), line);
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            page->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/StatsLongLine.png"));
+        // Right to left, the text starts at the box's right edge: the
+        // character drawn there is the first one.
+        QApplication::processEvents();
+        QVERIFY2(box->cursorPositionAt(QPoint(box->width() - 8, box->height() / 2)) <= 1,
+                 qPrintable(QString::number(box->cursorPositionAt(QPoint(box->width() - 8, box->height() / 2)))));
+        type(10)->click();
+        served();
+        TestDb::exec(QStringLiteral("DELETE FROM extension WHERE extensioncode = 150"));
     }
 
     // The real cost report through the page: the ten most costly extensions.
