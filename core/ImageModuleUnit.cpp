@@ -607,6 +607,11 @@ TImageModule::TImageModule()
     // stays on a dark window. With it, controls follow their window's palette
     // and take from the style sheet only the colours it names for them.
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    // Windows without a theme of their own keep Fusion's colours, whose
+    // selection blue reads only 3.2:1 under white text: a darker blue.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, QColor(0x2b, 0x57, 0x9a));
+    QApplication::setPalette(palette);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     BidiText::isolateItemViews();
     QFont font(QApplication::font());

@@ -247,12 +247,10 @@ QList<Text> textsOf(QWidget *window, QList<std::function<void()>> &undo)
     for (QTabBar *bar : window->findChildren<QTabBar *>()) {
         if (!shown(bar))
             continue;
-        QStringList t;
-        for (int i = 0; i < bar->count(); ++i)
-            t << bar->tabText(i);
+        // Drawn in no colour rather than emptied: the tabs keep their sizes.
         texts.append({nameOf(bar), bar,
-                      [bar] { for (int i = 0; i < bar->count(); ++i) bar->setTabText(i, QStringLiteral(" ")); },
-                      [bar, t] { for (int i = 0; i < bar->count(); ++i) bar->setTabText(i, t[i]); }});
+                      [bar] { for (int i = 0; i < bar->count(); ++i) bar->setTabTextColor(i, Qt::transparent); },
+                      [bar] { for (int i = 0; i < bar->count(); ++i) bar->setTabTextColor(i, QColor()); }});
     }
     for (QComboBox *c : window->findChildren<QComboBox *>()) {
         const int at = c->currentIndex();
