@@ -175,9 +175,9 @@ private Q_SLOTS:
         QVERIFY(tall->height() <= tall->screen()->availableGeometry().height() / 2);
         QVERIFY(tallText->height() >= 5 * metrics.height());
         QCOMPARE(tallText->toolTip(), lines.join(u'\n'));
-        QCOMPARE(inkAtEdges(tallText).second, 0);
         if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
             tall->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/NoticeTall.png"));
+        QCOMPARE(inkAtEdges(tallText).second, 0);
     }
 };
 

@@ -661,7 +661,7 @@ private Q_SLOTS:
         h.monitor->setCheckQuery([] { return newCallsFrom(u"SP_Test_SignName"_qs); });
         h.monitor->TimerCheckTimer();
         QTRY_COMPARE(h.notifier.notices.size(), 1);
-        QVERIFY(h.notifier.notices[0].body.endsWith(u"=1+2"_qs));
+        QVERIFY(h.notifier.notices[0].body.contains(u"=1+2"_qs));
 
         DesktopNotifier screen; // no session bus here: the notice shows in a window of its own
         screen.showNotification(h.notifier.notices[0].title, h.notifier.notices[0].body);

@@ -246,7 +246,7 @@ private slots:
         TestDb::exec(QStringLiteral(R"SQL(
             CREATE FUNCTION "SP_Test_LongTitles"() RETURNS TABLE ("Code" text, "Title" text) LANGUAGE sql AS $$
                 VALUES ('149', '149 - انبار'),
-                       ('150', '150 - واحد توسعه کسب و کار و روابط عمومی شعبه مرکزی تهران'),
+                       ('150', '150 - واحد توسعه کسب و کار، روابط عمومی و امور بین الملل شعبه مرکزی تهران'),
                        ('151', '151 - ' || repeat('بسیار بلند ', 60)) $$;
             GRANT EXECUTE ON FUNCTION "SP_Test_LongTitles"() TO tirvanta_app;
         )SQL"));

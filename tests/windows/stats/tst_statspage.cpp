@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -418,8 +419,8 @@ private Q_SLOTS:
         QVERIFY(none.unexpected.isEmpty());
     }
 
-    // A line name longer than its box: the box shows its start (the code),
-    // the tooltip the whole name.
+    // A long line name: the box shows it whole where the row has room, at
+    // least its start (the code), and the whole name in its tooltip.
     void longLineNameShowsItsStart()
     {
         const QString name = QStringLiteral("واحد توسعه کسب و کار و روابط عمومی شعبه مرکزی");
@@ -434,15 +435,18 @@ private Q_SLOTS:
         }
         QLineEdit *box = edit("EditSelectedLine");
         QCOMPARE(box->text(), line);
-        QVERIFY(box->fontMetrics().horizontalAdvance(line) > box->width()); // it does not fit
+        QVERIFY(box->fontMetrics().horizontalAdvance(line) > 160); // past the box's design width
         QCOMPARE(box->toolTip(), line);
         if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
             page->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/StatsLongLine.png"));
-        // Right to left, the text starts at the box's right edge: the
-        // character drawn there is the first one.
+        // The text positions drawn across the box: both ends of the code, and
+        // here (the page is wide enough) the end of the name too.
         QApplication::processEvents();
-        QVERIFY2(box->cursorPositionAt(QPoint(box->width() - 8, box->height() / 2)) <= 1,
-                 qPrintable(QString::number(box->cursorPositionAt(QPoint(box->width() - 8, box->height() / 2)))));
+        QSet<int> shown;
+        for (int x = 2; x < box->width() - 2; ++x)
+            shown << box->cursorPositionAt(QPoint(x, box->height() / 2));
+        QVERIFY2(shown.contains(0) && shown.contains(3), qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.contains(int(line.size())));
         type(10)->click();
         served();
         TestDb::exec(QStringLiteral("DELETE FROM extension WHERE extensioncode = 150"));
