@@ -391,7 +391,14 @@ TThemeLook LookOf(TTMSStyle style)
     TThemeLook look;
     QPalette &p = look.palette;
     const QColor window(QLatin1String(c.window)), base(QLatin1String(c.base));
-    const QColor highlight(QLatin1String(c.highlight));
+    // A selected row's text must read 4.5:1 on the theme's selection colour
+    // as drawn, its glyphs' smoothed edges included, which the colours alone
+    // overstate by a tenth or so (the classic blue, 5.25:1 under white, reads
+    // 4.47:1): where they give less than 5.5:1 the colour moves away from the
+    // text until they do.
+    QColor highlight(QLatin1String(c.highlight));
+    while (contrast(readableOn(highlight), highlight) < 5.5)
+        highlight = readableOn(highlight) == Qt::white ? highlight.darker(102) : highlight.lighter(102);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, QColor(QLatin1String(c.windowText)));
     p.setColor(QPalette::Base, base);

@@ -50,27 +50,26 @@ public:
         setObjectName(QStringLiteral("NoticeBody"));
         setTextFormat(Qt::PlainText); // a caller's name is never markup
         setWordWrap(true);
-        setMargin(2);
+        setMargin(4); // room for glyphs that reach past their advance
         setFixedWidth(width);
         const int room = width - 2 * margin();
         QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading));
         option.setTextDirection(layoutDirection());
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        int lines = 0;
         qreal y = 0;
         for (const QString &paragraph : text.split(u'\n')) {
             auto layout = std::make_unique<QTextLayout>(paragraph, font());
             layout->setTextOption(option);
             layout->beginLayout();
             for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                if (lines == maxLines) {
+                if (int(m_shown.size()) == maxLines) {
                     m_elided = true;
                     break;
                 }
                 line.setLineWidth(room);
                 line.setPosition(QPointF(0, y));
                 y += line.height();
-                ++lines;
+                m_shown.push_back({layout.get(), line.lineNumber()});
             }
             layout->endLayout();
             m_paragraphs.push_back(std::move(layout));
@@ -88,27 +87,29 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         const QPointF origin = contentsRect().topLeft();
-        for (const auto &layout : m_paragraphs) {
-            const bool last = m_elided && layout == m_paragraphs.back();
-            const int lines = layout->lineCount();
-            for (int i = 0; i < lines; ++i) {
-                const QTextLine line = layout->lineAt(i);
-                if (last && i == lines - 1) {
-                    // The rest of the paragraph, cut with an ellipsis.
-                    const QString rest = layout->text().mid(line.textStart());
-                    const QRectF box(origin + line.position(), QSizeF(line.width(), line.height()));
-                    painter.drawText(box, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignVCenter,
-                                     fontMetrics().elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight,
-                                                              int(line.width())));
-                } else {
-                    line.draw(&painter, origin);
-                }
+        for (std::size_t i = 0; i < m_shown.size(); ++i) {
+            const QTextLine line = m_shown[i].layout->lineAt(m_shown[i].line);
+            if (m_elided && i + 1 == m_shown.size()) {
+                // The last line shown says that more follows.
+                const QString rest = m_shown[i].layout->text().mid(line.textStart());
+                const QRectF box(origin + line.position(), QSizeF(line.width(), line.height()));
+                painter.drawText(box, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignVCenter,
+                                 fontMetrics().elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight,
+                                                          int(line.width())));
+            } else {
+                line.draw(&painter, origin);
             }
         }
     }
 
 private:
+    struct ShownLine
+    {
+        const QTextLayout *layout;
+        int line;
+    };
     std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;
+    std::vector<ShownLine> m_shown; // at most the notice's limit
     bool m_elided = false;
 };
 

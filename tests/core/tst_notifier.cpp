@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
@@ -134,6 +135,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("org.freedesktop.Notifications");
         QVERIFY(server.interface()->unregisterService(name).value());
         auto reregister = qScopeGuard([&] { server.interface()->registerService(name); });
+        // Right to left, as the program lays out its windows.
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        auto leftToRight = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
         DesktopNotifier notifier;
         const QString longName = QStringLiteral("BusinessDevelopmentDepartmentOfTheNorthernRegionalOffice");
         const QString body = QStringLiteral("تماس ورودی: 09121234567\r\nنام: علی رضایی\r\n") + longName;

@@ -18,10 +18,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QLabel>
@@ -663,7 +665,11 @@ private Q_SLOTS:
         QTRY_COMPARE(h.notifier.notices.size(), 1);
         QVERIFY(h.notifier.notices[0].body.contains(u"=1+2"_qs));
 
-        DesktopNotifier screen; // no session bus here: the notice shows in a window of its own
+        // Right to left as in the program; no session bus here, so the notice
+        // shows in a window of its own.
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        auto leftToRight = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        DesktopNotifier screen;
         screen.showNotification(h.notifier.notices[0].title, h.notifier.notices[0].body);
         QTRY_VERIFY(!screen.popups().isEmpty());
         QWidget *popup = screen.popups().constLast();
