@@ -150,8 +150,8 @@ private Q_SLOTS:
         QVERIFY(metrics.horizontalAdvance(longName) > text->width()); // it must break
         // Three lines and at least two for the long name.
         QVERIFY2(text->height() >= 4 * metrics.height(), qPrintable(QString::number(text->height())));
-        const auto inkAtEdges = [popup](QWidget *area) {
-            const QImage shown = popup->grab(area->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto inkAtEdges = [](QWidget *area) {
+            const QImage shown = area->window()->grab(area->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
             const QRgb paper = shown.pixel(0, 0);
             int ink = 0, atEdge = 0;
             for (int y = 0; y < shown.height(); ++y)
