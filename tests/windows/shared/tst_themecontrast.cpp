@@ -1,12 +1,15 @@
-// Every theme readable: the main window and each settings window rendered
-// offscreen in each theme number (0 to 20), and every label, button, check
-// box, group title, tab, list box and grid text measured against what lies
-// under it. A text is found as the pixels that change when it is blanked
-// (one text at a time, glyphs drawn without anti-aliasing, so each such pixel
-// holds the text's own colour); its contrast is the median over those pixels
+// Every theme readable: the main window, each settings window and every
+// window with a grid, list or tree rendered offscreen in each theme number
+// (0 to 20), and every label, button, check box, group title, tab, header and
+// status text measured against what lies under it, and each shown row of a
+// grid, list or tree on its own (plain, alternate, selected, disabled). A
+// text is found as the pixels that change when it is blanked (one text at a
+// time, glyphs drawn without anti-aliasing, so each such pixel holds the
+// text's own colour); its contrast is the median over those pixels
 // of the ratio between the pixel with the text and the same pixel without it,
 // and must reach 4.5:1.
-// Disabled controls are left out: an inactive control asks for no contrast.
+// Disabled controls are left out: an inactive control asks for no contrast
+// (a disabled row of an enabled grid is measured).
 #include "TestMain.h"
 #include "addressbook/ManageAddressBook.h"
 #include "catalogue/ManageExtensions.h"
@@ -110,6 +113,10 @@ public:
 // One text that can be blanked and put back: where it lies in the window.
 struct Text
 {
+    Text(QString name, QWidget *widget, std::function<void()> hide, std::function<void()> restore, QRect area = {})
+        : name(std::move(name)), widget(widget), hide(std::move(hide)), restore(std::move(restore)), area(area)
+    {
+    }
     QString name;
     QPointer<QWidget> widget;
     std::function<void()> hide, restore;
@@ -213,9 +220,8 @@ void addRows(QWidget *window, QAbstractItemView *v, QList<Text> &texts, QList<st
             restore = [blanking] { blanking->setBlankRow(QModelIndex()); };
         }
         // Measured as the text's own widget: the rows' area within the viewport.
-        Text t{name, v->viewport(), hide, restore};
-        t.area = QRect(v->viewport()->mapTo(window, area.topLeft()), area.size());
-        texts.append(t);
+        texts.append(Text(name, v->viewport(), hide, restore,
+                          QRect(v->viewport()->mapTo(window, area.topLeft()), area.size())));
     }
 }
 
