@@ -325,23 +325,29 @@ QString gradient(const char *top, const char *bottom)
 
 } // namespace
 
-std::optional<QColor> DarkPictureBackdrop(TTMSStyle style)
+QColor PictureBackdrop(TTMSStyle style)
 {
     const ThemeColours &c = coloursOf(style);
-    if (QColor(QLatin1String(c.base)).lightnessF() >= 0.5)
-        return std::nullopt;
-    QColor lightest(Qt::black);
+    const bool dark = QColor(QLatin1String(c.base)).lightnessF() < 0.5;
+    // The surface nearest the pictures' own brightness: the lightest in a
+    // dark style; in a light one the darkest of the light surfaces (a dark
+    // panel there shows no picture).
+    std::optional<QColor> worst;
     for (const char *surface : {c.window, c.panelTop, c.panelBottom, c.buttonTop, c.buttonBottom, c.hoverTop,
                                 c.hoverBottom, c.base}) {
         const QColor colour{QLatin1String(surface)};
-        if (contrast(colour, Qt::black) > contrast(lightest, Qt::black))
-            lightest = colour;
+        if (!dark && colour.lightnessF() < 0.5)
+            continue;
+        const double fromBlack = contrast(colour, Qt::black);
+        if (!worst || (dark ? fromBlack > contrast(*worst, Qt::black) : fromBlack < contrast(*worst, Qt::black)))
+            worst = colour;
     }
-    return lightest;
+    return *worst;
 }
 
-QImage LightenedFor(const QImage &picture, const QColor &backdrop, double ratio)
+QImage ReadableOn(const QImage &picture, const QColor &backdrop, double ratio)
 {
+    const float step = backdrop.lightnessF() < 0.5 ? 0.02f : -0.02f;
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
     QHash<QRgb, QRgb> done; // a picture has few colours
     for (int y = 0; y < out.height(); ++y) {
@@ -356,8 +362,8 @@ QImage LightenedFor(const QImage &picture, const QColor &backdrop, double ratio)
                 QColor colour = QColor::fromRgb(opaque);
                 float h, sat, l;
                 colour.getHslF(&h, &sat, &l);
-                while (contrast(colour, backdrop) < ratio && l < 1.0f) {
-                    l = std::min(1.0f, l + 0.02f);
+                while (contrast(colour, backdrop) < ratio && l > 0.0f && l < 1.0f) {
+                    l = std::clamp(l + step, 0.0f, 1.0f);
                     colour = QColor::fromHslF(h, sat, l);
                 }
                 it = done.insert(opaque, colour.rgb());
@@ -385,7 +391,14 @@ TThemeLook LookOf(TTMSStyle style)
     TThemeLook look;
     QPalette &p = look.palette;
     const QColor window(QLatin1String(c.window)), base(QLatin1String(c.base));
-    const QColor highlight(QLatin1String(c.highlight));
+    // A selected row's text must read 4.5:1 on the theme's selection colour
+    // as drawn, its glyphs' smoothed edges included, which the colours alone
+    // overstate by a tenth or so (the classic blue, 5.25:1 under white, reads
+    // 4.47:1): where they give less than 5.5:1 the colour moves away from the
+    // text until they do.
+    QColor highlight(QLatin1String(c.highlight));
+    while (contrast(readableOn(highlight), highlight) < 5.5)
+        highlight = readableOn(highlight) == Qt::white ? highlight.darker(102) : highlight.lighter(102);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, QColor(QLatin1String(c.windowText)));
     p.setColor(QPalette::Base, base);
@@ -558,17 +571,17 @@ QPixmap TImageList::ThemedPixmap(int index) const
     // Asked at every paint and size query: the theme's backdrop is worked
     // out once a theme.
     const TTMSStyle style = AppStyler().Style;
-    if (m_lightenedFor != style) {
-        m_backdrop = DarkPictureBackdrop(style);
-        m_lightened = QVector<QPixmap>(m_backdrop ? TImageModule::IconCount : 0);
-        m_lightenedFor = style;
+    if (m_themedFor != style) {
+        m_backdrop = PictureBackdrop(style);
+        m_themed = QVector<QPixmap>(TImageModule::IconCount);
+        m_themedFor = style;
     }
-    if (plain.isNull() || !m_backdrop)
+    if (plain.isNull())
         return plain;
-    QPixmap &lightened = m_lightened[index];
-    if (lightened.isNull())
-        lightened = QPixmap::fromImage(LightenedFor(plain.toImage(), *m_backdrop));
-    return lightened;
+    QPixmap &themed = m_themed[index];
+    if (themed.isNull())
+        themed = QPixmap::fromImage(ReadableOn(plain.toImage(), m_backdrop));
+    return themed;
 }
 
 QPixmap TImageList::Pixmap(int index) const
@@ -601,6 +614,11 @@ TImageModule::TImageModule()
     // stays on a dark window. With it, controls follow their window's palette
     // and take from the style sheet only the colours it names for them.
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    // Windows without a theme of their own keep Fusion's colours, whose
+    // selection blue reads only 3.2:1 under white text: a darker blue.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, QColor(0x2b, 0x57, 0x9a));
+    QApplication::setPalette(palette);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     BidiText::isolateItemViews();
     QFont font(QApplication::font());

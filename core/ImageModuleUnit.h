@@ -110,9 +110,9 @@ public:
     // picture as drawn.
     QIcon Icon(int index) const;
     QPixmap Pixmap(int index) const;
-    // The picture for the application's current style: on a style whose
-    // surfaces are dark (DarkPictureBackdrop) its colours are lightened, hue
-    // kept, until each reads at least 3:1 there; otherwise Pixmap(index).
+    // The picture for the application's current style: its colours made to
+    // read at least 3:1 against the style's PictureBackdrop (lightened in a
+    // dark style, darkened in a light one), hue kept.
     QPixmap ThemedPixmap(int index) const;
     // Pictures rendered so far.
     int Rendered() const;
@@ -120,18 +120,20 @@ public:
 private:
     int m_size;
     mutable QVector<QPixmap> m_pixmaps; // null: not rendered yet
-    mutable QVector<QPixmap> m_lightened; // for m_lightenedFor, null: not made yet
-    mutable std::optional<TTMSStyle> m_lightenedFor;
-    mutable std::optional<QColor> m_backdrop; // the dark theme's, none in a light one
+    mutable QVector<QPixmap> m_themed; // for m_themedFor, null: not made yet
+    mutable std::optional<TTMSStyle> m_themedFor;
+    mutable QColor m_backdrop; // m_themedFor's
 };
 
-// The lightest of the surfaces where pictures show (window, panels, buttons,
-// grid cells, the hover colour) of a style whose grid cells are dark; none for
-// a style with light cells, whose pictures are drawn for light surfaces.
-std::optional<QColor> DarkPictureBackdrop(TTMSStyle style);
+// The surface a picture must read against: for a style whose grid cells are
+// dark, the lightest of the surfaces where pictures show (window, panels,
+// buttons, grid cells, the hover colour); for one with light cells, the
+// darkest of its light surfaces.
+QColor PictureBackdrop(TTMSStyle style);
 // `picture` with each colour that reads below `ratio` against `backdrop`
-// lightened (hue, saturation and opacity kept) until it reaches it.
-QImage LightenedFor(const QImage &picture, const QColor &backdrop, double ratio = 3.0);
+// lightened (on a dark backdrop) or darkened (on a light one), hue,
+// saturation and opacity kept, until it reaches it.
+QImage ReadableOn(const QImage &picture, const QColor &backdrop, double ratio = 3.0);
 
 // One use of an icon index: who shows it (see IconUses).
 struct TIconUse

@@ -41,6 +41,17 @@ TDialogFrm::TDialogFrm(QWidget *parent)
     // copy leaves out the marks that keep a path in its order on screen, so
     // that it pastes as the path itself.
     ui->MemoDlg->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A selection made with the mouse goes, on X, to the primary selection
+    // (pasted with the middle button) as the label holds it, marks and all:
+    // once the label has put it there, the clean text takes its place.
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!ui->MemoDlg->hasSelectedText() || !clipboard->ownsSelection())
+            return;
+        const QString clean = selectedText(), held = clipboard->text(QClipboard::Selection);
+        if (held != clean && BidiText::withoutMarks(held) == clean)
+            clipboard->setText(clean, QClipboard::Selection);
+    });
     ui->MemoDlg->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->MemoDlg->installEventFilter(this);
     connect(ui->MemoDlg, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {

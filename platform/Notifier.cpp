@@ -8,11 +8,18 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantMap>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -29,10 +36,90 @@ QString plainLines(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A notice's text, every line whole: wrapped at the width it is given, a
+// word longer than a line broken where it must (a caller's name may have no
+// spaces), and as tall as its lines, up to `maxLines`; past that the last
+// line shown ends in an ellipsis and the whole text is the tooltip.
+// (QLabel neither breaks a long word nor takes its height for its width in
+// a window of fixed width.)
+class NoticeBody : public QLabel
+{
+public:
+    NoticeBody(const QString &text, int width, int maxLines, QWidget *parent) : QLabel(text, parent)
+    {
+        setObjectName(QStringLiteral("NoticeBody"));
+        setTextFormat(Qt::PlainText); // a caller's name is never markup
+        setWordWrap(true);
+        setMargin(4); // room for glyphs that reach past their advance
+        setFixedWidth(width);
+        const int room = width - 2 * margin();
+        QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading));
+        option.setTextDirection(layoutDirection());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qreal y = 0;
+        for (const QString &paragraph : text.split(u'\n')) {
+            auto layout = std::make_unique<QTextLayout>(paragraph, font());
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                if (int(m_shown.size()) == maxLines) {
+                    m_elided = true;
+                    break;
+                }
+                line.setLineWidth(room);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+                m_shown.push_back({layout.get(), line.lineNumber()});
+            }
+            layout->endLayout();
+            m_paragraphs.push_back(std::move(layout));
+            if (m_elided)
+                break;
+        }
+        if (m_elided)
+            setToolTip(text);
+        setFixedHeight(int(std::ceil(y)) + 2 * margin());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QPointF origin = contentsRect().topLeft();
+        for (std::size_t i = 0; i < m_shown.size(); ++i) {
+            const QTextLine line = m_shown[i].layout->lineAt(m_shown[i].line);
+            if (m_elided && i + 1 == m_shown.size()) {
+                // The last line shown says that more follows.
+                const QString rest = m_shown[i].layout->text().mid(line.textStart());
+                const QRectF box(origin + line.position(), QSizeF(line.width(), line.height()));
+                painter.drawText(box, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignVCenter,
+                                 fontMetrics().elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight,
+                                                          int(line.width())));
+            } else {
+                line.draw(&painter, origin);
+            }
+        }
+    }
+
+private:
+    struct ShownLine
+    {
+        const QTextLayout *layout;
+        int line;
+    };
+    std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;
+    std::vector<ShownLine> m_shown; // at most the notice's limit
+    bool m_elided = false;
+};
+
 // A notice in a window of its own; a click closes it.
 class NoticePopup : public QFrame
 {
 public:
+    // A sane limit: a notice taller than this hides too much of the screen.
+    static constexpr int MaxBodyLines = 12;
+
     NoticePopup(const QString &title, const QString &body)
         : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     {
@@ -41,7 +128,9 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::Box);
-        setStyleSheet(QStringLiteral("#NoticePopup { background: #fffbe6; border: 1px solid #b89c3a; }"));
+        // Its own light colour, so its own dark text whatever the theme.
+        setStyleSheet(QStringLiteral("#NoticePopup { background: #fffbe6; border: 1px solid #b89c3a; }\n"
+                                     "#NoticePopup QLabel { color: #1f1f1f; }"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 8, 12, 10);
         auto *caption = new QLabel(title, this);
@@ -50,13 +139,10 @@ public:
         QFont bold = caption->font();
         bold.setBold(true);
         caption->setFont(bold);
-        auto *text = new QLabel(plainLines(body), this);
-        text->setObjectName(QStringLiteral("NoticeBody"));
-        text->setTextFormat(Qt::PlainText); // a caller's name is never markup
-        text->setWordWrap(true);
+        const int width = 360;
         layout->addWidget(caption);
-        layout->addWidget(text);
-        setFixedWidth(360);
+        layout->addWidget(new NoticeBody(plainLines(body), width - 24, MaxBodyLines, this));
+        setFixedWidth(width);
         adjustSize();
         QTimer::singleShot(DesktopNotifier::PopupSeconds * 1000, this, &QWidget::close);
     }

@@ -7,8 +7,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 #include <QVariantMap>
 
@@ -123,6 +126,66 @@ private Q_SLOTS:
         QVERIFY(shown.constLast()->geometry().top() > shown.constFirst()->geometry().bottom());
 
         QVERIFY(server.interface()->registerService(name).value() == QDBusConnectionInterface::ServiceRegistered);
+    }
+
+    // The notice is there to say who calls: each line of a three-line body
+    // drawn whole, a name without spaces broken over lines rather than cut;
+    // a body past the notice's height limit ends in an ellipsis, with the
+    // whole text in the tooltip. "Whole" is read from the drawn pixels: no
+    // glyph touches an edge of the body's area, which is as tall as its lines.
+    void noticeShowsItsTextWhole()
+    {
+        QDBusConnection server(QStringLiteral("server"));
+        const QString name = QStringLiteral("org.freedesktop.Notifications");
+        QVERIFY(server.interface()->unregisterService(name).value());
+        auto reregister = qScopeGuard([&] { server.interface()->registerService(name); });
+        // Right to left, as the program lays out its windows.
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        auto leftToRight = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        DesktopNotifier notifier;
+        const QString longName = QStringLiteral("BusinessDevelopmentDepartmentOfTheNorthernRegionalOffice");
+        const QString body = QStringLiteral("تماس ورودی: 09121234567\r\nنام: علی رضایی\r\n") + longName;
+        QTRY_VERIFY((notifier.showNotification(QStringLiteral("VELMORA Tirvanta System"), body),
+                     !notifier.popups().isEmpty()));
+        QWidget *popup = notifier.popups().constLast();
+        auto *text = popup->findChild<QLabel *>(QStringLiteral("NoticeBody"));
+        QVERIFY(text);
+        const QFontMetrics metrics(text->font());
+        QVERIFY(metrics.horizontalAdvance(longName) > text->width()); // it must break
+        // Three lines and at least two for the long name.
+        QVERIFY2(text->height() >= 4 * metrics.height(), qPrintable(QString::number(text->height())));
+        const auto inkAtEdges = [](QWidget *area) {
+            const QImage shown = area->window()->grab(area->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb paper = shown.pixel(0, 0);
+            int ink = 0, atEdge = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (qAbs(qGray(shown.pixel(x, y)) - qGray(paper)) > 60) {
+                        ++ink;
+                        atEdge += x == 0 || y == 0 || x == shown.width() - 1 || y == shown.height() - 1;
+                    }
+            return std::pair{ink, atEdge};
+        };
+        const auto [ink, atEdge] = inkAtEdges(text);
+        QVERIFY(ink > 100);
+        QCOMPARE(atEdge, 0);
+        QVERIFY(text->toolTip().isEmpty());
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            popup->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/Notice.png"));
+
+        // Forty lines: the notice stops at a sane height, its lines still whole.
+        QStringList lines;
+        for (int i = 1; i <= 40; ++i)
+            lines << QStringLiteral("خط %1").arg(i);
+        notifier.showNotification(QStringLiteral("VELMORA Tirvanta System"), lines.join(QStringLiteral("\r\n")));
+        QWidget *tall = notifier.popups().constLast();
+        auto *tallText = tall->findChild<QLabel *>(QStringLiteral("NoticeBody"));
+        QVERIFY(tall->height() <= tall->screen()->availableGeometry().height() / 2);
+        QVERIFY(tallText->height() >= 5 * metrics.height());
+        QCOMPARE(tallText->toolTip(), lines.join(u'\n'));
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            tall->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/NoticeTall.png"));
+        QCOMPARE(inkAtEdges(tallText).second, 0);
     }
 };
 

@@ -449,7 +449,7 @@ private Q_SLOTS:
         // The captions' icons are the theme's small icons of those indexes.
         for (int i = 0; i < captions.size(); ++i) {
             const QTreeWidgetItem *node = CatalogueTree::nodeAt(&names, i);
-            const QPixmap expected = ImageModule->ImageList_Small.Pixmap(node->data(0, CatalogueTree::ImageIndexRole).toInt());
+            const QPixmap expected = ImageModule->ImageList_Small.ThemedPixmap(node->data(0, CatalogueTree::ImageIndexRole).toInt());
             QVERIFY(!expected.isNull());
             QCOMPARE(node->icon(0).pixmap(expected.size()).toImage(), expected.toImage());
         }

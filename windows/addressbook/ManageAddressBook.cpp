@@ -85,15 +85,17 @@ TManageAddressBookFrm::TManageAddressBookFrm(QWidget *parent)
 {
     ui->setupUi(this);
     m_lists = new ListLoad(this);
-    AdvFormStyler1.CopyFrom(AppStyler());
-    FitAddressBookWindow(this);
-
+    // The counts are in place before the theme is taken, so that they take
+    // its text colour with the rest (added later, they kept the default
+    // black, which a dark theme's status bar hides).
     m_panel0 = new QLabel(QStringLiteral("تعداد آدرسهای عمومی"), this);
     m_panel0->setObjectName(QStringLiteral("Panel0"));
     m_panel1 = new QLabel(QStringLiteral("تعداد آدرسهای خصوصی"), this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     ui->AdvOfficeStatusBar1->addWidget(m_panel0, 1);
     ui->AdvOfficeStatusBar1->addWidget(m_panel1, 1);
+    AdvFormStyler1.CopyFrom(AppStyler());
+    FitAddressBookWindow(this);
 
     ui->NewPublicAction->setIcon(icon(27));
     ui->NewPrivateAction->setIcon(icon(27));

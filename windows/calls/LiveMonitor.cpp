@@ -1,5 +1,6 @@
 #include "LiveMonitor.h"
 
+#include "BidiText.h"
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "General.h"
@@ -471,8 +472,10 @@ void LiveMonitor::NotifyNewCalls(StoredProc &tmpDataSet)
             for (; !tmpDataSet.eof(); tmpDataSet.next()) {
                 QString text = QStringLiteral("تماس ورودی: ") + tmpDataSet.value(QStringLiteral("DialedNumber")).toString();
                 const QString name = tmpDataSet.value(QStringLiteral("DialedName")).toString();
+                // A name without Persian letters ("=1+2") keeps its order in the
+                // right-to-left notice only as an isolated run.
                 if (!name.isEmpty())
-                    text += QStringLiteral("\r\nنام: ") + name;
+                    text += QStringLiteral("\r\nنام: ") + BidiText::isolated(name);
                 if (!m_notifier)
                     continue;
                 if (GetWindowsVersion() >= 8.0)

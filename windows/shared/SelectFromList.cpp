@@ -8,8 +8,14 @@
 #include "StoredProc.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
+
+#include <algorithm>
 
 QPointer<TSelectFromListFrm> SelectFromListFrm;
 
@@ -27,6 +33,7 @@ TSelectFromListFrm::TSelectFromListFrm(QWidget *parent)
     InitWindowResources();
     ui->setupUi(this);
     m_lists = new ListLoad(this);
+    m_designWidth = width();
 
     QTableWidget *grid = ui->AdvGridList;
     grid->setRowCount(1);
@@ -105,6 +112,27 @@ void TSelectFromListFrm::LoadDataToGrid(std::unique_ptr<StoredProc> tmpDataSet, 
     grid->setColumnHidden(CodeColumn, true);
     grid->setColumnWidth(FixedColumn, FixedColumnWidth);
     grid->setCurrentCell(0, TitleColumn);
+    fitTitles();
+}
+
+void TSelectFromListFrm::fitTitles()
+{
+    QTableWidget *grid = ui->AdvGridList;
+    // What the delegate asks for the widest title (its margins included).
+    int widest = grid->horizontalHeader()->sectionSizeHint(TitleColumn);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        widest = std::max(widest, grid->sizeHintForIndex(grid->model()->index(row, TitleColumn)).width());
+    // Everything beside the title column: the window's margins, the grid's
+    // frame, the fixed column and room for a scroll bar.
+    ensurePolished();
+    layout()->activate();
+    const int besides = width() - grid->width() + 2 * grid->frameWidth() + FixedColumnWidth
+        + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : m_designWidth;
+    const int wanted = std::clamp(besides + widest, m_designWidth, std::max(m_designWidth, most));
+    if (wanted != width())
+        resize(wanted, height());
 }
 
 void TSelectFromListFrm::load(std::function<std::unique_ptr<StoredProc>()> read, const QString &CodeField,

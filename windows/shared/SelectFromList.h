@@ -59,10 +59,14 @@ private:
     // Selects the first row from `from` on (wrapping round) whose title holds
     // the search text; false when none does.
     bool findFrom(int from);
+    // Widens the list (from its design width, within the screen) until the
+    // longest title fits its column.
+    void fitTitles();
 
     std::unique_ptr<Ui::TSelectFromListFrm> ui;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     ListLoad *m_lists = nullptr;
+    int m_designWidth = 0;
 };
 
 extern QPointer<TSelectFromListFrm> SelectFromListFrm;

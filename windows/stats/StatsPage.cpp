@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -29,6 +30,10 @@ namespace {
 
 const QString NoMonthMessage = QStringLiteral("لطفا ماه مورد نظر برای گزارش را انتخاب نمایید.");
 const QString NoDateMessage = QStringLiteral("لطفا تاریخ مورد نظر برای گزارش را انتخاب نمایید.");
+
+// The chosen-line box: its design width, and the most it takes beside the
+// report's choices on a 1280-pixel-wide window.
+constexpr int LineBoxWidth = 160, MaxLineBoxWidth = 360;
 
 QAction *makeAction(QObject *parent, const char *name, const QString &caption, const QString &hint = {})
 {
@@ -205,9 +210,20 @@ StatsPage::Line &StatsPage::currentLine()
 void StatsPage::showLine()
 {
     const int type = reportType();
-    ui->EditSelectedLine->setText(type == ExtensionReport ? m_extension.desc
-                                  : type == TrunkReport   ? m_trunk.desc
-                                                          : QString());
+    const QString desc = type == ExtensionReport ? m_extension.desc : type == TrunkReport ? m_trunk.desc : QString();
+    // The box widens for a long line name where the row has room (up to
+    // MaxLineBoxWidth); past that it shows the start, the code, and the
+    // tooltip the whole. Right to left, the code's digits still run left to
+    // right: the place after them is where the text visibly starts.
+    QLineEdit *box = ui->EditSelectedLine;
+    box->setText(desc);
+    const int room = box->fontMetrics().horizontalAdvance(desc) + 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    box->setMinimumWidth(std::clamp(room, LineBoxWidth, MaxLineBoxWidth));
+    qsizetype codeEnd = 0;
+    while (codeEnd < desc.size() && desc[codeEnd].isDigit())
+        ++codeEnd;
+    box->setCursorPosition(int(codeEnd));
+    box->setToolTip(desc);
 }
 
 QString StatsPage::periodBounds(QDateTime &start, QDateTime &end) const

@@ -48,7 +48,10 @@ QString saveFailedText(const TUsers &user)
         return UserIdRefusedText;
     return SaveFailedText;
 }
+// An inactive user's row: light red under dark text of its own, so that it
+// reads the same in every theme.
 const QColor InactiveColour(250, 211, 211);
+const QColor InactiveTextColour(Qt::black);
 
 QString listTitle(unsigned short status)
 {
@@ -313,10 +316,16 @@ void TDefUsersFrm::fillRow(int row, const TUsers &user)
 
 void TDefUsersFrm::paintRow(int row, bool active)
 {
-    const QBrush brush(active ? QColor(Qt::white) : InactiveColour);
+    // An active row keeps the theme's own cell and text colours (a white row
+    // in the light themes): a fixed white under the theme's text would hide
+    // it in a dark one.
+    const QVariant background = active ? QVariant() : QVariant(QBrush(InactiveColour));
+    const QVariant text = active ? QVariant() : QVariant(QBrush(InactiveTextColour));
     for (int c = 0; c < ColumnCount; ++c)
-        if (QTableWidgetItem *item = ui->AdvGridList->item(row, c))
-            item->setBackground(brush);
+        if (QTableWidgetItem *item = ui->AdvGridList->item(row, c)) {
+            item->setData(Qt::BackgroundRole, background);
+            item->setData(Qt::ForegroundRole, text);
+        }
 }
 
 void TDefUsersFrm::showCount()

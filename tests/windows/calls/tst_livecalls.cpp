@@ -19,10 +19,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QLabel>
@@ -191,6 +193,9 @@ private Q_SLOTS:
         TestDb::exec(uR"SQL(
             CREATE FUNCTION "SP_Test_ThreeCalls"() RETURNS TABLE ("DialedNumber" text, "DialedName" text)
             LANGUAGE sql AS $$ VALUES ('09121110000', 'علی رضایی'), ('02144556677', ''), ('44', NULL) $$;
+            CREATE FUNCTION "SP_Test_SignName"() RETURNS TABLE ("DialedNumber" text, "DialedName" text)
+            LANGUAGE sql AS $$ VALUES ('44', '=1+2') $$;
+            GRANT EXECUTE ON FUNCTION "SP_Test_SignName"() TO tirvanta_app;
             CREATE FUNCTION "SP_Test_OddCalls"() RETURNS TABLE ("Number" text)
             LANGUAGE sql AS $$ VALUES ('1') $$;
             GRANT EXECUTE ON FUNCTION "SP_Test_ThreeCalls"(), "SP_Test_OddCalls"() TO tirvanta_app;
@@ -676,6 +681,63 @@ private Q_SLOTS:
         QVERIFY(h.check()->isArmed());
         QCOMPARE(h.check()->interval(), LiveMonitor::CheckInterval);
         QCOMPARE(h.load()->interval(), LiveMonitor::RefreshIntervalAfterCalls);
+    }
+
+    // A caller named "=1+2" reads "=1+2" in the right-to-left notice, not
+    // with its signs moved round: read from the notice as drawn, the name's
+    // leftmost glyph is the "=" (two bars one over the other).
+    void signNameKeepsItsOrder()
+    {
+        Harness h;
+        SystemVersion::setReported({10, 0});
+        h.monitor->setCheckQuery([] { return newCallsFrom(u"SP_Test_SignName"_qs); });
+        h.monitor->TimerCheckTimer();
+        QTRY_COMPARE(h.notifier.notices.size(), 1);
+        QVERIFY(h.notifier.notices[0].body.contains(u"=1+2"_qs));
+
+        // Right to left as in the program; no session bus here, so the notice
+        // shows in a window of its own.
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        auto leftToRight = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        DesktopNotifier screen;
+        screen.showNotification(h.notifier.notices[0].title, h.notifier.notices[0].body);
+        QTRY_VERIFY(!screen.popups().isEmpty());
+        QWidget *popup = screen.popups().constLast();
+        auto *text = popup->findChild<QLabel *>(u"NoticeBody"_qs);
+        QVERIFY(text && text->isRightToLeft());
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            popup->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + u"/NoticeSignName.png"_qs);
+        // The name's line: the lower half of the body's two lines.
+        const QRect area = text->geometry();
+        const QImage shown = popup->grab(QRect(area.left(), area.center().y(), area.width(), area.height() / 2))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QRgb paper = shown.pixel(0, 0);
+        const auto ink = [&](int x, int y) { return qAbs(qGray(shown.pixel(x, y)) - qGray(paper)) > 100; };
+        const auto inkInColumn = [&](int x) {
+            for (int y = 0; y < shown.height(); ++y)
+                if (ink(x, y))
+                    return true;
+            return false;
+        };
+        int left = 0;
+        while (left < shown.width() && !inkInColumn(left))
+            ++left;
+        int right = left;
+        while (right < shown.width() && inkInColumn(right))
+            ++right;
+        QVERIFY(left < shown.width());
+        // Rows of the leftmost glyph that hold ink, counted as separate runs.
+        int runs = 0;
+        bool inRun = false;
+        for (int y = 0; y < shown.height(); ++y) {
+            bool any = false;
+            for (int x = left; x < right; ++x)
+                any = any || ink(x, y);
+            runs += any && !inRun;
+            inRun = any;
+        }
+        QCOMPARE(runs, 2);
     }
 
     // A failed query is no new calls: no notice, the refresh keeps its pace

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -119,6 +120,44 @@ private Q_SLOTS:
         // With no model chosen the controls keep what they showed.
         const QString name = chosen >= 0 ? combo(frm.get(), "cbCentralPhoneModel")->itemText(chosen) : QStringLiteral("Beta");
         QCOMPARE(edit(frm.get(), "EditModelName")->text(), name);
+    }
+
+    // The output grid's captions stand over the middle of their columns, read
+    // from where their glyphs are drawn.
+    void captionsStandOverTheirColumns_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("position") << "Label11" << "spTimeOutPOS";
+        QTest::newRow("format") << "Label12" << "cbTimeOutFORMAT";
+        QTest::newRow("kind") << "Label13" << "cbTimeOutEQUAL";
+        QTest::newRow("position of a length") << "Label14" << "spExtensionOutPOS";
+        QTest::newRow("length") << "Label15" << "spExtensionOutLENGHT";
+    }
+    void captionsStandOverTheirColumns()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, control);
+        show(1);
+        QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
+        auto *label = child<QLabel>(frm.get(), caption);
+        QWidget *below = child<QWidget>(frm.get(), control);
+        const QImage shown = frm->grab(QRect(label->mapTo(frm.get(), QPoint()), label->size())).toImage();
+        const QRgb paper = shown.pixel(0, 0);
+        int left = shown.width(), right = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qAbs(qGray(shown.pixel(x, y)) - qGray(paper)) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(right >= left);
+        const int inkCentre = label->mapTo(frm.get(), QPoint((left + right) / 2, 0)).x();
+        const int controlCentre = below->mapTo(frm.get(), below->rect().center()).x();
+        QVERIFY2(std::abs(inkCentre - controlCentre) <= below->width() / 4,
+                 qPrintable(QStringLiteral("%1 against %2").arg(inkCentre).arg(controlCentre)));
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            frm->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/CentralPhoneModel-captions.png"));
     }
 
     void formatsAreMatchedExactlyThenByLetters_data()

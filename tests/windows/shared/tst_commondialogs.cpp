@@ -19,6 +19,7 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -281,6 +282,55 @@ private Q_SLOTS:
         if (!rightToLeft.isEmpty()) // the name stands between its folder and its date
             QVERIFY(extent(leftToRight[2]).right() <= extent(rightToLeft.last()).left() + 0.5
                     && extent(rightToLeft.first()).right() <= extent(leftToRight[3]).left() + 0.5);
+    }
+
+    // Selecting a path with the mouse hands the primary selection (what a
+    // middle click pastes) the same clean text as a copy. Only a real X
+    // server has that selection: under another platform the test runs itself
+    // again on a virtual one.
+    void mouseSelectionIsClean()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("xvfb-run"),
+                        {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                         QCoreApplication::applicationFilePath(), QStringLiteral("mouseSelectionIsClean")});
+            QVERIFY2(child.waitForStarted(), "xvfb-run is needed (scripts/setup installs it)");
+            QVERIFY(child.waitForFinished(300000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TstCommonDialogs::mouseSelectionIsClean"), output.constData());
+            return;
+        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QVERIFY(clipboard->supportsSelection());
+        const QString sentence = QStringLiteral("فایل اکسل در این مسیر ذخیره شد:");
+        const QString path = QStringLiteral("/home/sara/Documents/VelmoraTirvanta/گزارشات آماری 1403-02-25.xlsx");
+        QString selected, copied;
+        onModal([&] {
+            QLabel *memo = DialogFrm->MemoDlg();
+            QVERIFY(QTest::qWaitForWindowExposed(DialogFrm));
+            clipboard->clear(QClipboard::Selection);
+            // From before the first letter (right to left: top right) to past
+            // the last (bottom left).
+            const QRect text = memo->contentsRect();
+            QTest::mousePress(memo, Qt::LeftButton, {}, QPoint(text.right() - 1, text.top() + 2));
+            QTest::mouseMove(memo, text.center());
+            QTest::mouseMove(memo, QPoint(text.left() + 1, text.bottom() - 2));
+            QTest::mouseRelease(memo, Qt::LeftButton, {}, QPoint(text.left() + 1, text.bottom() - 2));
+            QTRY_VERIFY(memo->hasSelectedText() && !clipboard->text(QClipboard::Selection).isEmpty());
+            selected = clipboard->text(QClipboard::Selection);
+            QTest::keySequence(memo, QKeySequence::Copy);
+            copied = clipboard->text();
+            key(DialogFrm->OKBtn(), Qt::Key_Return);
+        });
+        ShowMsg(sentence + u'\n' + path, 1, 2);
+        QCOMPARE(copied, sentence + u'\n' + path);
+        QCOMPARE(selected, copied);
     }
 
     void inputBox_data()

@@ -35,7 +35,7 @@ Q_DECLARE_METATYPE(std::function<QWidget *()>)
 
 namespace {
 
-// The index of the lists whose picture the icon is, or -1.
+// The index of the lists whose picture (as the current theme shows it) the icon is, or -1.
 int listIndexOf(const QIcon &icon)
 {
     const TImageList *lists[] = {&ImageModule->ImageList_Small, &ImageModule->ImageList_Medium,
@@ -43,7 +43,7 @@ int listIndexOf(const QIcon &icon)
     for (const TImageList *list : lists) {
         const QImage shown = icon.pixmap(QSize(list->Width(), list->Height())).toImage();
         for (int i = 0; i < list->Count(); ++i)
-            if (shown == list->Pixmap(i).toImage())
+            if (shown == list->ThemedPixmap(i).toImage())
                 return i;
     }
     return -1;
@@ -54,7 +54,7 @@ bool shows(const QIcon &icon, int index)
     const TImageList *lists[] = {&ImageModule->ImageList_Small, &ImageModule->ImageList_Medium,
                                  &ImageModule->ImageList_Large};
     for (const TImageList *list : lists)
-        if (icon.pixmap(QSize(list->Width(), list->Height())).toImage() == list->Pixmap(index).toImage())
+        if (icon.pixmap(QSize(list->Width(), list->Height())).toImage() == list->ThemedPixmap(index).toImage())
             return true;
     return false;
 }

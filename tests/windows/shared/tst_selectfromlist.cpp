@@ -7,12 +7,14 @@
 #include "shared/SelectFromList.h"
 #include "StoredProc.h"
 #include "TestDb.h"
+#include "UnitRelatedDBs.h"
 #include "UnitTrunks.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
@@ -238,6 +240,37 @@ private slots:
             caller.reset();
             QVERIFY(!SelectFromListFrm); // went with its window
         }
+    }
+
+    // A long title is shown whole: the list widens for it (within the
+    // screen) rather than leaving "150 - …" with the name gone.
+    void longTitleShownWhole()
+    {
+        TestDb::exec(QStringLiteral(R"SQL(
+            CREATE FUNCTION "SP_Test_LongTitles"() RETURNS TABLE ("Code" text, "Title" text) LANGUAGE sql AS $$
+                VALUES ('149', '149 - انبار'),
+                       ('150', '150 - واحد توسعه کسب و کار، روابط عمومی و امور بین الملل شعبه مرکزی تهران'),
+                       ('151', '151 - ' || repeat('بسیار بلند ', 60)) $$;
+            GRANT EXECUTE ON FUNCTION "SP_Test_LongTitles"() TO tirvanta_app;
+        )SQL"));
+        auto set = std::make_unique<StoredProc>(ConnStr[0]);
+        set->setProcName(QStringLiteral("SP_Test_LongTitles"));
+        QVERIFY(set->tryOpen());
+        TSelectFromListFrm list;
+        list.LoadDataToGrid(std::move(set), QStringLiteral("Code"), QStringLiteral("Title"));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTableWidget *g = list.AdvGridList();
+        const QString title = g->item(1, TSelectFromListFrm::TitleColumn)->text();
+        QVERIFY(title.startsWith(QStringLiteral("150 - ")));
+        QVERIFY(g->fontMetrics().horizontalAdvance(title) > 360); // wider than the list's design
+        QVERIFY2(g->visualItemRect(g->item(1, TSelectFromListFrm::TitleColumn)).width()
+                     >= g->fontMetrics().horizontalAdvance(title) + 6,
+                 qPrintable(QString::number(g->columnWidth(TSelectFromListFrm::TitleColumn))));
+        // The longest one cannot fit: the list stops within the screen.
+        QVERIFY(list.frameGeometry().width() <= list.screen()->availableGeometry().width());
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            list.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/SelectFromList.png"));
     }
 };
 

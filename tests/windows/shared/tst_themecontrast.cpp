@@ -1,14 +1,25 @@
-// Every theme readable: the main window and each settings window rendered
-// offscreen in each theme number (0 to 20), and every label, button, check
-// box, group title, tab, list box and grid text measured against what lies
-// under it. A text is found as the pixels that change when it is blanked
-// (one text at a time, glyphs drawn without anti-aliasing, so each such pixel
-// holds the text's own colour); its contrast is the median over those pixels
+// Every theme readable: the main window, each settings window and every
+// window with a grid, list or tree rendered offscreen in each theme number
+// (0 to 20), and every label, button, check box, group title, tab, header and
+// status text measured against what lies under it, and each shown row of a
+// grid, list or tree on its own (plain, alternate, selected, disabled). A
+// text is found as the pixels that change when it is blanked (one text at a
+// time, glyphs drawn without anti-aliasing, so each such pixel holds the
+// text's own colour); its contrast is the median over those pixels
 // of the ratio between the pixel with the text and the same pixel without it,
 // and must reach 4.5:1.
-// Disabled controls are left out: an inactive control asks for no contrast.
+// Disabled controls are left out: an inactive control asks for no contrast
+// (a disabled row of an enabled grid is measured).
 #include "TestMain.h"
+#include "addressbook/ManageAddressBook.h"
+#include "catalogue/ManageExtensions.h"
+#include "exchange/CentralPhoneModel.h"
 #include "shared/Application.h"
+#include "shared/SelectFromList.h"
+#include "users/DefGroups.h"
+#include "users/DefUserAccessibility.h"
+#include "users/DefUsers.h"
+#include "UnitTrunks.h"
 #include "settings/AsteriskSettingsUnit.h"
 #include "Clock.h"
 #include "DateChoose.h"
@@ -38,6 +49,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QAction>
 
 #include <algorithm>
 #include <cmath>
@@ -63,14 +75,26 @@ double ratio(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Hides a model's texts (cells and headers) on demand, nothing else.
+// Hides a model's texts (cells and headers, or the cells of one row) on
+// demand, nothing else.
 class Blanking : public QIdentityProxyModel
 {
 public:
     bool blank = false;
+    QPersistentModelIndex blankRow; // a cell of the row whose texts are hidden
     QVariant data(const QModelIndex &index, int role) const override
     {
-        return blank && role == Qt::DisplayRole ? QVariant() : QIdentityProxyModel::data(index, role);
+        const bool hidden = blank
+            || (blankRow.isValid() && index.row() == blankRow.row() && index.parent() == blankRow.parent());
+        return hidden && role == Qt::DisplayRole ? QVariant() : QIdentityProxyModel::data(index, role);
+    }
+    void setBlankRow(const QModelIndex &cell)
+    {
+        const QModelIndex was = blankRow;
+        blankRow = cell;
+        for (const QModelIndex &row : {was, cell})
+            if (row.isValid())
+                Q_EMIT dataChanged(row.sibling(row.row(), 0), row.sibling(row.row(), columnCount(row.parent()) - 1));
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
@@ -89,9 +113,14 @@ public:
 // One text that can be blanked and put back: where it lies in the window.
 struct Text
 {
+    Text(QString name, QWidget *widget, std::function<void()> hide, std::function<void()> restore, QRect area = {})
+        : name(std::move(name)), widget(widget), hide(std::move(hide)), restore(std::move(restore)), area(area)
+    {
+    }
     QString name;
     QPointer<QWidget> widget;
     std::function<void()> hide, restore;
+    QRect area; // in the window; the whole widget when empty
 };
 
 QString nameOf(QWidget *w)
@@ -101,6 +130,99 @@ QString nameOf(QWidget *w)
         if (!p->objectName().isEmpty())
             name = p->objectName() + QStringLiteral(" > ") + QLatin1String(w->metaObject()->className());
     return name;
+}
+
+// The rows a view shows (a few from the top), each as one text, so that each
+// is measured on its own colours: plain, alternate, selected or disabled.
+// The view's selection and current row stay as the window left them.
+void addRows(QWidget *window, QAbstractItemView *v, QList<Text> &texts, QList<std::function<void()>> &undo)
+{
+    constexpr int MaxRows = 4;
+    auto *table = qobject_cast<QTableWidget *>(v);
+    auto *tree = qobject_cast<QTreeWidget *>(v);
+    Blanking *blanking = nullptr;
+    if (!table && !tree) {
+        // Its cells are blanked through a model in front of its own, which
+        // takes over the selection as it was.
+        QAbstractItemModel *model = v->model();
+        const QModelIndexList selected = v->selectionModel() ? v->selectionModel()->selectedIndexes() : QModelIndexList();
+        const QModelIndex current = v->currentIndex();
+        blanking = new Blanking;
+        blanking->setSourceModel(model);
+        v->setModel(blanking);
+        for (const QModelIndex &i : selected)
+            v->selectionModel()->select(blanking->mapFromSource(i), QItemSelectionModel::Select);
+        if (current.isValid())
+            v->selectionModel()->setCurrentIndex(blanking->mapFromSource(current), QItemSelectionModel::NoUpdate);
+        undo.append([v, model, blanking] {
+            v->setModel(model);
+            delete blanking;
+        });
+    }
+    QCoreApplication::processEvents();
+    const QRect port = v->viewport()->rect();
+    QList<QPersistentModelIndex> rows;
+    for (int y = port.top() + 2; y < port.bottom() && rows.size() < MaxRows; y += 3)
+        for (int x : {port.left() + port.width() / 8, port.center().x(), port.right() - port.width() / 8}) {
+            const QModelIndex at = v->indexAt(QPoint(x, y));
+            if (!at.isValid())
+                continue;
+            const QPersistentModelIndex first = at.sibling(at.row(), 0);
+            if (!rows.contains(first))
+                rows.append(first);
+            break;
+        }
+    QAbstractItemModel *model = v->model();
+    for (const QPersistentModelIndex &first : rows) {
+        const int row = first.row();
+        QRect area;
+        QString state;
+        bool enabled = true, selected = false;
+        for (int c = 0; c < model->columnCount(first.parent()); ++c) {
+            const QModelIndex cell = first.sibling(row, c);
+            if (auto *tv = qobject_cast<QTableView *>(v); tv && tv->isColumnHidden(c))
+                continue;
+            area |= v->visualRect(cell);
+            enabled = enabled && (cell.flags() & Qt::ItemIsEnabled);
+            selected = selected || (v->selectionModel() && v->selectionModel()->isSelected(cell));
+        }
+        area &= port;
+        if (area.isEmpty())
+            continue;
+        if (selected)
+            state = QStringLiteral("selected");
+        else if (!enabled)
+            state = QStringLiteral("disabled");
+        else if (v->alternatingRowColors() && row % 2)
+            state = QStringLiteral("alternate");
+        else
+            state = QStringLiteral("plain");
+        const QString name = QStringLiteral("%1 row %2 (%3)").arg(nameOf(v)).arg(row).arg(state);
+        std::function<void()> hide, restore;
+        if (table) {
+            QList<QPair<QTableWidgetItem *, QString>> items;
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (QTableWidgetItem *i = table->item(row, c))
+                    items.append({i, i->text()});
+            hide = [items] { for (const auto &i : items) i.first->setText(QString()); };
+            restore = [items] { for (const auto &i : items) i.first->setText(i.second); };
+        } else if (tree) {
+            QTreeWidgetItem *item = tree->itemAt(v->visualRect(first).center());
+            if (!item)
+                continue;
+            QStringList was;
+            for (int c = 0; c < item->columnCount(); ++c)
+                was << item->text(c);
+            hide = [item] { for (int c = 0; c < item->columnCount(); ++c) item->setText(c, QString()); };
+            restore = [item, was] { for (int c = 0; c < was.size(); ++c) item->setText(c, was[c]); };
+        } else {
+            hide = [blanking, first] { blanking->setBlankRow(first); };
+            restore = [blanking] { blanking->setBlankRow(QModelIndex()); };
+        }
+        // Measured as the text's own widget: the rows' area within the viewport.
+        texts.append(Text(name, v->viewport(), hide, restore,
+                          QRect(v->viewport()->mapTo(window, area.topLeft()), area.size())));
+    }
 }
 
 // The texts of the window's visible, enabled controls. Icons of buttons go
@@ -131,34 +253,37 @@ QList<Text> textsOf(QWidget *window, QList<std::function<void()>> &undo)
     for (QTabBar *bar : window->findChildren<QTabBar *>()) {
         if (!shown(bar))
             continue;
-        QStringList t;
-        for (int i = 0; i < bar->count(); ++i)
-            t << bar->tabText(i);
+        // Drawn in no colour rather than emptied: the tabs keep their sizes.
         texts.append({nameOf(bar), bar,
-                      [bar] { for (int i = 0; i < bar->count(); ++i) bar->setTabText(i, QStringLiteral(" ")); },
-                      [bar, t] { for (int i = 0; i < bar->count(); ++i) bar->setTabText(i, t[i]); }});
+                      [bar] { for (int i = 0; i < bar->count(); ++i) bar->setTabTextColor(i, Qt::transparent); },
+                      [bar] { for (int i = 0; i < bar->count(); ++i) bar->setTabTextColor(i, QColor()); }});
     }
     for (QComboBox *c : window->findChildren<QComboBox *>()) {
         const int at = c->currentIndex();
         if (shown(c) && at >= 0 && !c->isEditable() && !c->currentText().isEmpty())
             texts.append({nameOf(c), c, [c] { c->setCurrentIndex(-1); }, [c, at] { c->setCurrentIndex(at); }});
     }
-    for (QAbstractItemView *v : window->findChildren<QAbstractItemView *>()) {
-        if (!shown(v) || qobject_cast<QComboBox *>(v->parentWidget()) || !v->model())
+    // Rows first: a view that gets a blanking model hands it to its headers.
+    const auto views = window->findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *v : views)
+        if (shown(v) && !qobject_cast<QHeaderView *>(v) && !qobject_cast<QComboBox *>(v->parentWidget()) && v->model())
+            addRows(window, v, texts, undo);
+    for (QAbstractItemView *v : views) {
+        auto *header = qobject_cast<QHeaderView *>(v);
+        if (!header || !shown(v) || !v->model())
             continue;
-        if (auto *table = qobject_cast<QTableWidget *>(v)) {
-            // Its model cannot be replaced: blank the items themselves.
+        if (auto *table = qobject_cast<QTableWidget *>(v->parentWidget())) {
+            // Its model cannot be replaced: blank the header items themselves.
             QList<QPair<QTableWidgetItem *, QString>> items;
-            for (int r = -1; r < table->rowCount(); ++r)
-                for (int c = 0; c < table->columnCount(); ++c)
-                    if (QTableWidgetItem *i = r < 0 ? table->horizontalHeaderItem(c) : table->item(r, c))
-                        items.append({i, i->text()});
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (QTableWidgetItem *i = table->horizontalHeaderItem(c))
+                    items.append({i, i->text()});
             texts.append({nameOf(v), v, [items] { for (const auto &i : items) i.first->setText(QString()); },
                           [items] { for (const auto &i : items) i.first->setText(i.second); }});
             continue;
         }
-        if (qobject_cast<QTreeWidget *>(v))
-            continue; // none of these windows shows one
+        if (qobject_cast<QTreeWidget *>(v->parentWidget()))
+            continue; // a tree's own header shows no text here
         QAbstractItemModel *model = v->model();
         auto *blanking = new Blanking;
         blanking->setSourceModel(model);
@@ -196,7 +321,7 @@ double pictureContrast(QWidget *window, const QRect &area, const std::function<v
 // without it; 0 when nothing of it is drawn (scrolled away, covered).
 double contrastOf(QWidget *window, Text &t)
 {
-    const QRect area(t.widget->mapTo(window, QPoint(0, 0)), t.widget->size());
+    const QRect area = t.area.isEmpty() ? QRect(t.widget->mapTo(window, QPoint(0, 0)), t.widget->size()) : t.area;
     return pictureContrast(window, area, t.hide, t.restore);
 }
 
@@ -225,6 +350,8 @@ class TstThemeContrast : public QObject
 {
     Q_OBJECT
 
+    int m_boss = 0;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -244,11 +371,25 @@ private Q_SLOTS:
             INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command) VALUES
                 (1, '2024-05-14 08:00:05', 101, '02188776655', 125, 12500, 1, 1, '');
         )SQL"));
+        // Rows of every kind for the windows' grids: inactive users among
+        // the active, entries on both address-book pages, trunk categories.
+        m_boss = ProgramFixture::addUser(QStringLiteral("boss"), QStringLiteral("Boss#2024"), QStringLiteral("مینا"),
+                                         QStringLiteral("احمدی"));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO personnel (userid, passwordhash, firstname, lastname, accountstatus, gender) VALUES
+                ('sara', '-', 'سارا', 'رضایی', false, false), ('omid', '-', 'امید', 'کریمی', true, true),
+                ('neda', '-', 'ندا', 'صالحی', false, false);
+            INSERT INTO trunkscategory (trunkcatname) VALUES ('شهری'), ('همراه'), ('بین الملل');
+        )SQL"));
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO addressbook (pid, firstname, lastname, contacttype, mobilephone) VALUES
+                (0, 'رضا', 'نادری', 1, '09121112222'), (0, 'لیلا', 'مرادی', 1, '09123334444'),
+                (0, 'حسن', 'توکلی', 1, '09125556666'), (%1, 'مریم', 'شریفی', 0, '09127778888');
+        )SQL").arg(m_boss));
         SysParams = new TSysParams;
         QVERIFY(SysParams->Load());
-        CreateCurrentUser();
-        for (int code : {100, 101, 102, 103, 104, 109, 110, 113, 115, 200, 210, 220, 221, 230, 240, 245})
-            *CurUser->UserUtils.byCode(code) = TPermission{true, true, true, true, true};
+        CurUser = new TUsers;
+        QCOMPARE(CurUser->Validate(QStringLiteral("boss"), QStringLiteral("Boss#2024"), true), 1);
     }
 
     void cleanupTestCase() { Clock::reset(); }
@@ -270,6 +411,9 @@ private Q_SLOTS:
         const auto measure = [&](QWidget *w, const QString &window) {
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
+            if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+                w->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR")
+                               + QStringLiteral("/%1-theme%2.png").arg(window).arg(theme));
             for (const QString &f : unreadable(w))
                 failures << window + QStringLiteral(": ") + f;
         };
@@ -317,19 +461,60 @@ private Q_SLOTS:
                 picker.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR")
                                    + QStringLiteral("/DatePicker-theme%1.png").arg(theme));
         }
+        // Every other window with a grid or a list, on rows of its own: the
+        // users (active and inactive), groups, extension rights, the address
+        // book with its counts, a catalogue tree, the exchange model's
+        // replacements and the pick-one list.
+        {
+            TDefUsersFrm w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.findChild<QAction *>(QStringLiteral("ShowAllUserItem"))->trigger();
+            measure(&w, QStringLiteral("users"));
+        }
+        {
+            TDefGroupsFrm w;
+            measure(&w, QStringLiteral("groups"));
+        }
+        {
+            TDefUserAccessibilityFrm w;
+            w.show();
+            w.LoadAvailableExtensions(m_boss);
+            w.LoadUserExtensions(m_boss);
+            measure(&w, QStringLiteral("extension rights"));
+        }
+        {
+            TManageAddressBookFrm w;
+            measure(&w, QStringLiteral("address book"));
+        }
+        {
+            TManageExtensionsFrm w;
+            measure(&w, QStringLiteral("extensions"));
+        }
+        {
+            TCentralPhoneModelFrm w;
+            measure(&w, QStringLiteral("exchange model"));
+        }
+        {
+            TSelectFromListFrm w;
+            w.LoadDataToGrid(TTrunksCategory().GetAll(), QStringLiteral("TrunkCatID"), QStringLiteral("TrunkCatName"));
+            measure(&w, QStringLiteral("pick-one list"));
+        }
         for (const QString &f : failures)
             qWarning("%s", qPrintable(f));
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 texts below 4.5:1").arg(failures.size())));
     }
 
-    // In the dark theme ("Office 2016 Black") the pictures that carry meaning
-    // follow its brightness and read at least 3:1 where they are shown: the
-    // call kinds and the recording mark in a call grid, and the navigation
-    // bar's pictures. Measured like the texts, as what the picture adds to
-    // its cell or button, after a switch from a light theme.
-    void darkThemePicturesAreReadable()
+    // In every theme the pictures that carry meaning follow its brightness
+    // and read at least 3:1 where they are shown: the call kinds and the
+    // recording mark in a call grid, and the navigation bar's pictures.
+    // Measured like the texts, as what the picture adds to its cell or
+    // button, after a switch from a theme of the other brightness.
+    void picturesAreReadable_data() { everyTextIsReadable_data(); }
+    void picturesAreReadable()
     {
-        const int theme = 20, before = 1;
+        QFETCH(int, theme);
+        const int before = theme == 20 ? 1 : 20;
         QStringList failures;
         const auto check = [&](const QString &name, double c) {
             if (c > 0 && c < 3)
@@ -362,7 +547,7 @@ private Q_SLOTS:
             styler.SetStyle(StyleForTheme(theme));
             QCoreApplication::processEvents();
             if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
-                window.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/DarkThemeCallKinds.png"));
+                window.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/CallKinds-theme%1.png").arg(theme));
             for (int r = 0; r < 5; ++r) {
                 QTableWidgetItem *item = grid->item(r, 0);
                 const QIcon icon = item->icon();
@@ -400,7 +585,7 @@ private Q_SLOTS:
             }
             QVERIFY2(measured > 10, qPrintable(QString::number(measured)));
             if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
-                frm.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/DarkThemePictures.png"));
+                frm.grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/Pictures-theme%1.png").arg(theme));
         }
         for (const QString &f : failures)
             qWarning("%s", qPrintable(f));

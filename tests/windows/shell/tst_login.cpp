@@ -16,9 +16,12 @@
 #include "UnitSysParams.h"
 #include "UnitUsers.h"
 
+#include <QFile>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -262,6 +265,33 @@ private Q_SLOTS:
         LoginFrm->exec();
         QVERIFY(!LoginFrm->isVisible());
         QCOMPARE(DlgResult, 0);
+    }
+
+    // The picture behind the sign-in speaks Persian: besides the product's
+    // name, no text of it is in another language.
+    void pictureTextsArePersian()
+    {
+        QFile picture(QStringLiteral(":/images/LoginBackground.svg"));
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QXmlStreamReader svg(&picture);
+        int texts = 0;
+        while (!svg.atEnd()) {
+            if (svg.readNext() != QXmlStreamReader::StartElement || svg.name() != QLatin1String("text"))
+                continue;
+            const QString text = svg.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            ++texts;
+            if (text == QLatin1String("VELMORA Tirvanta"))
+                continue;
+            bool persian = false;
+            for (QChar c : text)
+                persian = persian || (c.unicode() >= 0x0600 && c.unicode() <= 0x06ff);
+            QVERIFY2(persian, qPrintable(text));
+        }
+        QVERIFY(!svg.hasError());
+        QVERIFY(texts >= 1);
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            QIcon(picture.fileName()).pixmap(600, 450).save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR")
+                                                            + QStringLiteral("/LoginBackground.png"));
     }
 };
 

@@ -21,10 +21,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -414,6 +416,39 @@ private Q_SLOTS:
         ModalScript none;
         page->SelectLineAction->trigger();
         QVERIFY(none.unexpected.isEmpty());
+    }
+
+    // A long line name: the box shows it whole where the row has room, at
+    // least its start (the code), and the whole name in its tooltip.
+    void longLineNameShowsItsStart()
+    {
+        const QString name = QStringLiteral("واحد توسعه کسب و کار و روابط عمومی شعبه مرکزی");
+        TestDb::exec(QStringLiteral("INSERT INTO extension (extensionname, extensioncode, extensioncatid) VALUES ('%1', 150, 1)").arg(name));
+        choose(period(0));
+        type(8)->click();
+        const QString line = QStringLiteral("150 - ") + name;
+        {
+            ModalScript modal({pick(line)});
+            page->SelectLineAction->trigger();
+            QVERIFY(modal.finished());
+        }
+        QLineEdit *box = edit("EditSelectedLine");
+        QCOMPARE(box->text(), line);
+        QVERIFY(box->fontMetrics().horizontalAdvance(line) > 160); // past the box's design width
+        QCOMPARE(box->toolTip(), line);
+        if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
+            page->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR") + QStringLiteral("/StatsLongLine.png"));
+        // The text positions drawn across the box: both ends of the code, and
+        // here (the page is wide enough) the end of the name too.
+        QApplication::processEvents();
+        QSet<int> shown;
+        for (int x = 2; x < box->width() - 2; ++x)
+            shown << box->cursorPositionAt(QPoint(x, box->height() / 2));
+        QVERIFY2(shown.contains(0) && shown.contains(3), qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.contains(int(line.size())));
+        type(10)->click();
+        served();
+        TestDb::exec(QStringLiteral("DELETE FROM extension WHERE extensioncode = 150"));
     }
 
     // The real cost report through the page: the ten most costly extensions.

@@ -394,7 +394,8 @@ private Q_SLOTS:
         TUsers check;
         QCOMPARE(check.Validate(QStringLiteral("sara"), QStringLiteral("Sara#2024"), false), 0); // inactive
 
-        // Changed to an active man: new icon and text, the telephone kept, white.
+        // Changed to an active man: new icon and text, the telephone kept, in
+        // the theme's own cell colours (white in a light theme).
         button(&frm, QStringLiteral("EditBtn"))->click();
         QCOMPARE(EditMode, 1);
         child<QRadioButton>(&frm, QStringLiteral("GenderMale"))->setChecked(true);
@@ -406,9 +407,10 @@ private Q_SLOTS:
         QCOMPARE(grid->item(rows, TDefUsersFrm::ColUserID)->text(), QStringLiteral("sara.r"));
         QCOMPARE(grid->item(rows, TDefUsersFrm::ColGender)->text(), QStringLiteral("1"));
         QCOMPARE(grid->item(rows, TDefUsersFrm::ColGender)->icon().pixmap(16).toImage(),
-                 ImageModule->ImageList_Small.Pixmap(TDefUsersFrm::MaleIcon).toImage());
+                 ImageModule->ImageList_Small.ThemedPixmap(TDefUsersFrm::MaleIcon).toImage());
         QCOMPARE(grid->item(rows, TDefUsersFrm::ColTelNumber)->text(), QStringLiteral("021-555"));
-        QCOMPARE(background(grid, rows), QColor(Qt::white));
+        QVERIFY(grid->item(rows, TDefUsersFrm::ColUserID)->data(Qt::BackgroundRole).isNull());
+        QVERIFY(grid->item(rows, TDefUsersFrm::ColUserID)->data(Qt::ForegroundRole).isNull());
         QCOMPARE(check.Validate(QStringLiteral("sara.r"), QStringLiteral("Sara#2024"), false), 1);
 
         // Deleted: the row goes and the editor shows the row then selected.
