@@ -297,7 +297,8 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 page.Search();
-                QTest::qWaitFor([&] { return !page.searching(); }, 600000);
+                if (!QTest::qWaitFor([&] { return !page.searching(); }, 600000))
+                    qFatal("the search did not end");
                 const double a = ms(t);
                 t.restart();
                 const Rows plainRows = rowsOf(plain.run(PlainSearch, {ts(from), ts(until)}));

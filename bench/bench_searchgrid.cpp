@@ -80,7 +80,8 @@ int main(int argc, char **argv)
         // The whole search as the user starts it: query, fill, totals, widths.
         t.start();
         page.SearchAction->trigger();
-        QTest::qWaitFor([&] { return !page.searching(); }, 600000);
+        if (!QTest::qWaitFor([&] { return !page.searching(); }, 600000))
+            qFatal("the search did not end");
         search.push_back(ms(t));
         if (page.model()->callCount() != Rows) {
             std::fprintf(stderr, "expected %d rows, got %d\n", Rows, page.model()->callCount());

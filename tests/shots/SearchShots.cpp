@@ -48,7 +48,8 @@ void searchPage(const QString &dir)
     {
         ModalScript script;
         page.SearchAction->trigger();
-        QTest::qWaitFor([&] { return !page.searching(); }, 120000);
+        if (!QTest::qWaitFor([&] { return !page.searching(); }, 120000))
+            qFatal("the search did not end");
         const QStringList said = script.messageTexts() + script.unexpected;
         check(said.isEmpty(), QStringLiteral("the search said: ") + said.join(QStringLiteral("; ")));
     }

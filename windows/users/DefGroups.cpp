@@ -720,14 +720,7 @@ void TDefGroupsFrm::rightsGone()
         return;
     }
     ApplyRights();
-    const int current = tmpGroup.GroupID;
-    LoadGroups();
-    const QTableWidget *grid = ui->AdvGridListGroups;
-    int row = 0;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (GroupGrid::text(grid, r, GroupIDCol).toInt() == current)
-            row = r;
-    selectGroupRow(row, true);
+    LoadGroups(false); // keeps the group shown, and reads its rows again
 }
 
 bool TDefGroupsFrm::isProtected() const

@@ -73,7 +73,9 @@ const QString RenamedGroup = QStringLiteral("گروه تغییر نام");
 void chooseRenamedGroup(TDefGroupsFrm *w)
 {
     auto *grid = w->findChild<QTableWidget *>(QStringLiteral("AdvGridListGroups"));
-    QTest::qWaitFor([&] {
+    // Not listed in time: the rename asks for nothing, and the row fails
+    // reading no length.
+    (void)QTest::qWaitFor([&] {
         for (int row = 0; row < grid->rowCount(); ++row)
             if (grid->item(row, TDefGroupsFrm::GroupNameCol)
                 && grid->item(row, TDefGroupsFrm::GroupNameCol)->text() == RenamedGroup) {
