@@ -37,6 +37,12 @@ DO $$
 DECLARE d record;
 BEGIN
   FOR d IN SELECT datname FROM pg_database LOOP
-    EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', d.datname);
+    BEGIN
+      EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', d.datname);
+    EXCEPTION WHEN invalid_catalog_name OR internal_error THEN
+      -- Dropped meanwhile by another session ("tuple concurrently
+      -- deleted"): a database that is gone needs nothing revoked.
+      NULL;
+    END;
   END LOOP;
 END $$;

@@ -410,6 +410,9 @@ private Q_SLOTS:
         e->NewEntry();
         e->show();
         listsSettled(&*e);
+        // Return moves the focus within the active window only.
+        e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e));
         auto *mobile = child<QLineEdit>(e, "MobilePhone2Edit");
         QTest::keyClicks(mobile, QStringLiteral("09a1-2"));
         QCOMPARE(mobile->text(), QStringLiteral("0912"));
@@ -883,10 +886,14 @@ private Q_SLOTS:
                                 QCOMPARE(imp->ContactType, 0);
                                 QVERIFY(imp->LoadFile(XlsxFixture::dataDir() + QStringLiteral("contacts.xlsx")));
                                 child<QPushButton>(imp, "ConfirmBtn")->click();
+                                // The rows go on a worker; the report (the next
+                                // step) closes the window.
+                                QVERIFY(QTest::qWaitFor([imp] { return !imp->isVisible(); }, 120000));
                             }});
         script.add(script.ok());
         child<QAction>(&w, "ImportAction")->trigger();
-        QVERIFY(script.finished() && script.unexpected.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000); // the rows go on a worker
+        QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
         QCOMPARE(script.messageTexts(), QStringList{QStringLiteral("اطلاعات ثبت گردید. تعداد 1 خطا در ثبت اطلاعات.")});
         QCOMPARE(w.grid(TManageAddressBookFrm::PrivatePage)->rowCount(), 4);
         QCOMPARE(w.countPanel(TManageAddressBookFrm::PrivatePage)->text(), QStringLiteral("تعداد آدرسهای خصوصی: 4"));

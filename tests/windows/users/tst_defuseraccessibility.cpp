@@ -113,6 +113,7 @@ class TstDefUserAccessibility : public QObject
     // A window with the person chosen.
     void choose(TDefUserAccessibilityFrm &frm, int pid)
     {
+        QVERIFY(listsSettled(&frm));
         QComboBox *users = frm.users();
         const int index = users->findData(pid);
         QVERIFY(index >= 0);

@@ -141,6 +141,7 @@ class TstDefUsers : public QObject
 
     static void select(TDefUsersFrm &frm, const QString &userId)
     {
+        QVERIFY(listsSettled(&frm));
         const int row = rowOf(frm.grid(), userId);
         QVERIFY2(row >= 0, qPrintable(userId));
         frm.grid()->setCurrentCell(row, TDefUsersFrm::ColUserID);
@@ -698,6 +699,7 @@ private Q_SLOTS:
         {
             TDefGroupsFrm groups;
             groups.show();
+            QVERIFY(listsSettled(&groups));
             QTableWidget *list = groups.findChild<QTableWidget *>(QStringLiteral("AdvGridListGroups"));
             for (int r = 0; r < list->rowCount(); ++r)
                 if (list->item(r, TDefGroupsFrm::GroupNameCol)->text() == QStringLiteral("منشیها"))

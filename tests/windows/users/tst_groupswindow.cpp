@@ -115,6 +115,7 @@ QTableWidget *rightsGrid(QObject *frm)
 
 void selectGroup(QObject *frm, const QString &name)
 {
+    QVERIFY(listsSettled(qobject_cast<QWidget *>(frm)));
     QTableWidget *g = grid(frm, "AdvGridListGroups");
     g->setCurrentCell(rowWith(g, TDefGroupsFrm::GroupNameCol, name), TDefGroupsFrm::GroupNameCol);
 }
@@ -269,7 +270,8 @@ private Q_SLOTS:
         frm.hide();
         frm.show();
         listsSettled(&frm);
-        QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
+        // The opening is logged with the window's first read, off the interface thread.
+        QTRY_COMPARE_WITH_TIMEOUT(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}), 60000);
     }
 
     // The main window's command makes the window once, shows it without
@@ -283,7 +285,8 @@ private Q_SLOTS:
         first->close();
         QCOMPARE(main.windows()->open("DefGroupsAction"), first);
         QVERIFY(first->isVisible());
-        QCOMPARE(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}));
+        // The opening is logged with the window's first read, off the interface thread.
+        QTRY_COMPARE_WITH_TIMEOUT(logged(), QStringList({QStringLiteral("2|"), QStringLiteral("2|")}), 60000);
     }
 
     // Rename, remove all rights and remove one right are refused for the
@@ -1142,6 +1145,7 @@ private Q_SLOTS:
         QCOMPARE(stale.isVisible(), !membersGone);
         if (!membersGone) {
             // Shown again as stored, and no longer his to tick.
+            QVERIFY(listsSettled(&stale));
             QCOMPARE(cells(g).at(row), QStringLiteral("گزارشات|+|-|-|-|+"));
             QVERIFY(!(g->item(row, TDefGroupsFrm::PrintingCol)->flags() & Qt::ItemIsEnabled));
             QVERIFY(!action(&stale, "DelPermissionAction")->isEnabled());
