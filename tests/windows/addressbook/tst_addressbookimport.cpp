@@ -158,9 +158,19 @@ private Q_SLOTS:
         imp.show();
         QVERIFY(imp.LoadFile(sheet));
         const int logs = ProgramFixture::logEntries(me, 220, 3);
-        AtProgress stop(&imp, QStringLiteral("500 / 1000"), [] {
+        // Back once the window says it waits for the server: a fixed delay
+        // would run out before the next send on a slow machine.
+        QLabel *note = imp.findChild<QLabel *>(QStringLiteral("Panel0"));
+        QTimer back;
+        connect(&back, &QTimer::timeout, &back, [&] {
+            if (note->text().contains(QStringLiteral("در انتظار سرور"))) {
+                back.stop();
+                serverBack();
+            }
+        });
+        AtProgress stop(&imp, QStringLiteral("500 / 1000"), [&] {
             serverStops();
-            QTimer::singleShot(1500, [] { serverBack(); });
+            back.start(20);
         });
         ModalScript script;
         script.add(script.okAfterShot(QStringLiteral("ImportCutShort")));
