@@ -313,7 +313,10 @@ private Q_SLOTS:
         const qint64 before = peakKb(true);
         QVector<QStringList> rows;
         QString error;
-        const bool read = SpreadsheetReader::read(FuzzData + file, rows, error);
+        // The file decides, not the machine's speed: a slow build (the
+        // sanitizers) would spend the processor budget first.
+        ReadBudget budget(nullptr, ReadBudget::MaxBytes, 600'000);
+        const bool read = SpreadsheetReader::read(FuzzData + file, rows, error, budget);
         const qint64 grown = peakKb() - before;
         QCOMPARE(read ? show(rows) : error, outcome);
         QVERIFY2(before < 0 || grown < ReadBudget::MaxBytes / 1024,

@@ -517,6 +517,11 @@ private Q_SLOTS:
     }
     void floodKeepsTheProgramAnswering()
     {
+#ifdef __SANITIZE_ADDRESS__
+        // Every byte costs several times as much under the sanitizers: how
+        // long the loop stands still is measured in the plain build.
+        QSKIP("timing of the plain build");
+#endif
         QFETCH(QByteArray, flood);
         const QByteArray stream = flood + "\r\nEND\r\n";
         FloodPeer peer(stream);
