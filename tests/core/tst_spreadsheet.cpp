@@ -319,8 +319,14 @@ private Q_SLOTS:
         const bool read = SpreadsheetReader::read(FuzzData + file, rows, error, budget);
         const qint64 grown = peakKb() - before;
         QCOMPARE(read ? show(rows) : error, outcome);
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizers keep freed memory back for a while: the process's
+        // peak says what the reader held in the plain build only.
         QVERIFY2(before < 0 || grown < ReadBudget::MaxBytes / 1024,
                  qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+#else
+        Q_UNUSED(grown);
+#endif
     }
 
     // A read past its budget, or cancelled, is refused saying which.
