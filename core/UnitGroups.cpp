@@ -287,6 +287,17 @@ bool TGroups::Load()
     }, [&](const StoredProc &sp) { GroupName = textOut(sp, GroupNameParam); });
 }
 
+QString TGroups::NameHolder(const QString &name)
+{
+    QString holder;
+    run(QStringLiteral("SP_Groups_NameHolder"), [&](StoredProc &sp) {
+        sp.addParam(GroupNameParam, FieldType::WideString, ParamDir::In, 50, name);
+        declareGroup(sp, GroupID);
+        sp.addParam(QStringLiteral("@Holder"), FieldType::WideString, ParamDir::Out, 50, QString());
+    }, [&](const StoredProc &sp) { holder = textOut(sp, QStringLiteral("@Holder")); });
+    return holder;
+}
+
 bool TGroups::Insert()
 {
     return runNotingState(LastSqlState, QStringLiteral("SP_Groups_Insert"), [&](StoredProc &sp) {

@@ -117,6 +117,10 @@ public:
     // and when the call fails alike.
     bool Delete();
     std::unique_ptr<StoredProc> GetAll(); // "GroupName", "GroupID"
+    // The name of the group other than GroupID whose name the server takes
+    // for `name` (the one that refused it as taken); empty when none or on
+    // error.
+    QString NameHolder(const QString &name);
     // The id of the protected group "مدیر سیستم", found by its flag whatever
     // it is called now; 0 when there is none, -1 on error.
     static int ProtectedGroupID();

@@ -83,6 +83,16 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
     SELECT g.groupname FROM (SELECT 1) one LEFT JOIN usergroups g ON g.groupid = "@GroupID";
 $$;
 
+-- The group, other than "@GroupID", whose name has the key of "@GroupName":
+-- the one a refused name is taken by (the window names it). Empty when none.
+CREATE FUNCTION "SP_Groups_NameHolder"("@GroupName" text, "@GroupID" integer, OUT "@Holder" text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
+    SELECT coalesce((SELECT g.groupname FROM usergroups g
+                     WHERE name_key(g.groupname) = name_key(coalesce("@GroupName", ''))
+                       AND g.groupid <> coalesce("@GroupID", 0)
+                     ORDER BY g.groupid LIMIT 1), '');
+$$;
+
 CREATE FUNCTION "SP_Groups_Insert"(OUT "@GroupID" integer, "@GroupName" text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = tirvanta, pg_temp AS $$
 BEGIN

@@ -294,13 +294,13 @@ void TDefGroupsFrm::RenameItemClick()
         return;
     }
     const QString answer = InputText(NameTitle, tmpGroup.GroupName, ui->RenameItem->text(), GroupNameLength);
-    if (answer.isEmpty() || refuseTakenName(answer, tmpGroup.GroupID))
+    if (answer.isEmpty())
         return;
     TGroups renamed;
     renamed.GroupID = tmpGroup.GroupID;
     renamed.GroupName = answer;
     if (!renamed.Update()) {
-        refusedName(renamed.LastSqlState, answer);
+        refusedName(renamed.LastSqlState, answer, renamed.GroupID);
         return;
     }
     log(LogChanged, QStringLiteral("تغییر نام گروه ") + tmpGroup.GroupName + QStringLiteral(" به ") + answer);
@@ -314,12 +314,12 @@ void TDefGroupsFrm::RenameItemClick()
 void TDefGroupsFrm::NewGroupActionExecute()
 {
     const QString answer = InputText(NameTitle, QString(), ui->NewGroupAction->text(), GroupNameLength);
-    if (answer.isEmpty() || refuseTakenName(answer, 0))
+    if (answer.isEmpty())
         return;
     TGroups group;
     group.GroupName = answer;
     if (!group.Insert()) {
-        refusedName(group.LastSqlState, answer);
+        refusedName(group.LastSqlState, answer, 0);
         return;
     }
     QTableWidget *grid = ui->AdvGridListGroups;
@@ -728,29 +728,18 @@ bool TDefGroupsFrm::isProtected() const
     return hasGroup() && tmpGroup.GroupID == TGroups::ProtectedGroupID();
 }
 
-// A name the database refused: taken (meanwhile, past the list's own
-// check) or not one a name may be.
-void TDefGroupsFrm::refusedName(const QString &sqlState, const QString &name)
+// A name the database refused: taken, or not one a name may be. The server
+// alone judges which names are the same (letter case, look-alike letters,
+// invisible marks); the message names the group that holds it.
+void TDefGroupsFrm::refusedName(const QString &sqlState, const QString &name, int ownId)
 {
-    if (sqlState == TakenState)
-        ShowMsg(NameTakenText.arg(name.trimmed()), MsgOkOnly, IconError);
+    if (sqlState == TakenState) {
+        TGroups asked;
+        asked.GroupID = ownId;
+        const QString holder = asked.NameHolder(name).trimmed();
+        ShowMsg(NameTakenText.arg(holder.isEmpty() ? name.trimmed() : holder), MsgOkOnly, IconError);
+    }
     else if (sqlState == NameRefusedState)
         ShowMsg(NameRefusedText, MsgOkOnly, IconError);
 }
 
-// The list holds every group: a name another group has (blanks around it
-// and letter case aside) is refused before anything is sent.
-bool TDefGroupsFrm::refuseTakenName(const QString &name, int ownId)
-{
-    const QString wanted = name.trimmed().toCaseFolded();
-    const QTableWidget *grid = ui->AdvGridListGroups;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QString other = GroupGrid::text(grid, row, GroupNameCol);
-        if (GroupGrid::text(grid, row, GroupIDCol).toInt() != ownId && !other.isEmpty()
-            && other.trimmed().toCaseFolded() == wanted) {
-            ShowMsg(NameTakenText.arg(other.trimmed()), MsgOkOnly, IconError);
-            return true;
-        }
-    }
-    return false;
-}

@@ -105,8 +105,7 @@ private:
     bool judged(int verdict, Subject subject, const QString &sqlState);
     void rightsGone();
     void showStoredRow(int row);
-    bool refuseTakenName(const QString &name, int ownId);
-    void refusedName(const QString &sqlState, const QString &name);
+    void refusedName(const QString &sqlState, const QString &name, int ownId);
 
     std::unique_ptr<Ui::TDefGroupsFrm> ui;
     TGroups tmpGroup;

@@ -816,12 +816,12 @@ private Q_SLOTS:
         QTest::newRow("new, in other letter case") << "NewGroupAction" << QStringLiteral("HELPDESK") << taken.arg(QStringLiteral("Helpdesk"));
         QTest::newRow("rename to the protected name") << "RenameItem" << Admins << taken.arg(Admins);
         // Look-alikes: the Arabic yeh, a zero-width non-joiner.
-        QTest::newRow("new, the protected name with the Arabic yeh") << "NewGroupAction" << QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645") << taken.arg(QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645"));
+        QTest::newRow("new, the protected name with the Arabic yeh") << "NewGroupAction" << QStringLiteral("\u0645\u062F\u064A\u0631 \u0633\u064A\u0633\u062A\u0645") << taken.arg(Admins);
         QTest::newRow("rename, a listed name with a zero-width non-joiner")
-            << "RenameItem" << QStringLiteral("فرو\u200Cش") << taken.arg(QStringLiteral("فرو\u200Cش"));
+            << "RenameItem" << QStringLiteral("فرو\u200Cش") << taken.arg(Sales);
         QTest::newRow("new, the protected name in ready-joined letters")
             << "NewGroupAction" << QStringLiteral("\uFEE3\uFEAA\uFEF3\uFEAE \u0633\u06CC\u0633\u062A\u0645")
-            << taken.arg(QStringLiteral("\uFEE3\uFEAA\uFEF3\uFEAE \u0633\u06CC\u0633\u062A\u0645"));
+            << taken.arg(Admins);
         // Names no office writes: another script's letter, an invisible character.
         const QString refused = QStringLiteral(
             "نام گروه تنها از حروف فارسی یا لاتین، ارقام، فاصله، نیم‌فاصله و نشانه‌های . _ - @ ( ) ساخته میشود و "
