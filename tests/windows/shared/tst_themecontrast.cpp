@@ -11,7 +11,7 @@
 // Disabled controls are left out: an inactive control asks for no contrast
 // (a disabled row of an enabled grid is measured).
 #include "TestMain.h"
-#include "ListLoad.h"
+#include "Widgets.h"
 #include "addressbook/ManageAddressBook.h"
 #include "catalogue/ManageExtensions.h"
 #include "exchange/CentralPhoneModel.h"
@@ -414,7 +414,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(w));
             // A list that arrives while the rows are measured would replace
             // the rows being measured.
-            QVERIFY(QTest::qWaitFor([w] { const ListLoad *l = ListLoad::of(w); return !l || !l->busy(); }, 60000));
+            QVERIFY(listsSettled(w));
             if (!qEnvironmentVariableIsEmpty("TIRVANTA_SCREENSHOT_DIR"))
                 w->grab().save(qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR")
                                + QStringLiteral("/%1-theme%2.png").arg(window).arg(theme));
