@@ -11,17 +11,36 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// Lets the interface thread run until done() holds, woken by every event
+// that comes. A test wait (QTest::qWaitFor) sleeps 10 ms between its looks,
+// which would add up to 10 ms to the figure at every hand-over from a worker.
+inline void runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake; // so that a wait with nothing coming still sees its deadline
+    wake.start(500);
+    while (!done()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("the wait did not end");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
 
 inline const char *BenchRole = "tirvanta_bench";
 inline const char *BenchPassword = "bench-only";

@@ -294,12 +294,16 @@ int main(int argc, char **argv)
                                      QStringLiteral("LbTotalDuration"), QStringLiteral("LbInCallsDuration"),
                                      QStringLiteral("LbOutCallsDuration"), QStringLiteral("LbInternalCallsDuration")};
             for (int run = 0; run <= runs; ++run) {
+                // The clock stops when the page says the search is done (grid
+                // filled, totals shown, columns sized), not when the wait next
+                // looks: the paint that follows is in bench_searchgrid.
                 QElapsedTimer t;
+                double a = 0;
+                const auto finished = QObject::connect(&page, &SearchPage::searchFinished, [&] { a = ms(t); });
                 t.start();
                 page.Search();
-                if (!QTest::qWaitFor([&] { return !page.searching(); }, 600000))
-                    qFatal("the search did not end");
-                const double a = ms(t);
+                bench::runUntil([&] { return !page.searching(); });
+                QObject::disconnect(finished);
                 t.restart();
                 const Rows plainRows = rowsOf(plain.run(PlainSearch, {ts(from), ts(until)}));
                 const Rows plainTotals = rowsOf(plain.run(PlainTotals, {ts(from), ts(until)}));

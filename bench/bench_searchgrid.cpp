@@ -3,6 +3,7 @@
 // paint, and a header-click sort, through the real search procedures on the
 // private cluster (scripts/db start; eval "$(scripts/db env)";
 // QT_QPA_PLATFORM=offscreen build/bench/bench_searchgrid).
+#include "BenchDb.h"
 #include "search/SearchCallsModel.h"
 #include "search/SearchPage.h"
 #include "StoredProc.h"
@@ -80,8 +81,7 @@ int main(int argc, char **argv)
         // The whole search as the user starts it: query, fill, totals, widths.
         t.start();
         page.SearchAction->trigger();
-        if (!QTest::qWaitFor([&] { return !page.searching(); }, 600000))
-            qFatal("the search did not end");
+        bench::runUntil([&] { return !page.searching(); });
         search.push_back(ms(t));
         if (page.model()->callCount() != Rows) {
             std::fprintf(stderr, "expected %d rows, got %d\n", Rows, page.model()->callCount());

@@ -13,6 +13,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_signin [--calls 2000] [--runs 11]
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_signin
 
+#include "BenchDb.h"
 #include "TestMain.h"
 #include "General.h"
 #include "ImageModuleUnit.h"
@@ -64,12 +65,6 @@ protected:
         return false;
     }
 };
-
-void runUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 double sinceMs(const QElapsedTimer &t)
 {
@@ -136,10 +131,10 @@ int main(int argc, char **argv)
         auto *paint = new FirstPaint(frm);
         frm->setGeometry(screen);
         frm->showMaximized();
-        runUntil([&] { return paint->painted; });
+        bench::runUntil([&] { return paint->painted; });
         const double main = sinceMs(t);
         LiveCallsModel *model = frm->findChild<LiveCallsPage *>()->model();
-        runUntil([&] { return model->callCount() > 0; });
+        bench::runUntil([&] { return model->callCount() > 0; });
         const double list = sinceMs(t);
         rows = model->callCount();
         frm->ExitWithPrompt = false;
@@ -150,7 +145,7 @@ int main(int argc, char **argv)
         t.restart();
         dialog.setGeometry(screen);
         dialog.show();
-        runUntil([&] { return dialogPaint->painted; });
+        bench::runUntil([&] { return dialogPaint->painted; });
         const double twin = sinceMs(t);
         if (run == 0) { // the first sign-in of the process: cold caches, new connections
             coldCheck = yes;

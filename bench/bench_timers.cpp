@@ -150,14 +150,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Lets the interface thread run until the condition holds, without the
-// sleeps of a test wait.
-void runUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // Runs the work as the live monitor hands it over, and waits for it.
 void runOnWorker(const std::function<void()> &job)
 {
@@ -246,7 +238,7 @@ std::vector<Row> measure(const QString &db, int runs)
     };
     auto timerRefresh = [&] {
         monitor.LoadTimerTimer();
-        runUntil([&] { return monitor.LoadTimer()->isEnabled(); });
+        bench::runUntil([&] { return monitor.LoadTimer()->isEnabled(); });
     };
 
     // The refresh as the load timer runs it (list and counters on a worker,
@@ -322,7 +314,7 @@ std::vector<Row> measure(const QString &db, int runs)
     // The new-call check: one new incoming call each time, found and told.
     auto check = [&] {
         monitor.TimerCheckTimer();
-        runUntil([&] { return monitor.TimerCheck()->isEnabled(); });
+        bench::runUntil([&] { return monitor.TimerCheck()->isEnabled(); });
     };
     check(); // the first check marks where this workstation stands
     {
