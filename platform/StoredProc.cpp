@@ -913,6 +913,13 @@ QString StoredProc::text(int row, int column) const
     return QString::fromUtf8(PQgetvalue(m_result->res, row, column), PQgetlength(m_result->res, row, column));
 }
 
+QByteArrayView StoredProc::bytes(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    return QByteArrayView(PQgetvalue(m_result->res, row, column), PQgetlength(m_result->res, row, column));
+}
+
 QString StoredProc::text(const QString &name) const
 {
     const int column = fieldIndex(name);

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -152,6 +153,9 @@ public:
     // The text as the server sent it (empty for NULL); cheapest for grids.
     QString text(int row, int column) const;
     QString text(const QString &name) const;
+    // The bytes as the server sent them (UTF-8; empty for NULL), valid while
+    // the result stays open: for reading many rows without a string per cell.
+    QByteArrayView bytes(int row, int column) const;
 
     // The connection's application name: every connection made afterwards
     // carries it (the server keys the workstation's new-call mark on it).

@@ -4,11 +4,14 @@
 #include "StoredProc.h"
 
 #include <QCollator>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,49 +34,82 @@ int SearchCallsModel::imageIndex(int callType, const QString &command)
     return CallRows::imageIndex(callType, command);
 }
 
-void SearchCallsModel::load(StoredProc &calls)
+SearchCallsModel::Loaded SearchCallsModel::read(const StoredProc &calls)
 {
-    if (!calls.isOpen()) { // a query that failed reads as an empty result
-        clear();
-        return;
-    }
+    Loaded loaded;
+    if (!calls.isOpen()) // a query that failed reads as an empty result
+        return loaded;
     // Every column is looked up before any row is touched, so that a list of
     // the wrong shape leaves the grid as it was.
     const CallRows::Reader reader(calls);
     const int survey = CallRows::column(calls, "SurveyResult"), recording = CallRows::column(calls, "RecordingFile");
     const int type = CallRows::column(calls, "CallType"), command = CallRows::column(calls, "Command");
 
-    QVector<Row> rows;
-    rows.reserve(calls.recordCount());
-    CallRows::LongestTexts longest;
+    // A large result is read in slices on several threads: its rows are
+    // independent of each other, and on a search of 100,000 calls making
+    // their texts is a good part of the wait after the server's answer. Each
+    // slice shares its recurring texts through a pool of its own.
+    struct Slice
+    {
+        CallRows::LongestTexts longest;
+        qint64 seconds[3] = {0, 0, 0};
+        int count[3] = {0, 0, 0};
+        int missed = 0;
+    };
+    const int n = calls.recordCount();
+    const int slices = std::clamp(n / 10000, 1, std::clamp(QThread::idealThreadCount(), 1, 8));
+    std::vector<Slice> parts(static_cast<size_t>(slices));
+    loaded.rows.resize(n);
+    Row *const rows = loaded.rows.data();
+    const auto readSlice = [&](int s) {
+        Slice &part = parts[size_t(s)];
+        CallRows::TextPool pool;
+        const int end = int(qint64(n) * (s + 1) / slices);
+        for (int r = int(qint64(n) * s / slices); r < end; ++r) {
+            CallRows::Call call = reader.read(r, &pool);
+            const int callType = calls.bytes(r, type).toInt();
+            if (callType >= 0 && callType <= 2) {
+                ++part.count[callType];
+                part.seconds[callType] += call.seconds;
+            }
+            if (callType == 0 && (call.seconds == 0 || calls.bytes(r, command) == "NA"))
+                ++part.missed;
+            Row &row = rows[r];
+            row.rowNo = r + 1;
+            row.id = call.id;
+            row.seconds = call.seconds;
+            row.costUnits = call.costUnits;
+            row.typeImage = call.image;
+            std::move(call.text.begin(), call.text.end(), row.text.begin());
+            row.text[ColSurvey] = pool.text(calls.bytes(r, survey));
+            row.text[ColRecordingFile] = calls.text(r, recording);
+            for (int c = ColDate; c <= ColSurvey; ++c)
+                part.longest.add(c, row.text[c]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int s = 1; s < slices; ++s)
+        threads.emplace_back(readSlice, s);
+    readSlice(0);
+    for (std::thread &t : threads)
+        t.join();
+
     qint64 seconds[3] = {0, 0, 0};
     int count[3] = {0, 0, 0};
     int missed = 0;
-    for (int r = 0; r < calls.recordCount(); ++r) {
-        const CallRows::Call call = reader.read(r);
-        const int callType = calls.text(r, type).toInt();
-        if (callType >= 0 && callType <= 2) {
-            ++count[callType];
-            seconds[callType] += call.seconds;
+    for (const Slice &part : parts) {
+        for (int t = 0; t < 3; ++t) {
+            seconds[t] += part.seconds[t];
+            count[t] += part.count[t];
         }
-        if (callType == 0 && (call.seconds == 0 || calls.text(r, command) == u"NA"))
-            ++missed;
-        Row row;
-        row.rowNo = r + 1;
-        row.id = call.id;
-        row.seconds = call.seconds;
-        row.costUnits = call.costUnits;
-        row.typeImage = call.image;
-        std::copy(call.text.begin(), call.text.end(), row.text.begin());
-        row.text[ColSurvey] = calls.text(r, survey);
-        row.text[ColRecordingFile] = calls.text(r, recording);
+        missed += part.missed;
         for (int c = ColDate; c <= ColSurvey; ++c)
-            longest.add(c, row.text[c]);
-        rows.push_back(std::move(row));
+            for (const QString &text : part.longest.texts(c))
+                loaded.longest.add(c, text);
     }
-    TCallStats totals;
+    TCallStats &totals = loaded.totals;
     totals.Valid = true;
-    totals.DayCalls = int(rows.size());
+    totals.DayCalls = n;
     totals.DayInCalls = count[0];
     totals.DayOutCalls = count[1];
     totals.DayInternalCalls = count[2];
@@ -82,12 +118,23 @@ void SearchCallsModel::load(StoredProc &calls)
     totals.InCallsDuration = totalDurationText(seconds[0]);
     totals.OutCallsDuration = totalDurationText(seconds[1]);
     totals.InternalCallsDuration = totalDurationText(seconds[2]);
-    longest.add(ColRowNo, QString::number(rows.size()));
+    loaded.longest.add(ColRowNo, QString::number(n));
+    return loaded;
+}
+
+void SearchCallsModel::take(Loaded &loaded)
+{
     beginResetModel();
-    m_rows = std::move(rows);
-    m_totals = totals;
-    m_longest = std::move(longest);
+    std::swap(m_rows, loaded.rows);
+    std::swap(m_totals, loaded.totals);
+    std::swap(m_longest, loaded.longest);
     endResetModel();
+}
+
+void SearchCallsModel::load(const StoredProc &calls)
+{
+    Loaded loaded = read(calls);
+    take(loaded);
 }
 
 QString SearchCallsModel::totalDurationText(qint64 seconds)

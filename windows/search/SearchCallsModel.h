@@ -39,10 +39,37 @@ public:
 
     explicit SearchCallsModel(QObject *parent = nullptr);
 
+private:
+    struct Row
+    {
+        std::array<QString, ColumnCount> text; // the icon and number columns stay empty
+        int rowNo = 0;       // place in the result, from 1
+        int id = 0;
+        int seconds = 0;
+        qint64 costUnits = 0;
+        int typeImage = -1;
+    };
+
+public:
+    // A call list read into the grid's rows, with its totals and longest
+    // texts. Reading touches no model or widget, so a search reads its list
+    // on its worker and the model takes the rows at once (take()).
+    struct Loaded
+    {
+        QVector<Row> rows;
+        TCallStats totals;
+        CallRows::LongestTexts longest;
+    };
+    // Reads a call list, in its order; a list that failed reads as no rows.
+    // Throws std::runtime_error when the list lacks a column the grid shows.
+    static Loaded read(const StoredProc &calls);
+    // Shows the rows read. Afterwards `loaded` holds the rows shown before:
+    // freeing a large result takes time, which the caller may spend elsewhere.
+    void take(Loaded &loaded);
     // Replaces the rows with those of a call list, in its order. Throws
     // std::runtime_error, leaving the rows as they were, when the list lacks
     // a column the grid shows.
-    void load(StoredProc &calls);
+    void load(const StoredProc &calls);
     void clear();
     // Removes one row; the last row left is emptied instead, as the grid keeps
     // one data row.
@@ -75,15 +102,6 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct Row
-    {
-        std::array<QString, ColumnCount> text; // the icon and number columns stay empty
-        int rowNo = 0;       // place in the result, from 1
-        int id = 0;
-        int seconds = 0;
-        qint64 costUnits = 0;
-        int typeImage = -1;
-    };
     std::function<qint64(const Row &)> textRanks(int column) const;
 
     QVector<Row> m_rows;

@@ -89,8 +89,11 @@ struct SearchPage::Run
     QString criteria;
     QString connection;
     std::shared_ptr<CallCancel> cancel = std::make_shared<CallCancel>();
-    TCalls::ResultSet rows;
     TCallStats stats; // the missed and answered lists': of every call of the search
+    // What the worker made of the answer: the grid's rows, read there, or
+    // why there are none.
+    SearchCallsModel::Loaded loaded;
+    enum class Failure { None, Connection, Database, Unreadable } failure = Failure::None;
 };
 
 SearchPage::SearchPage(QWidget *parent)
@@ -429,11 +432,23 @@ void SearchPage::StartSearch(const QDateTime &FromDate, const QDateTime &ToDate,
             CallCancel::Scope scope(run->cancel);
             TCalls calls;
             const QString &db = run->connection;
-            run->rows = run->type == 3   ? calls.GetMissCalls(run->from, run->to, run->criteria, db)
-                        : run->type == 4 ? calls.GetAnsweredCalls(run->from, run->to, run->criteria, db)
-                                         : calls.GetBy(run->from, run->to, run->criteria, db);
-            if ((run->type == 3 || run->type == 4) && !run->rows->lastError() && !run->rows->eof())
-                run->stats = calls.GetStatsBy(run->from, run->to, run->criteria, db);
+            const TCalls::ResultSet rows = run->type == 3 ? calls.GetMissCalls(run->from, run->to, run->criteria, db)
+                                           : run->type == 4
+                                               ? calls.GetAnsweredCalls(run->from, run->to, run->criteria, db)
+                                               : calls.GetBy(run->from, run->to, run->criteria, db);
+            if (const DbError *error = rows->lastError()) {
+                run->failure = error->isConnectionError() ? Run::Failure::Connection : Run::Failure::Database;
+            } else {
+                // The rows are read here, so that the interface thread only
+                // shows them, however many there are.
+                try {
+                    run->loaded = SearchCallsModel::read(*rows);
+                } catch (const std::runtime_error &) {
+                    run->failure = Run::Failure::Unreadable;
+                }
+                if ((run->type == 3 || run->type == 4) && !rows->eof())
+                    run->stats = calls.GetStatsBy(run->from, run->to, run->criteria, db);
+            }
         }
         QMetaObject::invokeMethod(qApp, [run, self] {
             if (self)
@@ -486,23 +501,26 @@ bool SearchPage::LoadSearchResults(const QDateTime &FromDate, const QDateTime &T
 
 void SearchPage::searchDone(const std::shared_ptr<Run> &run)
 {
-    if (run != m_run)
-        return; // cancelled, or replaced by a later search
+    // A large result is freed on a worker: it takes a while.
+    const auto freeElsewhere = [](SearchCallsModel::Loaded &rows) {
+        auto *dropped = new SearchCallsModel::Loaded(std::move(rows));
+        DataCall::inBackground([dropped] { delete dropped; });
+    };
+    if (run != m_run) { // cancelled, or replaced by a later search
+        freeElsewhere(run->loaded);
+        return;
+    }
     m_run.reset();
     showBusy(false);
     QString failure;
-    if (const DbError *error = run->rows->lastError()) {
-        failure = error->isConnectionError()
-            ? QStringLiteral("ارتباط با بانک اطلاعاتی برقرار نشد؛ جستجو انجام نشد.")
-            : QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
+    if (run->failure == Run::Failure::Connection) {
+        failure = QStringLiteral("ارتباط با بانک اطلاعاتی برقرار نشد؛ جستجو انجام نشد.");
+    } else if (run->failure != Run::Failure::None) {
+        failure = QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
     } else {
-        try {
-            m_model->load(*run->rows);
-        } catch (const std::runtime_error &) {
-            failure = QStringLiteral("جستجو با خطا روبرو شد و نتیجه ای در دست نیست.");
-        }
+        m_model->take(run->loaded);
+        freeElsewhere(run->loaded); // now the rows shown before
     }
-    run->rows.reset();
 
     ui->AdvGridReports->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     if (failure.isEmpty() && !m_model->isBlank()) {

@@ -85,25 +85,52 @@ Reader::Reader(const StoredProc &calls)
 {
 }
 
-Call Reader::read(int r) const
+QString TextPool::text(QByteArrayView utf8)
 {
+    const std::string_view key(utf8.data(), size_t(utf8.size()));
+    auto it = m_texts.find(key);
+    if (it == m_texts.end())
+        it = m_texts.emplace(key, QString::fromUtf8(utf8)).first;
+    return it->second;
+}
+
+QString TextPool::duration(int seconds)
+{
+    auto it = m_durations.find(seconds);
+    if (it == m_durations.end())
+        it = m_durations.insert(seconds, durationText(seconds));
+    return *it;
+}
+
+QString TextPool::cost(qint64 units)
+{
+    auto it = m_costs.find(units);
+    if (it == m_costs.end())
+        it = m_costs.insert(units, Currency::fromUnits(units).formatGrouped());
+    return *it;
+}
+
+Call Reader::read(int r, TextPool *pool) const
+{
+    // The time of day and the number are nearly always new: not pooled.
+    const auto text = [&](int column) { return pool ? pool->text(m_calls.bytes(r, column)) : m_calls.text(r, column); };
     // NULL numbers read 0, as the grids always did.
     Call call;
-    call.id = m_calls.text(r, m_id).toInt();
-    call.seconds = m_calls.text(r, m_seconds).toInt();
-    call.costUnits = Currency::parse(m_calls.text(r, m_cost)).value_or(Currency()).units();
-    call.image = imageIndex(m_calls.text(r, m_type).toInt(), m_calls.text(r, m_command));
-    call.text[ColDate] = m_calls.text(r, m_date);
+    call.id = m_calls.bytes(r, m_id).toInt();
+    call.seconds = m_calls.bytes(r, m_seconds).toInt();
+    call.costUnits = Currency::parse(text(m_cost)).value_or(Currency()).units();
+    call.image = imageIndex(m_calls.bytes(r, m_type).toInt(), text(m_command));
+    call.text[ColDate] = text(m_date);
     call.text[ColTime] = m_calls.text(r, m_time);
-    call.text[ColExtension] = m_calls.text(r, m_extension);
-    call.text[ColExtensionName] = m_calls.text(r, m_extensionName);
-    call.text[ColTrunk] = m_calls.text(r, m_trunk);
-    call.text[ColTrunkTelNumber] = m_calls.text(r, m_trunkTel);
+    call.text[ColExtension] = text(m_extension);
+    call.text[ColExtensionName] = text(m_extensionName);
+    call.text[ColTrunk] = text(m_trunk);
+    call.text[ColTrunkTelNumber] = text(m_trunkTel);
     call.text[ColDialedNumber] = m_calls.text(r, m_dialed);
-    call.text[ColDialedName] = m_calls.text(r, m_dialedName);
-    call.text[ColDuration] = durationText(call.seconds);
-    call.text[ColCallTypeDesc] = m_calls.text(r, m_typeDesc);
-    call.text[ColCost] = Currency::fromUnits(call.costUnits).formatGrouped();
+    call.text[ColDialedName] = text(m_dialedName);
+    call.text[ColDuration] = pool ? pool->duration(call.seconds) : durationText(call.seconds);
+    call.text[ColCallTypeDesc] = text(m_typeDesc);
+    call.text[ColCost] = pool ? pool->cost(call.costUnits) : Currency::fromUnits(call.costUnits).formatGrouped();
     return call;
 }
 

@@ -3,6 +3,7 @@
 // show a call alike in their first thirteen columns (row number to cost);
 // this reads those from a call list and formats them once for both.
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QIcon>
 #include <QString>
@@ -10,6 +11,8 @@
 #include <QStyledItemDelegate>
 
 #include <array>
+#include <string_view>
+#include <unordered_map>
 #include <functional>
 #include <vector>
 
@@ -55,13 +58,32 @@ struct Call
     int image = -1;
 };
 
+// Texts that recur from call to call (dates, names, lines, durations,
+// costs), each made once and shared by the rows that show it:
+// reading a large list then costs a look-up per cell rather than a new
+// string, and the rows take a fraction of the memory. A pool serves one read
+// of one list: its keys point into that list's answer.
+class TextPool
+{
+public:
+    QString text(QByteArrayView utf8);
+    QString duration(int seconds);
+    QString cost(qint64 units);
+
+private:
+    std::unordered_map<std::string_view, QString> m_texts;
+    QHash<int, QString> m_durations;
+    QHash<qint64, QString> m_costs;
+};
+
 class Reader
 {
 public:
     // Looks every column up at once, so that a list of the wrong shape is
     // refused before any row is read.
     explicit Reader(const StoredProc &calls);
-    Call read(int row) const;
+    // A call's texts, shared through the pool when one is given.
+    Call read(int row, TextPool *pool = nullptr) const;
 
 private:
     const StoredProc &m_calls;

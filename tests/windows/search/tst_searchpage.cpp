@@ -405,6 +405,49 @@ private Q_SLOTS:
         QVERIFY(grid->columnWidth(SearchCallsModel::ColRowNo) > grid->fontMetrics().horizontalAdvance(QStringLiteral("1500")));
     }
 
+    // A large result is read in slices on several threads: every call is in
+    // the grid once, in call order, with its own texts, the totals count
+    // every slice and the widest cell may lie in any of them.
+    void largeResultIsReadWhole()
+    {
+        constexpr int Calls = 25001;
+        const QString longNumber = QStringLiteral("00982112345678901234");
+        TestDb::exec(QStringLiteral(R"SQL(
+            INSERT INTO calls (id, calldatetime, extension, dialednumber, secduration, cost, trunk, calltype, command)
+                SELECT 6000 + g, timestamp '2024-04-02 06:00' + g * interval '2 seconds', 101 + g % 3,
+                       CASE WHEN g = 12345 THEN '%1' ELSE '0912' || lpad(g::text, 7, '0') END,
+                       g % 7, g % 5, 1, g % 3, CASE WHEN g % 11 = 0 THEN 'NA' ELSE '' END
+                FROM generate_series(1, %2) g;
+        )SQL").arg(longNumber).arg(Calls));
+        setPanel(0, QStringLiteral("1403/01/14"), QStringLiteral("1403/01/14"));
+        const QStringList messages = search();
+        const QString counted = TestDb::scalar(QStringLiteral(R"SQL(
+            SELECT concat_ws(' ', count(*), count(*) FILTER (WHERE calltype = 0), count(*) FILTER (WHERE calltype = 1),
+                             count(*) FILTER (WHERE calltype = 2),
+                             count(*) FILTER (WHERE calltype = 0 AND (secduration = 0 OR command = 'NA')))
+            FROM calls WHERE id > 6000
+        )SQL"));
+        TestDb::exec(QStringLiteral("DELETE FROM calls WHERE id > 6000"));
+        QCOMPARE(messages, QStringList());
+        const SearchCallsModel *m = page->model();
+        QCOMPARE(m->callCount(), Calls);
+        for (int r = 0; r < Calls; ++r) {
+            const int g = r + 1;
+            if (m->callId(r) != 6000 + g || m->cellText(r, SearchCallsModel::ColRowNo) != QString::number(g)
+                || m->cellText(r, SearchCallsModel::ColExtension) != QString::number(101 + g % 3)
+                || m->cellText(r, SearchCallsModel::ColDialedNumber)
+                       != (g == 12345 ? longNumber : QStringLiteral("0912%1").arg(g, 7, 10, QLatin1Char('0'))))
+                QFAIL(qPrintable(QStringLiteral("row %1 shows call %2").arg(r).arg(m->callId(r))));
+        }
+        QCOMPARE(QStringList({label("LbTotalCalls"), label("LbInCalls"), label("LbOutCalls"), label("LbInternalCalls"),
+                              label("LbMissCalls")})
+                     .join(u' '),
+                 counted);
+        const QTableView *grid = page->grid();
+        QVERIFY(grid->columnWidth(SearchCallsModel::ColDialedNumber) > grid->fontMetrics().horizontalAdvance(longNumber));
+        QVERIFY(grid->columnWidth(SearchCallsModel::ColRowNo) > grid->fontMetrics().horizontalAdvance(QStringLiteral("25001")));
+    }
+
     // Text that reaches an input by typing, paste or drill-down is checked
     // before anything is sent: the user is told which field, and the grid
     // keeps what it showed.
