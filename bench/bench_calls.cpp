@@ -249,6 +249,10 @@ std::vector<Row> measure(const QString &db, int runs)
 {
     Conn su(superuserInfo(db));
     bench::seedRelatedDb(su, db); // also in a database generated before the recipe did it
+    // Given at every start: "scripts/db upgrade" makes the functions of a
+    // kept database anew, without the grants given outside db/.
+    su.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION persian_to_date(integer, integer, integer) TO %1")
+                .arg(QLatin1String(BenchRole)));
     Conn plain(plainInfo(db));
     bench::liveSetup(su, addressBookEntries);
     std::printf("  with %s address-book entries\n", qPrintable(su.exec(QStringLiteral("SELECT count(*) FROM addressbook"))));
@@ -256,9 +260,11 @@ std::vector<Row> measure(const QString &db, int runs)
     ConnStr[0] = TRelatedDBs().builtInConnectionString();
     StoredProc::setApplicationName(QStringLiteral("bench-workstation"));
 
-    const QDateTime now = QDateTime::fromString(su.exec(QStringLiteral("SELECT to_char(max(calldatetime) + interval '1 minute', 'YYYY-MM-DD HH24:MI:SS') FROM calls")),
-                                                QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QDateTime today(now.date(), QTime(0, 0));
+    // "Today" is the live day the live benches read (bench::liveDay), at its
+    // end: the newest calls, stored after every other.
+    const QDate live = bench::liveDay(su);
+    const QDateTime today(live, QTime(0, 0));
+    const QDateTime now(live, QTime(23, 59, 59));
     const int pid = su.exec(QStringLiteral("SELECT pid FROM personnel WHERE userid = 'bench'")).toInt();
     // The last full month before today, and the Persian year that holds today.
     const QDateTime monthEnd(QDate(today.date().year(), today.date().month(), 1), QTime(0, 0));
