@@ -75,14 +75,15 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const SearchCriteria c = page.BuildSearchCriteria();
 
-    std::vector<double> widths, search, query, fill, totals, paint, sortText, sortNumber;
+    std::vector<double> widths, search, query, fill, take, totals, paint, sortText, sortNumber;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer t;
         // The whole search as the user starts it: query, fill, totals, widths.
+        const auto finished = QObject::connect(&page, &SearchPage::searchFinished, [&] { search.push_back(ms(t)); });
         t.start();
         page.SearchAction->trigger();
         bench::runUntil([&] { return !page.searching(); });
-        search.push_back(ms(t));
+        QObject::disconnect(finished);
         if (page.model()->callCount() != Rows) {
             std::fprintf(stderr, "expected %d rows, got %d\n", Rows, page.model()->callCount());
             return 1;
@@ -103,8 +104,11 @@ int main(int argc, char **argv)
         query.push_back(ms(t));
         SearchCallsModel model;
         t.restart();
-        model.load(*rows);
+        SearchCallsModel::Loaded loaded = SearchCallsModel::read(*rows);
         fill.push_back(ms(t));
+        t.restart();
+        model.take(loaded);
+        take.push_back(ms(t));
         t.restart();
         const TCallStats stats = calls.GetStatsBy(c.FromDate, c.ToDate, c.Criteria);
         totals.push_back(ms(t));
@@ -124,7 +128,8 @@ int main(int argc, char **argv)
     std::printf("search grid, %d rows, median of %d runs:\n", Rows, Runs);
     std::printf("  whole search (query, fill, totals, widths)  %8.1f ms\n", median(search));
     std::printf("    query (server + transfer)                 %8.1f ms\n", median(query));
-    std::printf("    fill (rows and texts)                     %8.1f ms\n", median(fill));
+    std::printf("    fill (rows and texts, on the worker)      %8.1f ms\n", median(fill));
+    std::printf("    rows taken by the grid (interface thread) %8.1f ms\n", median(take));
     std::printf("    totals (server)                           %8.1f ms\n", median(totals));
     std::printf("  Qt's own sizing of every column, for scale  %8.1f ms\n", median(widths));
     std::printf("  first paint                                 %8.1f ms\n", median(paint));
