@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -139,6 +140,13 @@ SearchPage::SearchPage(QWidget *parent)
     busyLayout->addWidget(cancelBtn);
     static_cast<QBoxLayout *>(layout())->insertWidget(1, m_busy);
     m_busy->hide();
+    // A search that answers at once shows no busy line: showing and hiding it
+    // would lay the page out twice for nothing. One that takes longer shows
+    // it after a moment; the cursor and the actions say busy at once.
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(BusyLineDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, m_busy, &QWidget::show);
     CancelSearchAction->setEnabled(false);
     connect(SelectDate1Action, &QAction::triggered, this, [this] { selectDate(ui->EditStartDate); });
     connect(SelectDate2Action, &QAction::triggered, this, [this] { selectDate(ui->EditEndDate); });
@@ -475,7 +483,12 @@ bool SearchPage::searching() const
 
 void SearchPage::showBusy(bool on)
 {
-    m_busy->setVisible(on);
+    if (on) {
+        m_busyDelay->start();
+    } else {
+        m_busyDelay->stop();
+        m_busy->hide();
+    }
     SearchAction->setEnabled(!on);
     CancelSearchAction->setEnabled(on);
     if (on)

@@ -22,6 +22,7 @@ class QFrame;
 class QLineEdit;
 class QMenu;
 class QTableView;
+class QTimer;
 class SearchCallsModel;
 class TPrintInvoiceFrm;
 class TPrintReportFrm;
@@ -70,6 +71,8 @@ public:
     void CancelSearch();
     bool searching() const;
     static const QString BusyText;
+    // How long a search runs before the busy line shows.
+    static constexpr int BusyLineDelayMs = 200;
     // StartSearch for a caller that needs the outcome before it goes on:
     // returns once the grid is filled (true) or the search failed or was
     // cancelled (false). The window takes no input meanwhile.
@@ -163,5 +166,6 @@ private:
     std::unique_ptr<TPrintInvoiceFrm> m_invoice;
     GridFit *m_fit = nullptr;
     QFrame *m_busy = nullptr;
+    QTimer *m_busyDelay = nullptr;
     std::shared_ptr<Run> m_run; // the search under way
 };

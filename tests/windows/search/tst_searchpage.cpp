@@ -697,7 +697,7 @@ private Q_SLOTS:
             page->SearchAction->trigger();
             QVERIFY(page->searching());
             QTRY_COMPARE_WITH_TIMEOUT(TableLock::waiting(), 1, 20000); // the query waits on the server
-            QVERIFY(!busy->isHidden());
+            QTRY_VERIFY(!busy->isHidden()); // after a moment
             QVERIFY(!page->SearchAction->isEnabled());
             const QString dir = qEnvironmentVariable("TIRVANTA_SCREENSHOT_DIR");
             if (!dir.isEmpty())
