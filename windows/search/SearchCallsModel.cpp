@@ -131,12 +131,6 @@ void SearchCallsModel::take(Loaded &loaded)
     endResetModel();
 }
 
-void SearchCallsModel::load(const StoredProc &calls)
-{
-    Loaded loaded = read(calls);
-    take(loaded);
-}
-
 QString SearchCallsModel::totalDurationText(qint64 seconds)
 {
     return QStringLiteral("%1h%2m%3s")

@@ -66,10 +66,6 @@ public:
     // Shows the rows read. Afterwards `loaded` holds the rows shown before:
     // freeing a large result takes time, which the caller may spend elsewhere.
     void take(Loaded &loaded);
-    // Replaces the rows with those of a call list, in its order. Throws
-    // std::runtime_error, leaving the rows as they were, when the list lacks
-    // a column the grid shows.
-    void load(const StoredProc &calls);
     void clear();
     // Removes one row; the last row left is emptied instead, as the grid keeps
     // one data row.
